@@ -1,0 +1,3 @@
+#include "app/VexmoorApplication.h"
+
+START_JUCE_APPLICATION (VexmoorApplication)

@@ -1,0 +1,206 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+// Real-time building blocks shared by every processor and the engine.
+// Each exists once here; processors use these rather than private copies.
+namespace vxm
+{
+
+//==============================================================================
+// Linear ramp: juce::SmoothedValue in linear mode. The length is set in samples
+// at preparation; a new target with a length below 1 is taken at once.
+using LinearRamp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+// floor(ms x rate / 1000), never negative.
+inline int rampLengthSamples (double milliseconds, double sampleRate) noexcept
+{
+    const double n = std::floor (milliseconds * sampleRate / 1000.0);
+    return n > 0.0 ? (int) n : 0;
+}
+
+// Sets the ramp's length and puts current and target at value, no ramp pending.
+inline void prepareRamp (LinearRamp& ramp, int lengthSamples, float value) noexcept
+{
+    ramp.reset (juce::jmax (0, lengthSamples));
+    ramp.setCurrentAndTargetValue (value);
+}
+
+//==============================================================================
+// Single-producer, single-consumer ring of trivially copyable items. Storage is
+// sized off the audio thread; push and pop never allocate or block.
+template <typename T>
+class SpscRing
+{
+    static_assert (std::is_trivially_copyable_v<T>, "ring items are copied raw");
+
+public:
+    SpscRing() = default;
+    explicit SpscRing (size_t capacity) { resize (capacity); }
+
+    // Not thread-safe: call while neither side is running.
+    void resize (size_t capacity)
+    {
+        storage.assign (capacity + 1, T {});
+        reset();
+    }
+
+    void reset() noexcept
+    {
+        readIndex.store (0);
+        writeIndex.store (0);
+    }
+
+    size_t capacity() const noexcept { return storage.empty() ? 0 : storage.size() - 1; }
+
+    size_t availableToRead() const noexcept
+    {
+        const auto w = writeIndex.load (std::memory_order_acquire);
+        const auto r = readIndex.load (std::memory_order_acquire);
+        return w >= r ? w - r : w + storage.size() - r;
+    }
+
+    size_t availableToWrite() const noexcept { return capacity() - availableToRead(); }
+
+    // Writes as many items as fit and returns how many were written.
+    size_t push (const T* items, size_t count) noexcept
+    {
+        if (storage.empty())
+            return 0;
+        const auto size = storage.size();
+        const auto w = writeIndex.load (std::memory_order_relaxed);
+        const auto r = readIndex.load (std::memory_order_acquire);
+        const auto free = (r > w ? r - w : r + size - w) - 1;
+        const auto n = count < free ? count : free;
+        const auto first = n < size - w ? n : size - w;
+        std::copy (items, items + first, storage.begin() + (std::ptrdiff_t) w);
+        std::copy (items + first, items + n, storage.begin());
+        writeIndex.store ((w + n) % size, std::memory_order_release);
+        return n;
+    }
+
+    bool push (const T& item) noexcept { return push (&item, 1) == 1; }
+
+    // Reads up to count items and returns how many were read.
+    size_t pop (T* items, size_t count) noexcept
+    {
+        if (storage.empty())
+            return 0;
+        const auto size = storage.size();
+        const auto r = readIndex.load (std::memory_order_relaxed);
+        const auto w = writeIndex.load (std::memory_order_acquire);
+        const auto used = w >= r ? w - r : w + size - r;
+        const auto n = count < used ? count : used;
+        const auto first = n < size - r ? n : size - r;
+        std::copy (storage.begin() + (std::ptrdiff_t) r, storage.begin() + (std::ptrdiff_t) (r + first), items);
+        std::copy (storage.begin(), storage.begin() + (std::ptrdiff_t) (n - first), items + first);
+        readIndex.store ((r + n) % size, std::memory_order_release);
+        return n;
+    }
+
+    bool pop (T& item) noexcept { return pop (&item, 1) == 1; }
+
+private:
+    std::vector<T> storage;
+    std::atomic<size_t> readIndex { 0 }, writeIndex { 0 };
+};
+
+//==============================================================================
+// Try-once hand-over of a value (filter coefficients, usually) from the message
+// thread to the audio thread. The writer waits for the flag; the audio thread
+// tries it once per block and, when it is taken, keeps what it has.
+template <typename T>
+class TryOnceHandOver
+{
+    static_assert (std::is_trivially_copyable_v<T>, "staged values are copied raw");
+
+public:
+    // Message thread.
+    void stage (const T& value) noexcept
+    {
+        while (busy.test_and_set (std::memory_order_acquire))
+            std::this_thread::yield();
+        staged = value;
+        pending = true;
+        busy.clear (std::memory_order_release);
+    }
+
+    // Message thread: edit the staged value in place, then mark it pending.
+    template <typename Fn>
+    void update (Fn&& edit) noexcept
+    {
+        while (busy.test_and_set (std::memory_order_acquire))
+            std::this_thread::yield();
+        edit (staged);
+        pending = true;
+        busy.clear (std::memory_order_release);
+    }
+
+    // Audio thread: copies the staged value into dest when one is pending and
+    // the flag could be taken at the first try. Returns true when it copied.
+    bool tryTake (T& dest) noexcept
+    {
+        if (busy.test_and_set (std::memory_order_acquire))
+            return false;
+        const bool had = pending;
+        if (had)
+        {
+            dest = staged;
+            pending = false;
+        }
+        busy.clear (std::memory_order_release);
+        return had;
+    }
+
+    bool isPending() const noexcept { return pending; }
+
+private:
+    std::atomic_flag busy = ATOMIC_FLAG_INIT;
+    T staged {};
+    bool pending = false;
+};
+
+//==============================================================================
+// Swaps an object that the audio thread reads through an atomic pointer, and
+// frees the old one on the message thread once the audio thread has moved on.
+// The audio thread calls enter()/exit() around its use of the pointer.
+template <typename T>
+class RetiringPointer
+{
+public:
+    ~RetiringPointer() { delete current.exchange (nullptr); }
+
+    // Audio thread.
+    T* enter() noexcept
+    {
+        inUse.store (true, std::memory_order_seq_cst);
+        return current.load (std::memory_order_seq_cst);
+    }
+    void exit() noexcept { inUse.store (false, std::memory_order_release); }
+
+    // Message thread: publishes the new object and deletes the old one once
+    // the audio thread is not inside a block that may still hold it.
+    void replace (std::unique_ptr<T> next)
+    {
+        std::unique_ptr<T> old (current.exchange (next.release(), std::memory_order_seq_cst));
+        while (inUse.load (std::memory_order_acquire))
+            std::this_thread::yield();
+        // old is freed here, off the audio thread
+    }
+
+    T* get() const noexcept { return current.load(); }
+
+private:
+    std::atomic<T*> current { nullptr };
+    std::atomic<bool> inUse { false };
+};
+
+} // namespace vxm

@@ -1,0 +1,522 @@
+#include "engine/AudioEngine.h"
+
+namespace
+{
+using Block = juce::dsp::AudioBlock<float>;
+
+int upToTwo (const juce::AudioBuffer<float>& b) noexcept { return juce::jmin (2, b.getNumChannels()); }
+
+Block regionBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    return Block (buffer.getArrayOfWritePointers(), (size_t) upToTwo (buffer), (size_t) startSample, (size_t) numSamples);
+}
+
+Block busBlock (juce::AudioBuffer<float>& bus, int numSamples) noexcept
+{
+    return Block (bus.getArrayOfWritePointers(), (size_t) bus.getNumChannels(), 0, (size_t) numSamples);
+}
+
+// Adds src (from sample 0) x gain into dst at dstStart, up to two channels.
+void addBus (juce::AudioBuffer<float>& dst, int dstStart, const juce::AudioBuffer<float>& src, int numSamples, float gain = 1.0f) noexcept
+{
+    const int chans = juce::jmin (upToTwo (dst), src.getNumChannels());
+    for (int ch = 0; ch < chans; ++ch)
+        dst.addFrom (ch, dstStart, src, ch, 0, numSamples, gain);
+}
+
+// Adds the region (from regionStart) x gain into bus at sample 0, up to two channels.
+void addRegionToBus (juce::AudioBuffer<float>& bus, const juce::AudioBuffer<float>& region, int regionStart, int numSamples, float gain) noexcept
+{
+    const int chans = juce::jmin (upToTwo (region), bus.getNumChannels());
+    for (int ch = 0; ch < chans; ++ch)
+        bus.addFrom (ch, 0, region, ch, regionStart, numSamples, gain);
+}
+
+float channelPeak (const juce::AudioBuffer<float>& b, int ch, int start, int n) noexcept
+{
+    return b.getMagnitude (ch, start, n);
+}
+} // namespace
+
+//==============================================================================
+AudioEngine::AudioEngine()
+{
+    inputCapture.onRunning = [this] (bool running) { inputs.inputRunning.store (running); };
+    inputCapture.onEvent = [this]
+    {
+        if (onInputDeviceEvent)
+            onInputDeviceEvent();
+    };
+
+    deviceReopener.isDeviceOpen = [this] { return deviceManager.getCurrentAudioDevice() != nullptr; };
+    deviceReopener.openDefaultDevice = [this] { openDefaultDevice(); };
+}
+
+AudioEngine::~AudioEngine()
+{
+    deviceReopener.cancel();
+    deviceManager.removeChangeListener (this);
+    deviceManager.removeAudioCallback (&sourcePlayer);
+    sourcePlayer.setSource (nullptr);
+    shutdownAudio();
+    deviceManager.closeAudioDevice();
+}
+
+//==============================================================================
+void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRate)
+{
+    const int B = juce::jmax (1, samplesPerBlockExpected);
+    const double R = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+
+    // 1
+    sampleRate = R;
+    inputCapture.sampleRate.store (juce::jmax (newSampleRate, 0.0));
+
+    // 2
+    deck1Player.prepareToPlay (B, R);
+    deck2Player.prepareToPlay (B, R);
+    cuePreviewPlayer.prepareToPlay (B, R);
+
+    // 3
+    eq.prepare (R);
+    eq.applyPendingCoefficients (true);
+
+    // 4, 5 (the return filter is prepared inside)
+    reverb.prepare (R, B);
+
+    // 6
+    mainDelay.prepare (R);
+    vinylDelay.prepare (R);
+    vinylDelay.setTime (375.0f);
+    vinylDelay.feedbackGlide.store (0.05f);
+    vinylDelay.setFeedback (0.31f);
+    vinylDelay.mix.store (1.0f);
+    vinylDelay.damp.store (0.0f);
+    vinylDelay.output.store (1.0f);
+    vinylDelay.bandLow.store (false);
+    vinylDelay.bandMid.store (true);
+    vinylDelay.bandTop.store (true);
+    vinylDelay.updateBandFilter();
+    vinylDelay.enabled.store (true);
+
+    // 7
+    samplePlayer.setSampleRate (R);
+
+    // 8
+    crossover.prepare (R, B);
+
+    // 9
+    siren.prepare (R);
+
+    // 10
+    radio.sampleRate.store (R);
+
+    // 11
+    const juce::dsp::ProcessSpec spec { R, (juce::uint32) B, 2 };
+    for (int d = 0; d < 2; ++d)
+    {
+        tapeStop[d].prepare (R);
+        filterSweep[d].prepare (spec);
+        phaser[d].prepare (R);
+        tapeStop[d].speedFactor.store (1.1111111f);
+        spinRewind[d].prepare (R);
+    }
+
+    // 12
+    feedbackKiller.prepare (R);
+
+    // 13
+    sirenEcho.prepare (R);
+    micEcho.prepare (R);
+
+    // 14
+    if (! inputs.sessionLoaded)
+    {
+        sirenEcho.enabled.store (true);
+        sirenEcho.setFeedback (0.62f);
+        sirenEcho.mix.store (0.85f);
+        sirenEcho.setTime (juce::jlimit (330.0f, 2000.0f, 0.75f * mainDelay.delayMs.load()));
+
+        micEcho.enabled.store (false);
+        micEcho.setTime (375.0f);
+        micEcho.setFeedback (0.3f);
+        micEcho.mix.store (0.85f);
+    }
+
+    // 15
+    for (auto* bus : { &deck2Buffer, &sirenBuffer, &padBuffer, &sirenEchoInput, &inputs.micEchoBuffer,
+                       &cueBuffer, &delaySendBuffer, &reverbSendBuffer, &delayReturnBuffer, &previewBuffer })
+    {
+        bus->setSize (2, B);
+        bus->clear();
+    }
+
+    // 16
+    cueOutput.prepareBuffers (2 * B);
+
+    // 17
+    for (auto* bus : { &inputs.micBuffer, &inputs.micStemBuffer, &inputs.line1Buffer, &inputs.line2Buffer })
+    {
+        bus->setSize (2, B);
+        bus->clear();
+    }
+    inputCapture.prepareBuffers (4 * B);
+
+    // 18
+    limiter.prepare (R);
+
+    // 19
+    const int gainRampLength = (int) std::floor (0.02 * R);
+    vxm::prepareRamp (masterGainRamp, gainRampLength, masterVolume.load());
+
+    // 20
+    vxm::prepareRamp (inputs.micGainRamp, gainRampLength, inputs.micGain.load());
+    vxm::prepareRamp (inputs.line1GainRamp, gainRampLength, inputs.line1Gain.load());
+    vxm::prepareRamp (inputs.line2GainRamp, gainRampLength, inputs.line2Gain.load());
+
+    preparedBlockSize = B;
+    prepared = true;
+}
+
+void AudioEngine::releaseResources()
+{
+    deck1Player.releaseResources();
+    deck2Player.releaseResources();
+    cuePreviewPlayer.releaseResources();
+}
+
+//==============================================================================
+void AudioEngine::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source != &deviceManager)
+        return;
+    deviceReopener.deviceChanged();
+}
+
+void AudioEngine::openDefaultDevice()
+{
+    if (deviceManager.getCurrentAudioDevice() != nullptr)
+        return;
+    deviceManager.initialise (0, 2, nullptr, true, {}, nullptr);
+}
+
+//==============================================================================
+void AudioEngine::getNextAudioBlock (const juce::AudioSourceChannelInfo& region)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (region.buffer == nullptr || region.numSamples <= 0)
+        return;
+
+    if (! prepared)
+    {
+        region.clearActiveBufferRegion();
+        return;
+    }
+
+    // The buses hold exactly the prepared length: render longer blocks in pieces.
+    int done = 0;
+    while (done < region.numSamples)
+    {
+        const int n = juce::jmin (preparedBlockSize, region.numSamples - done);
+        renderBlock (*region.buffer, region.startSample + done, n);
+        done += n;
+    }
+}
+
+void AudioEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, int n)
+{
+    const int chans = upToTwo (buffer);
+    auto region = regionBlock (buffer, start, n);
+
+    // Send levels for this block.
+    const float d1Delay = mainDelay.send1.load() ? mainDelay.send1Level.load() : 0.0f;
+    const float d2Delay = mainDelay.send2.load() ? mainDelay.send2Level.load() : 0.0f;
+    const float d1Verb = reverb.deck1SendOn.load() ? reverb.deck1Send.load() : 0.0f;
+    const float d2Verb = reverb.deck2SendOn.load() ? reverb.deck2Send.load() : 0.0f;
+    const bool anyDelaySend = d1Delay > 0.0f || d2Delay > 0.0f;
+    const bool anyReverbSend = d1Verb > 0.0f || d2Verb > 0.0f;
+    const float largestReverbSend = juce::jmax (d1Verb, d2Verb);
+
+    // 1. Inputs
+    readInputs (n);
+
+    // 2. Clear the output region
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, start, n);
+
+    // 3. Deck 1 source
+    if (radioMode.load())
+    {
+        renderRadioDeck (buffer, start, n);
+    }
+    else
+    {
+        radioDisplayLevel.store (0.0f);
+        deck1Player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, start, n));
+    }
+
+    // 4. Line inputs pass through deck 1's effects
+    addLinesToDeck1 (buffer, start, n);
+
+    // 5. Deck-1 capture for the spin-back
+    {
+        const float* ptrs[2] = { nullptr, nullptr };
+        for (int ch = 0; ch < chans; ++ch)
+            ptrs[ch] = buffer.getReadPointer (ch, start);
+        spinRewind[0].capture (ptrs, chans, n);
+    }
+
+    // 6. Deck-1 effects
+    filterSweep[0].process (region);
+    phaser[0].process (region);
+    tapeStop[0].process (region);
+    spinRewind[0].process (region);
+
+    // 7. Deck 2
+    deck2Buffer.clear();
+    deck2Player.getNextAudioBlock (juce::AudioSourceChannelInfo (&deck2Buffer, 0, n));
+    spinRewind[1].capture (deck2Buffer.getArrayOfReadPointers(), deck2Buffer.getNumChannels(), n);
+    {
+        auto d2 = busBlock (deck2Buffer, n);
+        filterSweep[1].process (d2);
+        phaser[1].process (d2);
+        tapeStop[1].process (d2);
+        spinRewind[1].process (d2);
+    }
+
+    // 8. Cue bus
+    const bool previewWanted = cuePreview.load() && cuePreviewPlayer.isLoaded();
+    const bool cueActive = cueMode.load() != 0 && (cueDeck[0].load() || cueDeck[1].load() || previewWanted);
+    cueBuffer.clear();
+    if (cueActive)
+    {
+        const float level = cueLevel.load();
+        if (level != 0.0f)
+        {
+            if (cueDeck[0].load())
+                addRegionToBus (cueBuffer, buffer, start, n, level);
+            if (cueDeck[1].load())
+                addBus (cueBuffer, 0, deck2Buffer, n, level);
+        }
+        if (previewWanted)
+        {
+            previewBuffer.clear();
+            cuePreviewPlayer.getNextAudioBlock (juce::AudioSourceChannelInfo (&previewBuffer, 0, n));
+            if (level != 0.0f)
+                addBus (cueBuffer, 0, previewBuffer, n, level);
+        }
+    }
+
+    // 9. Delay send bus
+    if (anyDelaySend)
+    {
+        delaySendBuffer.clear();
+        if (d1Delay > 0.0f)
+            addRegionToBus (delaySendBuffer, buffer, start, n, d1Delay);
+        if (d2Delay > 0.0f)
+            addBus (delaySendBuffer, 0, deck2Buffer, n, d2Delay);
+    }
+
+    // 10. Reverb send bus
+    if (anyReverbSend)
+    {
+        reverbSendBuffer.clear();
+        if (d1Verb > 0.0f)
+            addRegionToBus (reverbSendBuffer, buffer, start, n, d1Verb);
+        if (d2Verb > 0.0f)
+            addBus (reverbSendBuffer, 0, deck2Buffer, n, d2Verb);
+    }
+
+    // 11. Deck mix
+    addBus (buffer, start, deck2Buffer, n);
+
+    // 12. Crossover and kills
+    crossover.process (buffer.getArrayOfWritePointers(), chans, start, n);
+    if (crossover.allBandsKilled())
+        for (int ch = 0; ch < chans; ++ch)
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (ch, start), n);
+
+    // 13. Main delay input from the deck sends
+    if (anyDelaySend)
+        mainDelay.processInput (busBlock (delaySendBuffer, n), true, 1.0f);
+
+    // 14. Vinyl-stop echo input: the whole deck mix while a deck stops or spins back
+    {
+        bool feeds = false;
+        for (int d = 0; d < 2; ++d)
+            feeds = feeds || (stopActive[d].load() && stopDelayOn.load()) || (spinActive[d].load() && rewindDelayOn.load());
+        if (feeds)
+            vinylDelay.processInput (region, false, 1.0f);
+    }
+
+    // 15. Sample pads
+    if (samplePlayer.anyPlaying())
+    {
+        padBuffer.clear();
+        samplePlayer.renderBlock (padBuffer, n);
+        mainDelay.processInput (busBlock (padBuffer, n), false, padDelaySend.load());
+        if (anyReverbSend)
+            reverb.addToInput (padBuffer, n, largestReverbSend);
+        addBus (buffer, start, padBuffer, n);
+    }
+
+    // 16. Dub siren
+    if (siren.isSounding())
+    {
+        sirenBuffer.clear();
+        siren.renderBlock (sirenBuffer, n);
+        const float verbSend = sirenReverbSend.load();
+        if (verbSend > 0.01f)
+            reverb.addToInput (sirenBuffer, n, verbSend);
+        addBus (buffer, start, sirenBuffer, n);
+        sirenEcho.takeTapeCharacterFrom (mainDelay);
+        if (sirenEcho.enabled.load())
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                sirenEchoInput.copyFrom (ch, 0, sirenBuffer, ch, 0, n);
+            sirenEcho.processInput (busBlock (sirenEchoInput, n), false, sirenDelaySend.load());
+        }
+    }
+
+    // 17. Master EQ
+    if (eq.enabled.load())
+    {
+        eq.applyPendingCoefficients (false);
+        eq.process (buffer.getArrayOfWritePointers(), chans, start, n);
+    }
+
+    // 18. Microphone final stage
+    finishMicrophone (buffer, start, n);
+
+    // 19. Delay returns
+    if (anyReverbSend)
+        for (int ch = 0; ch < chans; ++ch)
+            delayReturnBuffer.copyFrom (ch, 0, buffer, ch, start, n);
+    mainDelay.process (region);
+    vinylDelay.process (region);
+    if (sirenEcho.enabled.load())
+        sirenEcho.process (region);
+    delayMeter.store (juce::jlimit (0.0f, 1.0f, mainDelay.meter.load()));
+
+    // 20. Reverb input: deck sends, and what the delays added in this block
+    if (anyReverbSend)
+    {
+        for (int ch = 0; ch < chans; ++ch)
+        {
+            auto* d = delayReturnBuffer.getWritePointer (ch);
+            juce::FloatVectorOperations::subtract (d, buffer.getReadPointer (ch, start), d, n);
+        }
+        reverb.addToInput (reverbSendBuffer, n, 1.0f);
+        reverb.addToInput (delayReturnBuffer, n, largestReverbSend);
+    }
+
+    // 21. Reverb stage
+    reverb.processStage (buffer.getArrayOfWritePointers(), chans, start, n);
+    reverbMeter.store (juce::jlimit (0.0f, 1.0f, reverb.returnLevel.load()));
+
+    // 22. Deck stop and spin-back bookkeeping
+    updateDeckControl (n);
+
+    // 23. Master gain
+    applyMasterGain (buffer, start, n);
+
+    // 24. Deck meters
+    {
+        const float g = masterGainRamp.getCurrentValue();
+        AudioFilePlayer* players[2] = { &deck1Player, &deck2Player };
+        for (int d = 0; d < 2; ++d)
+        {
+            deckLevel[d].store (players[d]->level.load() * g);
+            deckLevelLeft[d].store (players[d]->levelLeft.load() * g);
+            deckLevelRight[d].store (players[d]->levelRight.load() * g);
+        }
+    }
+
+    // 25. Limiter
+    limiter.process (buffer.getWritePointer (0, start), chans > 1 ? buffer.getWritePointer (1, start) : nullptr, n);
+
+    // 26. Recorders
+    pushRecorders (buffer, start, n);
+
+    // 27. Cue output
+    routeCueOutput (buffer, start, n, cueActive);
+
+    // 28. Output meters
+    outputLevelLeft.store (channelPeak (buffer, 0, start, n));
+    outputLevelRight.store (channelPeak (buffer, chans > 1 ? 1 : 0, start, n));
+}
+
+//==============================================================================
+void AudioEngine::applyMasterGain (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
+{
+    const float target = masterVolume.load();
+    if (target != masterGainRamp.getTargetValue())
+        masterGainRamp.setTargetValue (target);
+
+    const int numChannels = buffer.getNumChannels();
+    if (masterGainRamp.isSmoothing())
+    {
+        auto* const* data = buffer.getArrayOfWritePointers();
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = masterGainRamp.getNextValue();
+            for (int ch = 0; ch < numChannels; ++ch)
+                data[ch][start + i] *= g;
+        }
+        return;
+    }
+
+    const float g = masterGainRamp.getCurrentValue();
+    if (g == 1.0f)
+        return;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        if (g == 0.0f)
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (ch, start), n);
+        else
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch, start), g, n);
+    }
+}
+
+void AudioEngine::pushRecorders (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
+{
+    const float* master[2] = { buffer.getReadPointer (0, start),
+                               buffer.getReadPointer (buffer.getNumChannels() > 1 ? 1 : 0, start) };
+
+    if (masterRecorder.isRecording())
+        masterRecorder.pushBlock (master, n);
+
+    if (stemRecorders[0].isRecording())
+        stemRecorders[0].pushBlock (master, n);
+    if (stemRecorders[1].isRecording())
+        stemRecorders[1].pushBlock (inputs.micStemBuffer.getArrayOfReadPointers(), n);
+    if (stemRecorders[2].isRecording())
+        stemRecorders[2].pushBlock (inputs.line1Buffer.getArrayOfReadPointers(), n);
+}
+
+void AudioEngine::routeCueOutput (juce::AudioBuffer<float>& buffer, int start, int n, bool cueActive) noexcept
+{
+    const int mode = cueMode.load();
+    if (n > cueOutput.getCapacity())
+        return;
+
+    if (mode == 2)
+    {
+        cueOutput.pushBlock (cueBuffer, n);
+        return;
+    }
+
+    if (mode == 1 && cueActive && buffer.getNumChannels() >= 2)
+    {
+        auto* left = buffer.getWritePointer (0, start);
+        auto* right = buffer.getWritePointer (1, start);
+        const auto* cueL = cueBuffer.getReadPointer (0);
+        const auto* cueR = cueBuffer.getReadPointer (1);
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = 0.5f * (left[i] + right[i]);
+            right[i] = 0.5f * (cueL[i] + cueR[i]);
+        }
+    }
+}

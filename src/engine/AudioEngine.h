@@ -1,0 +1,167 @@
+#pragma once
+
+#include "dsp/AudioFilePlayer.h"
+#include "dsp/BpmSync.h"
+#include "dsp/CrossoverProcessor.h"
+#include "dsp/DeckPhaser.h"
+#include "dsp/DelayProcessor.h"
+#include "dsp/DubSirenSynth.h"
+#include "dsp/EQProcessor.h"
+#include "dsp/FilterSweepEffect.h"
+#include "dsp/Realtime.h"
+#include "dsp/ReverbProcessor.h"
+#include "dsp/SamplePlayer.h"
+#include "dsp/SpinRewindEffect.h"
+#include "dsp/TapeStopEffect.h"
+#include "engine/CueOutputManager.h"
+#include "engine/DeviceReopener.h"
+#include "engine/ExternalInputs.h"
+#include "engine/FeedbackKiller.h"
+#include "engine/InputCaptureManager.h"
+#include "engine/MasterLimiter.h"
+#include "engine/RadioStreamer.h"
+#include "engine/SessionRecorder.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+
+// The one audio object: owns every processor and renders the whole mix in
+// one callback per device block. Large: only ever created on the heap.
+class AudioEngine : public juce::AudioAppComponent,
+                    public juce::ChangeListener
+{
+public:
+    AudioEngine();
+    ~AudioEngine() override;
+
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override;
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& region) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    void playDeck1();
+    void playDeck2();
+
+    // 1. Device path
+    juce::AudioSourcePlayer sourcePlayer;
+    std::array<std::function<void (const juce::File&)>, 2> onDeckFileLoaded;
+    std::function<void()> onInputDeviceEvent;
+
+    // 2. Players and processors
+    AudioFilePlayer deck1Player, deck2Player;
+    AudioFilePlayer cuePreviewPlayer;
+    EQProcessor eq;
+    ReverbProcessor reverb;
+    DelayProcessor mainDelay;
+    DelayProcessor vinylDelay;
+    std::atomic<bool> stopDelayOn { true };
+    std::atomic<bool> rewindDelayOn { true };
+    SamplePlayer samplePlayer;
+    CrossoverProcessor crossover;
+    DubSirenSynth siren;
+    RadioStreamer radio;
+
+    // 3. Deck 1 radio state
+    std::atomic<bool> radioMode { false };
+    std::atomic<float> radioVolume { 1.0f };
+    std::atomic<float> radioDisplayLevel { 0.0f };
+    std::atomic<float> radioAutoGain { 1.0f };
+    std::atomic<float> radioPeakEnvelope { 0.0f };
+    float radioScope[512] {};
+    std::atomic<int> radioScopeWrite { 0 };
+
+    // 4. Per-deck effects
+    TapeStopEffect tapeStop[2];
+    SpinRewindEffect spinRewind[2];
+
+    // 5. Meters and send levels
+    std::atomic<float> delayMeter { 0.0f };
+    std::atomic<float> reverbMeter { 0.0f };
+    std::atomic<float> deckLevel[2] { { 0.0f }, { 0.0f } };
+    std::atomic<float> deckLevelLeft[2] { { 0.0f }, { 0.0f } };
+    std::atomic<float> deckLevelRight[2] { { 0.0f }, { 0.0f } };
+    std::atomic<bool> spinActive[2] { { false }, { false } };
+    std::atomic<float> sirenDelaySend { 0.5f };
+    std::atomic<float> padDelaySend { 0.5f };
+    std::atomic<float> sirenReverbSend { 0.0f };
+
+    // 6. Deck control
+    std::atomic<bool> stopActive[2] { { false }, { false } };
+    std::atomic<juce::int32> stopCountdown[2] { { 0 }, { 0 } };
+    std::atomic<bool> tapeStopPending[2] { { false }, { false } };
+    std::atomic<bool> loadAfterStop[2] { { false }, { false } };
+    std::atomic<bool> vinylStopMode { false };
+    std::atomic<bool> exclusivePlay { true };
+    juce::File pendingFile[2];
+    std::atomic<bool> stopFinished[2] { { false }, { false } };
+    std::atomic<bool> loadNextRequest[2] { { false }, { false } };
+    std::atomic<bool> spinFinished[2] { { false }, { false } };
+
+    // 7. More per-deck effects
+    FilterSweepEffect filterSweep[2];
+    DeckPhaser phaser[2];
+    BpmSync bpmSync;
+
+    // 8. Master section
+    std::atomic<float> outputLevelLeft { 0.0f };
+    std::atomic<float> outputLevelRight { 0.0f };
+    std::atomic<float> masterVolume { 1.0f };
+    vxm::LinearRamp masterGainRamp;
+    double sampleRate = 44100.0;
+
+    // 9. Bus buffers
+    juce::AudioBuffer<float> deck2Buffer, sirenBuffer, padBuffer, cueBuffer,
+        delaySendBuffer, reverbSendBuffer, delayReturnBuffer, previewBuffer;
+
+    // 10.
+    MasterLimiter limiter;
+
+    // 11. Cue
+    std::atomic<bool> cueDeck[2] { { false }, { false } };
+    std::atomic<bool> cuePreview { false };
+    std::atomic<bool> splitMode { false };
+    std::atomic<float> cueLevel { 0.8f };
+    std::atomic<juce::int32> cueMode { 0 };
+    CueOutputManager cueOutput;
+
+    // 12. External inputs
+    ExternalInputs inputs;
+    juce::AudioBuffer<float> sirenEchoInput;
+    InputCaptureManager inputCapture;
+    FeedbackKiller feedbackKiller;
+
+    // 13. Recorders and echoes
+    SessionRecorder masterRecorder;
+    SessionRecorder stemRecorders[3];
+    DelayProcessor sirenEcho;
+    DelayProcessor micEcho;
+
+    // The block length the buses were sized for.
+    int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
+
+    // Paces re-opening after a device loss; exposed for tests.
+    DeviceReopener deviceReopener;
+
+private:
+    void renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+
+    // Stages owned by the subsystems that build them.
+    void readInputs (int numSamples) noexcept;
+    void addLinesToDeck1 (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    void finishMicrophone (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    void renderRadioDeck (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    void updateDeckControl (int numSamples) noexcept;
+    void applyMasterGain (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    void pushRecorders (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    void routeCueOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, bool cueActive) noexcept;
+
+    void openDefaultDevice();
+
+    int preparedBlockSize = 0;
+    bool prepared = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioEngine)
+};

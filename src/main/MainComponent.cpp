@@ -1,0 +1,36 @@
+#include "main/MainComponent.h"
+
+#include "persistence/SettingsFile.h"
+
+MainComponent::MainComponent()
+{
+    setSize (1280, 720);
+}
+
+MainComponent::~MainComponent()
+{
+    // Remember the device for the next start.
+    if (auto* device = engine.deviceManager.getCurrentAudioDevice())
+    {
+        const auto name = device->getName();
+        const auto rate = device->getCurrentSampleRate();
+        const auto size = device->getCurrentBufferSizeSamples();
+        vxm::settings::update ([&] (juce::XmlElement& xml)
+        {
+            xml.setAttribute ("audioOutputDevice", name);
+            xml.setAttribute ("audioSampleRate", rate);
+            xml.setAttribute ("audioBufferSize", size);
+        });
+    }
+}
+
+void MainComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff101014));
+}
+
+void MainComponent::setCompactMode (bool compact)
+{
+    if (onCompactModeChanged)
+        onCompactModeChanged (compact);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "engine/AudioEngine.h"
+
+#include <memory>
+
+// Offline render harness: an engine on the heap, prepared at a rate and block
+// size, with blocks pulled through getNextAudioBlock and no device.
+namespace vxm::test
+{
+class EngineHarness
+{
+public:
+    EngineHarness (double sampleRate = 48000.0, int blockSize = 256, int numChannels = 2)
+        : engine (std::make_unique<AudioEngine>()), rate (sampleRate), block (blockSize), output (numChannels, blockSize)
+    {
+        engine->prepareToPlay (blockSize, sampleRate);
+    }
+
+    AudioEngine& operator*() noexcept { return *engine; }
+    AudioEngine* operator->() noexcept { return engine.get(); }
+
+    void prepare (double sampleRate, int blockSize)
+    {
+        rate = sampleRate;
+        block = blockSize;
+        output.setSize (output.getNumChannels(), blockSize);
+        engine->prepareToPlay (blockSize, sampleRate);
+    }
+
+    // Renders one block of the prepared size (or numSamples) and returns it.
+    const juce::AudioBuffer<float>& renderBlock (int numSamples = -1)
+    {
+        const int n = numSamples < 0 ? block : numSamples;
+        output.setSize (output.getNumChannels(), n, false, false, true);
+        output.clear();
+        engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&output, 0, n));
+        return output;
+    }
+
+    // Renders numSamples in blocks of the prepared size into one buffer.
+    juce::AudioBuffer<float> render (int numSamples)
+    {
+        juce::AudioBuffer<float> all (output.getNumChannels(), numSamples);
+        int done = 0;
+        while (done < numSamples)
+        {
+            const int n = juce::jmin (block, numSamples - done);
+            const auto& b = renderBlock (n);
+            for (int ch = 0; ch < all.getNumChannels(); ++ch)
+                all.copyFrom (ch, done, b, ch, 0, n);
+            done += n;
+        }
+        return all;
+    }
+
+    double sampleRate() const noexcept { return rate; }
+    int blockSize() const noexcept { return block; }
+
+private:
+    std::unique_ptr<AudioEngine> engine;
+    double rate;
+    int block;
+    juce::AudioBuffer<float> output;
+};
+} // namespace vxm::test
