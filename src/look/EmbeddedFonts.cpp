@@ -14,7 +14,7 @@ enum class Family { none, sans, serif, mono };
 
 Family familyFor (const juce::String& name)
 {
-    if (name == "Helvetica Neue" || name == "Helvetica" || name == "Liberation Sans"
+    if (name == "Helvetica Neue" || name == "Liberation Sans"
         || name == juce::Font::getDefaultSansSerifFontName())
         return Family::sans;
     if (name == "Georgia" || name == "Liberation Serif" || name == juce::Font::getDefaultSerifFontName())

@@ -280,6 +280,25 @@ TEST_F (ButtonPaint, SirenTriggerScreenAndInvisibleBodies)
     }
 }
 
+TEST_F (ButtonPaint, TinyButtonsPaintEveryStyleSafely)
+{
+    struct Kind { const char* id; const char* caption; };
+    const Kind kinds[] { { "", "CUE" }, { "", "PLAY" }, { "", "DUB" }, { "siren_hold", "HOLD" }, { "siren_slot1", "S1" },
+                         { "samplePad", "C" }, { "plainDialog", "PLAY" }, { "preset_screen", "H" }, { "", "SIREN" },
+                         { "", "REWIND" }, { "header", "REC" }, { "knobTitleCream", "DRIVE" }, { "", "REVERB" } };
+    LearnOverlayState::midiLearnActive = true;
+
+    for (const auto& k : kinds)
+        for (const int size : { 3, 4, 5, 9 })
+        {
+            auto b = makeButton (k.id, k.caption, size, size);
+            b->setToggleState (true, juce::dontSendNotification);
+            const auto r = vxm::test::renderButton (laf, *b, true, true, 4, background);
+            // Far from the button nothing is touched, whatever the geometry.
+            EXPECT_EQ (r.image.getPixelAt (0, 0), background) << k.id << " / " << k.caption << " " << size;
+        }
+}
+
 //==============================================================================
 // Learn outlines on bodies
 
