@@ -92,10 +92,13 @@ DelayProcessor::DelayProcessor()
 
 int DelayProcessor::clampDelaySamples (double ms) const noexcept
 {
-    const double samples = ms * 0.001 * sampleRate.load();
+    // The line length follows from the rate, so the message thread never
+    // reads the audio thread's copy of it.
+    const double fs = sampleRate.load();
+    const double samples = ms * 0.001 * fs;
     if (! (samples > 0.0))
         return 1;
-    return (int) juce::jlimit (1.0, (double) juce::jmax (1, lineLength - 1), samples);
+    return (int) juce::jlimit (1.0, (double) juce::jmax (1, (int) (fs * 4.0) - 1), samples);
 }
 
 void DelayProcessor::prepare (double newSampleRate)
