@@ -175,21 +175,21 @@ void HalvaneLookAndFeel::setCustomPalette (const juce::String& text)
 
     if (text.isNotEmpty())
     {
-        juce::StringArray pieces;
-        pieces.addTokens (text, ";", {});
+        juce::StringArray entries;
+        entries.addTokens (text, ";", {});
 
-        for (const auto& rawPiece : pieces)
+        for (const auto& rawEntry : entries)
         {
-            const auto piece = rawPiece.trim();
-            const auto colon = piece.indexOfChar (':');
-            if (colon < 0 || piece.lastIndexOfChar (':') != colon)
+            const auto entry = rawEntry.trim();
+            const auto colon = entry.indexOfChar (':');
+            if (colon < 0 || entry.lastIndexOfChar (':') != colon)
                 continue;
 
-            const auto index = ThemePalette::indexOfKey (piece.substring (0, colon).trim());
+            const auto index = ThemePalette::indexOfKey (entry.substring (0, colon).trim());
             if (index < 0)
                 continue;
 
-            vxm::look::customThemePalette[index] = parseColourValue (piece.substring (colon + 1).trim());
+            vxm::look::customThemePalette[index] = parseColourValue (entry.substring (colon + 1).trim());
         }
     }
 
