@@ -12,11 +12,14 @@ namespace
 thread_local bool guardActive = false;
 thread_local std::size_t threadAllocations = 0;
 thread_local std::size_t threadLocks = 0;
+thread_local bool failAllocations = false;
 
 void* countedAlloc (std::size_t size)
 {
     if (guardActive)
         ++threadAllocations;
+    if (failAllocations)
+        throw std::bad_alloc();
     if (size == 0)
         size = 1;
     if (void* p = std::malloc (size))
@@ -28,6 +31,8 @@ void* countedAlignedAlloc (std::size_t size, std::align_val_t align)
 {
     if (guardActive)
         ++threadAllocations;
+    if (failAllocations)
+        throw std::bad_alloc();
     const auto a = static_cast<std::size_t> (align);
     const auto rounded = (size + a - 1) / a * a;
     if (void* p = std::aligned_alloc (a, rounded == 0 ? a : rounded))
@@ -78,4 +83,7 @@ RealtimeGuard::~RealtimeGuard() { guardActive = wasActive; }
 
 std::size_t RealtimeGuard::allocations() const noexcept { return threadAllocations - allocationsAtStart; }
 std::size_t RealtimeGuard::locks() const noexcept { return threadLocks - locksAtStart; }
+
+FailingAllocations::FailingAllocations() : wasFailing (failAllocations) { failAllocations = true; }
+FailingAllocations::~FailingAllocations() { failAllocations = wasFailing; }
 } // namespace vxm::test

@@ -23,4 +23,18 @@ private:
     std::size_t allocationsAtStart, locksAtStart;
     bool wasActive;
 };
+// Makes operator new throw std::bad_alloc on the calling thread while alive,
+// to show how code copes with memory that cannot be had.
+class FailingAllocations
+{
+public:
+    FailingAllocations();
+    ~FailingAllocations();
+
+    FailingAllocations (const FailingAllocations&) = delete;
+    FailingAllocations& operator= (const FailingAllocations&) = delete;
+
+private:
+    bool wasFailing;
+};
 } // namespace vxm::test
