@@ -18,7 +18,7 @@ void MasterLimiter::prepare (double newSampleRate)
     window = 1;
     minCount = 0;
     sampleCounter = 0;
-    envelope = 1.0f;
+    envelope = 1.0;
     minHead = 0;
     windowSum = 1.0;
 
@@ -40,7 +40,7 @@ void MasterLimiter::process (float* left, float* right, int numSamples) noexcept
 
     const float limit = ceiling.load (std::memory_order_relaxed);
     const bool on = enabled.load (std::memory_order_relaxed);
-    const float coef = releaseCoef.load (std::memory_order_relaxed);
+    const double coef = releaseCoef.load (std::memory_order_relaxed);
     const float attack = attackMs.load (std::memory_order_relaxed);
 
     // 1. Smoothing window length; its running sum is rebuilt when it changes.
@@ -60,7 +60,7 @@ void MasterLimiter::process (float* left, float* right, int numSamples) noexcept
     int head = minHead;
     int count = minCount;
     double sum = windowSum;
-    float env = envelope;
+    double env = envelope;
 
     float inPeakBlock = 0.0f, outPeakBlock = 0.0f, reductionBlock = 0.0f;
 
@@ -88,15 +88,17 @@ void MasterLimiter::process (float* left, float* right, int numSamples) noexcept
         ++sampleCounter;
         const float m = minValues[(size_t) head];
 
-        // Instant attack, one-pole release.
-        if (m < env)
+        // Instant attack, one-pole release, in double: in float the release
+        // step near unity falls below one ulp and stalls short of m.
+        if ((double) m < env)
             env = m;
         else
-            env = env * coef + (1.0f - coef) * m;
+            env = env * coef + (1.0 - coef) * m;
 
         // Moving average over the last W envelope values.
-        sum += (double) env - (double) gainRing[(size_t) ((pos + 2 * n - w) % n)];
-        gainRing[(size_t) pos] = env;
+        const float stored = (float) env;
+        sum += (double) stored - (double) gainRing[(size_t) ((pos + 2 * n - w) % n)];
+        gainRing[(size_t) pos] = stored;
         const float gain = juce::jlimit (0.0f, 1.0f, (float) (sum / w));
 
         float outL = delayLeft[(size_t) pos] * gain;

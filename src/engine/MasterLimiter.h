@@ -42,7 +42,7 @@ private:
     int writePos = 0;
     int window = 0;
     double windowSum = 0.0;
-    float envelope = 1.0f;
+    double envelope = 1.0;
     int minHead = 0;
     int minCount = 0;
     juce::int64 sampleCounter = 0;
