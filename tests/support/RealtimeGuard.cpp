@@ -4,8 +4,15 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
+
+// glibc's own allocator entry points, so that the counting wrappers below
+// can reach it without recursing into themselves.
+extern "C" void* __libc_malloc (std::size_t);
+extern "C" void* __libc_calloc (std::size_t, std::size_t);
+extern "C" void* __libc_memalign (std::size_t, std::size_t);
 
 namespace
 {
@@ -22,7 +29,7 @@ void* countedAlloc (std::size_t size)
         throw std::bad_alloc();
     if (size == 0)
         size = 1;
-    if (void* p = std::malloc (size))
+    if (void* p = __libc_malloc (size))
         return p;
     throw std::bad_alloc();
 }
@@ -35,7 +42,7 @@ void* countedAlignedAlloc (std::size_t size, std::align_val_t align)
         throw std::bad_alloc();
     const auto a = static_cast<std::size_t> (align);
     const auto rounded = (size + a - 1) / a * a;
-    if (void* p = std::aligned_alloc (a, rounded == 0 ? a : rounded))
+    if (void* p = __libc_memalign (a, rounded == 0 ? a : rounded))
         return p;
     throw std::bad_alloc();
 }
@@ -61,6 +68,48 @@ void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+// JUCE's containers and buffers allocate with malloc, not operator new.
+extern "C" void* malloc (std::size_t size)
+{
+    if (guardActive)
+        ++threadAllocations;
+    return __libc_malloc (size);
+}
+
+extern "C" void* calloc (std::size_t count, std::size_t size)
+{
+    if (guardActive)
+        ++threadAllocations;
+    return __libc_calloc (count, size);
+}
+
+extern "C" void* realloc (void* p, std::size_t size)
+{
+    using Fn = void* (*) (void*, std::size_t);
+    static Fn real = reinterpret_cast<Fn> (dlsym (RTLD_NEXT, "realloc"));
+    if (guardActive)
+        ++threadAllocations;
+    return real (p, size);
+}
+
+extern "C" void* aligned_alloc (std::size_t align, std::size_t size)
+{
+    if (guardActive)
+        ++threadAllocations;
+    return __libc_memalign (align, size);
+}
+
+extern "C" int posix_memalign (void** out, std::size_t align, std::size_t size)
+{
+    if (guardActive)
+        ++threadAllocations;
+    void* p = __libc_memalign (align, size);
+    if (p == nullptr)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
 
 extern "C" int pthread_mutex_lock (pthread_mutex_t* m)
 {

@@ -4,7 +4,7 @@
 
 // Counts heap allocations and mutex locks made on the calling thread while a
 // guard is alive. The test binary replaces the global operator new and
-// interposes pthread_mutex_lock to count them.
+// interposes the malloc family and pthread_mutex_lock to count them.
 namespace vxm::test
 {
 class RealtimeGuard
