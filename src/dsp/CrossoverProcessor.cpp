@@ -197,7 +197,8 @@ void CrossoverProcessor::prepare (double newSampleRate, int blockSize)
 
     // Kernels go in before the engines are prepared: preparation builds the
     // engines from them at once, so the first block already splits.
-    if (designFIR())
+    const bool designed = designFIR();
+    if (designed)
         kernelStaging.consume ([this] (KernelSet& set) { loadKernels (set); });
 
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maxBlock, 2 };
@@ -217,7 +218,9 @@ void CrossoverProcessor::prepare (double newSampleRate, int blockSize)
     dryDelay.clear();
     dryWriteIndex = 0;
 
-    firReady.store (true);
+    // Without kernels ever loaded the engines would pass the input undelayed:
+    // stay in IIR mode until a design has succeeded.
+    firReady.store (firReady.load() || designed);
 }
 
 //==============================================================================
