@@ -76,5 +76,3 @@ BENCHMARK (crossoverLinearPhase);
 BENCHMARK (crossoverIIR);
 BENCHMARK (eqAllBands);
 BENCHMARK (limiter);
-
-BENCHMARK_MAIN();
