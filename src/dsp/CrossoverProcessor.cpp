@@ -201,10 +201,10 @@ void CrossoverProcessor::prepare (double newSampleRate, int blockSize)
     if (designed)
         kernelStaging.consume ([this] (KernelSet& set) { loadKernels (set); });
 
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maxBlock, 2 };
+    const juce::dsp::ProcessSpec setup { sampleRate, (juce::uint32) maxBlock, 2 };
     for (auto& c : convolution)
     {
-        c->prepare (spec);
+        c->prepare (setup);
         c->reset();
     }
 
@@ -234,7 +234,7 @@ void CrossoverProcessor::process (float* const* channels, int numChannels, int s
     if (channels == nullptr || chans <= 0 || numSamples <= 0 || maxBlock <= 0)
         return;
 
-    // The scratch buffers hold one prepared block: longer ones go in pieces.
+    // The scratch buffers hold one prepared block: longer ones are split.
     for (int done = 0; done < numSamples;)
     {
         const int n = juce::jmin (maxBlock, numSamples - done);
