@@ -43,3 +43,44 @@ TEST (SirenStage, SirenPlaysIntoTheMasterAndFallsSilent)
         EXPECT_EQ (after.getMagnitude (1, 0, 2048), 0.0f) << "engine " << engine;
     }
 }
+
+TEST (SirenStage, EchoAndReverbSendsCarryTheSirenOnceItStops)
+{
+    struct Case
+    {
+        const char* label;
+        bool echoOn;
+        float echoSend, reverbSend;
+        bool expectTail;
+    };
+    const Case cases[] = {
+        { "siren echo", true, 0.5f, 0.0f, true },
+        { "echo send at 0", true, 0.0f, 0.0f, false },
+        { "reverb send", false, 0.5f, 0.5f, true },
+        { "reverb send not above 0.01", false, 0.5f, 0.01f, false },
+    };
+    for (const auto& c : cases)
+    {
+        vxm::test::EngineHarness h (48000.0, 256);
+        auto& siren = h->siren;
+        h->sirenEcho.enabled = c.echoOn;
+        h->sirenDelaySend = c.echoSend;
+        h->sirenReverbSend = c.reverbSend;
+        siren.engine = DubSirenSynth::engineVx2;
+        siren.pitch = 400.0f;
+        siren.decay = 0.01f;
+
+        siren.trigger();
+        h.render (4800);
+        siren.gate = false;
+        h.render (1200);
+        ASSERT_FALSE (siren.isSounding()) << c.label;
+        const auto tail = h.render (72000);
+        EXPECT_FALSE (vxm::test::hasNonFinite (tail));
+        const float level = vxm::test::rms (tail, 0);
+        if (c.expectTail)
+            EXPECT_GT (level, 0.002f) << c.label;
+        else
+            EXPECT_LT (level, 1.0e-5f) << c.label;
+    }
+}
