@@ -19,6 +19,8 @@ struct FormatCase
     double lengthSlack; // seconds; compressed formats pad or trim a little
 };
 
+void PrintTo (const FormatCase& c, std::ostream* os) { *os << c.fileName; }
+
 bool writeFixture (const juce::File& file, const juce::AudioBuffer<float>& b, double rate)
 {
     if (file.hasFileExtension ("m4a"))

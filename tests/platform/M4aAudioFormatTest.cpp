@@ -19,6 +19,8 @@ struct M4aCase
     const char* name;
 };
 
+void PrintTo (const M4aCase& c, std::ostream* os) { *os << c.name; }
+
 juce::AudioBuffer<float> readAll (juce::AudioFormatReader& reader, juce::int64 start, int num)
 {
     juce::AudioBuffer<float> b ((int) reader.numChannels, num);
