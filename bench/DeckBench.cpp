@@ -6,12 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <juce_events/juce_events.h>
+
 namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
-// Blocks per timed stretch: within the player's 32768-sample read-ahead.
-constexpr int blocksPerRun = 120;
 
 struct DeckChain
 {
@@ -67,48 +67,49 @@ void deckEffects (benchmark::State& state)
 
 void deckRender (benchmark::State& state)
 {
+    juce::ScopedJuceInitialiser_GUI juce; // the player's timer needs the message system
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getNonexistentChildFile ("vexmoor-bench", ".wav", false);
     {
-        juce::AudioBuffer<float> noise (2, (int) rate * 2);
+        juce::AudioBuffer<float> noise (2, (int) rate * 20);
         juce::Random random (2);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < noise.getNumSamples(); ++i)
                 noise.setSample (ch, i, random.nextFloat() - 0.5f);
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 24, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 2, 24, {}, 0));
         writer->writeFromAudioSampleBuffer (noise, 0, noise.getNumSamples());
     }
 
-    AudioFilePlayer player;
-    player.prepareToPlay (blockSize, rate);
-    player.loadFile (file);
-    player.pitchPercent.store (3.0f);
-    player.volume.store (0.8f);
-    player.play();
-    DeckChain chain;
-    juce::AudioBuffer<float> b (2, blockSize);
-
-    for (auto _ : state)
     {
-        state.PauseTiming();
-        player.transport.setPosition (0.0);
-        juce::Thread::sleep (40); // let the read-ahead refill
-        state.ResumeTiming();
+        AudioFilePlayer player;
+        player.prepareToPlay (blockSize, rate);
+        player.loadFile (file);
+        player.pitchPercent.store (3.0f);
+        player.volume.store (0.8f);
+        player.play();
+        DeckChain chain;
+        juce::AudioBuffer<float> b (2, blockSize);
 
-        for (int i = 0; i < blocksPerRun; ++i)
+        for (auto _ : state)
         {
+            if (! player.isRunning())
+            {
+                state.PauseTiming();
+                player.stop(); // at the end: rewind and go again
+                player.play();
+                state.ResumeTiming();
+            }
             player.getNextAudioBlock (juce::AudioSourceChannelInfo (&b, 0, blockSize));
             chain.process (b);
+            benchmark::DoNotOptimize (b.getReadPointer (0));
         }
-        benchmark::DoNotOptimize (b.getReadPointer (0));
+        state.SetItemsProcessed (state.iterations() * blockSize);
     }
-    state.SetItemsProcessed (state.iterations() * blocksPerRun * blockSize);
-    player.unload();
     file.deleteFile();
 }
 } // namespace
 
 // Items are samples: items_per_second is the deck's render rate in samples per second.
 BENCHMARK (deckEffects);
-BENCHMARK (deckRender)->Iterations (40)->Unit (benchmark::kMillisecond);
+BENCHMARK (deckRender);

@@ -2,51 +2,51 @@
 
 #include "platform/M4aAudioFormat.h"
 
+#include <climits>
+#include <new>
+
 namespace
 {
-constexpr int readAheadSamples = 32768;
-constexpr int timerIntervalMs = 5;
+constexpr int actionIntervalMs = 5;
+constexpr int watchIntervalMs = 50;
+// Longest track decoded into memory, so a header cannot ask for any size.
+constexpr double maxTrackSeconds = 3.0 * 3600.0;
+
+// Four-point Hermite interpolation between y0 and y1.
+inline float hermite (float ym1, float y0, float y1, float y2, float t) noexcept
+{
+    const float c1 = 0.5f * (y1 - ym1);
+    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+    const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
+    return ((c3 * t + c2) * t + c1) * t + y0;
+}
 } // namespace
 
 AudioFilePlayer::AudioFilePlayer()
 {
     formatManager.registerBasicFormats();
     vxm::registerPlatformFormats (formatManager);
-    transport.addChangeListener (this);
-    readAheadThread.startThread();
 }
 
 AudioFilePlayer::~AudioFilePlayer()
 {
     stopTimer();
-    // A worker still making a reader uses formatManager: let it finish.
+    // A worker still decoding uses formatManager: let it finish.
     while (activeLoads.load() > 0)
         juce::Thread::sleep (1);
-    transport.removeChangeListener (this);
-    transport.setSource (nullptr);
-    readerSource.reset();
-    readAheadThread.stopThread (500);
 }
 
 double AudioFilePlayer::ratioForPitch (float percent) noexcept
 {
-    return juce::jlimit (0.0, maxRatio, 1.0 + (double) percent / 100.0);
+    return juce::jmax (0.0, 1.0 + (double) percent / 100.0);
 }
 
 //==============================================================================
-void AudioFilePlayer::prepareToPlay (int samplesPerBlock, double sampleRate)
+void AudioFilePlayer::prepareToPlay (int, double sampleRate)
 {
-    const int block = juce::jmax (1, samplesPerBlock);
-    transport.prepareToPlay (block, sampleRate);
-    // Prepared at ratio 1 so the transport keeps the device rate, but for
-    // blocks long enough that a raised pitch never makes it grow its buffer.
-    resampler.setResamplingRatio (1.0);
-    lastRatio = 1.0;
-    resampler.prepareToPlay ((int) std::ceil (block * maxRatio), sampleRate);
-
-    volumeRampLength = vxm::rampLengthSamples (20.0, sampleRate);
+    deviceRate.store (sampleRate);
+    vxm::prepareRamp (volumeRamp, vxm::rampLengthSamples (20.0, sampleRate), volume.load());
     fadeLength = vxm::rampLengthSamples (8.0, sampleRate);
-    vxm::prepareRamp (volumeRamp, volumeRampLength, volume.load());
     vxm::prepareRamp (fadeIn, fadeLength, 1.0f);
     vxm::prepareRamp (fadeOut, fadeLength, 1.0f);
     pendingAction.store (none);
@@ -54,8 +54,7 @@ void AudioFilePlayer::prepareToPlay (int samplesPerBlock, double sampleRate)
 
 void AudioFilePlayer::releaseResources()
 {
-    resampler.releaseResources();
-    transport.releaseResources();
+    // The decoded track stays: nothing here is tied to the device.
 }
 
 //==============================================================================
@@ -141,16 +140,20 @@ void AudioFilePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
     // Holds are read before the fade requests: a play() posts its fade-in
     // before it releases the holds, so a block that sees them released also
     // sees the fade-in.
-    const bool silent = ! loaded.load() || isHeld() || ! transport.isPlaying();
+    const bool silent = ! loaded.load() || isHeld() || ! running.load();
     applyFadeRequests();
 
     auto& buffer = *info.buffer;
     const int numChannels = buffer.getNumChannels();
     const int start = info.startSample;
     const int n = info.numSamples;
+    auto* const* data = buffer.getArrayOfWritePointers();
 
-    if (silent || n <= 0)
+    const Track* t = track.enter();
+    const double outRate = deviceRate.load();
+    if (silent || t == nullptr || n <= 0 || outRate <= 0.0)
     {
+        track.exit();
         info.clearActiveBufferRegion();
         level.store (0.0f);
         levelLeft.store (0.0f);
@@ -158,20 +161,46 @@ void AudioFilePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
         return;
     }
 
-    const double ratio = ratioForPitch (pitchPercent.load());
-    if (ratio != lastRatio)
+    // Varispeed: file rate to device rate, times the pitch ratio.
+    const double step = t->sampleRate / outRate * ratioForPitch (pitchPercent.load());
+    const int length = t->audio.getNumSamples();
+    const int trackChannels = t->audio.getNumChannels();
+    auto startFixed = positionFixed.load();
+    double pos = (double) startFixed / positionScale;
+
+    int produced = 0;
+    for (double p = pos; produced < n && p < (double) length; p += step)
+        ++produced;
+
+    for (int ch = 0; ch < juce::jmin (2, numChannels); ++ch)
     {
-        resampler.setResamplingRatio (ratio);
-        lastRatio = ratio;
+        const float* src = t->audio.getReadPointer (juce::jmin (ch, trackChannels - 1));
+        auto at = [src, length] (int k) { return k >= 0 && k < length ? src[k] : 0.0f; };
+        double p = pos;
+        for (int i = 0; i < produced; ++i, p += step)
+        {
+            const int k = (int) p;
+            data[ch][start + i] = hermite (at (k - 1), src[k], at (k + 1), at (k + 2), (float) (p - (double) k));
+        }
     }
-    resampler.getNextAudioBlock (info);
+    for (int ch = 0; ch < numChannels; ++ch)
+        if (ch >= 2 || produced < n)
+            juce::FloatVectorOperations::clear (data[ch] + start + (ch >= 2 ? 0 : produced), ch >= 2 ? n : n - produced);
+
+    const double newPos = juce::jmin ((double) length, pos + step * produced);
+    // A jump made meanwhile on the message thread wins over this advance.
+    positionFixed.compare_exchange_strong (startFixed, (juce::int64) (newPos * positionScale));
+    if (produced < n)
+    {
+        running.store (false);
+        endReached.store (true);
+    }
+    track.exit();
 
     const float v = volume.load();
     if (v != volumeRamp.getTargetValue())
         volumeRamp.setTargetValue (v);
-
     const float trim = trimGain.load();
-    auto* const* data = buffer.getArrayOfWritePointers();
 
     if (! volumeRamp.isSmoothing() && ! fadeIn.isSmoothing())
     {
@@ -216,9 +245,26 @@ void AudioFilePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
 }
 
 //==============================================================================
-void AudioFilePlayer::startFadeOut() noexcept
+double AudioFilePlayer::getCurrentPosition() const noexcept
 {
-    postFadeRequest (fadeOutStart, false);
+    const double rate = trackRate.load();
+    return rate > 0.0 ? (double) positionFixed.load() / positionScale / rate : 0.0;
+}
+
+double AudioFilePlayer::getLengthInSeconds() const noexcept
+{
+    const double rate = trackRate.load();
+    return rate > 0.0 ? (double) trackLength.load() / rate : 0.0;
+}
+
+void AudioFilePlayer::setPositionNow (double seconds) noexcept
+{
+    // Like a transport that has not been prepared, nothing moves before a device runs.
+    const double rate = trackRate.load();
+    if (deviceRate.load() <= 0.0 || rate <= 0.0)
+        return;
+    const double samples = juce::jlimit (0.0, (double) trackLength.load(), seconds * rate);
+    positionFixed.store ((juce::int64) (samples * positionScale));
 }
 
 void AudioFilePlayer::restartFadeIn() noexcept
@@ -232,7 +278,7 @@ void AudioFilePlayer::play()
     // rewind a deck that already plays again.
     if (stopDone.exchange (false))
     {
-        transport.setPosition (0.0);
+        setPositionNow (0.0);
         postFadeRequest (fadeOutReset, false);
     }
 
@@ -245,53 +291,60 @@ void AudioFilePlayer::play()
     pauseHold.store (false);
     stopHold.store (false);
 
-    if (loaded.load() && ! transport.isPlaying() && readerSource != nullptr)
-        transport.start();
+    if (loaded.load() && ! running.load())
+    {
+        endReached.store (false);
+        running.store (true);
+        if (! isTimerRunning())
+            startTimer (watchIntervalMs);
+        if (onChange)
+            onChange();
+    }
 }
 
 void AudioFilePlayer::pause()
 {
-    if (isHeld() || ! transport.isPlaying())
+    if (isHeld() || ! running.load())
     {
         pauseHold.store (true);
         return;
     }
-    startFadeOut();
+    postFadeRequest (fadeOutStart, false);
     pendingAction.store (pauseAction);
-    startTimer (timerIntervalMs);
+    startTimer (actionIntervalMs);
 }
 
 void AudioFilePlayer::stop()
 {
-    if (isHeld() || ! transport.isPlaying())
+    if (isHeld() || ! running.load())
     {
         stopHold.store (true);
-        transport.setPosition (0.0); // skipped by the transport before preparation
+        setPositionNow (0.0);
         return;
     }
-    startFadeOut();
+    postFadeRequest (fadeOutStart, false);
     pendingAction.store (stopAction);
-    startTimer (timerIntervalMs);
+    startTimer (actionIntervalMs);
 }
 
 void AudioFilePlayer::setPosition (double seconds)
 {
-    if (isHeld() || ! transport.isPlaying())
+    if (isHeld() || ! running.load())
     {
-        transport.setPosition (seconds);
+        setPositionNow (seconds);
         return;
     }
     seekTarget.store (seconds);
-    startFadeOut();
+    postFadeRequest (fadeOutStart, false);
     pendingAction.store (jumpAction);
-    startTimer (timerIntervalMs);
+    startTimer (actionIntervalMs);
 }
 
 void AudioFilePlayer::timerCallback()
 {
     if (stopDone.exchange (false))
     {
-        transport.setPosition (0.0);
+        setPositionNow (0.0);
         postFadeRequest (fadeOutReset, false);
         if (onChange)
             onChange();
@@ -299,32 +352,70 @@ void AudioFilePlayer::timerCallback()
 
     if (seekDone.exchange (false))
     {
-        transport.setPosition (seekTarget.load());
+        setPositionNow (seekTarget.load());
         postFadeRequest (fadeOutReset, true);
         if (onChange)
             onChange();
     }
 
-    if (pendingAction.load() == none && ! stopDone.load() && ! seekDone.load())
-        stopTimer();
-}
-
-void AudioFilePlayer::changeListenerCallback (juce::ChangeBroadcaster* source)
-{
-    if (source == &transport && onChange)
+    // The end of the track is noticed here: the audio thread only flags it.
+    if (endReached.exchange (false) && onChange)
         onChange();
+
+    if (pendingAction.load() != none || stopDone.load() || seekDone.load())
+        return;
+    if (running.load())
+    {
+        if (getTimerInterval() != watchIntervalMs)
+            startTimer (watchIntervalMs);
+    }
+    else
+    {
+        stopTimer();
+    }
 }
 
 //==============================================================================
+std::unique_ptr<AudioFilePlayer::Track> AudioFilePlayer::decode (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return nullptr;
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr || reader->sampleRate <= 0.0 || reader->numChannels == 0)
+        return nullptr;
+
+    juce::int64 length = reader->lengthInSamples;
+    // An uncompressed file holds no more frames than its bytes allow: a cut
+    // file plays what is there rather than what its header promised.
+    if (auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+        format != nullptr && ! format->isCompressed() && reader->bitsPerSample > 0)
+        length = juce::jmin (length, file.getSize() / (juce::int64) (reader->numChannels * reader->bitsPerSample / 8));
+
+    if (length <= 0 || length > (juce::int64) (maxTrackSeconds * reader->sampleRate) || length > INT_MAX)
+        return nullptr;
+
+    try
+    {
+        auto t = std::make_unique<Track>();
+        t->audio.setSize (2, (int) length);
+        if (! reader->read (&t->audio, 0, (int) length, 0, true, true))
+            return nullptr;
+        t->sampleRate = reader->sampleRate;
+        return t;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
 bool AudioFilePlayer::loadFile (const juce::File& file)
 {
-    // The reader comes first: a file that cannot be read leaves the deck as it was.
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    if (file.existsAsFile())
-        reader.reset (formatManager.createReaderFor (file));
-    if (reader == nullptr)
+    // The track is decoded first: a file that cannot be read leaves the deck as it was.
+    auto newTrack = decode (formatManager, file);
+    if (newTrack == nullptr)
         return false;
-    install (std::move (reader), file);
+    install (std::move (newTrack), file);
     return true;
 }
 
@@ -336,22 +427,23 @@ void AudioFilePlayer::loadFileAsync (const juce::File& file, std::function<void 
     ++activeLoads;
     const bool launched = juce::Thread::launch ([this, weak, generation, file, onDone]
     {
-        auto reader = std::make_shared<std::unique_ptr<juce::AudioFormatReader>>();
-        if (file.existsAsFile())
-            reader->reset (formatManager.createReaderFor (file));
+        std::shared_ptr<Track> decoded (decode (formatManager, file));
 
-        juce::MessageManager::callAsync ([weak, generation, file, onDone, reader]
+        juce::MessageManager::callAsync ([weak, generation, file, onDone, decoded]() mutable
         {
             auto* self = weak.get();
             if (self == nullptr || generation != self->loadGeneration.load())
-                return; // superseded: the reader goes with this closure
-            if (*reader == nullptr)
+                return; // superseded: the track goes with this closure
+            if (decoded == nullptr)
             {
                 if (onDone)
                     onDone (false);
                 return;
             }
-            self->install (std::move (*reader), file);
+            auto owned = std::make_unique<Track>();
+            owned->audio = std::move (decoded->audio);
+            owned->sampleRate = decoded->sampleRate;
+            self->install (std::move (owned), file);
             if (onDone)
                 onDone (true);
         });
@@ -366,25 +458,21 @@ void AudioFilePlayer::loadFileAsync (const juce::File& file, std::function<void 
     }
 }
 
-void AudioFilePlayer::install (std::unique_ptr<juce::AudioFormatReader> reader, const juce::File& file)
+void AudioFilePlayer::install (std::unique_ptr<Track> newTrack, const juce::File& file)
 {
-    // Stopping waits for the audio thread to notice; only a deck it still pulls
-    // can notice, a held one would keep the message thread waiting.
-    if (transport.isPlaying() && loaded.load() && ! isHeld())
-        transport.stop();
-    transport.setSource (nullptr);
-    readerSource.reset();
-
-    const double fileRate = reader->sampleRate;
-    readerSource = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
-    readerSource->setLooping (false);
-    transport.setSource (readerSource.get(), readAheadSamples, &readAheadThread, fileRate, 2);
-    transport.setPosition (0.0);
+    running.store (false);
+    const double rate = newTrack->sampleRate;
+    const juce::int64 length = newTrack->audio.getNumSamples();
+    track.replace (std::move (newTrack)); // waits until the audio thread has let go of the old one
+    trackRate.store (rate);
+    trackLength.store (length);
+    positionFixed.store (0);
 
     currentFile = file;
     pendingAction.store (none);
     stopDone.store (false);
     seekDone.store (false);
+    endReached.store (false);
     postFadeRequest (fadeOutReset, false);
     stopHold.store (false);
     pauseHold.store (false);
@@ -398,6 +486,7 @@ void AudioFilePlayer::install (std::unique_ptr<juce::AudioFormatReader> reader, 
 void AudioFilePlayer::unload()
 {
     loaded.store (false);
+    running.store (false);
     pendingAction.store (none);
     stopDone.store (false);
     seekDone.store (false);
@@ -407,9 +496,10 @@ void AudioFilePlayer::unload()
     levelLeft.store (0.0f);
     levelRight.store (0.0f);
 
-    // The render no longer pulls the transport, so detach without waiting.
-    transport.setSource (nullptr);
-    readerSource.reset();
+    track.replace (nullptr);
+    trackRate.store (0.0);
+    trackLength.store (0);
+    positionFixed.store (0);
     thumbnail.clear();
     currentFile = juce::File();
 

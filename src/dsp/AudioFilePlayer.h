@@ -9,13 +9,13 @@
 #include <functional>
 #include <memory>
 
-// One file transport: deck 1, deck 2 and the cue preview each own one. Reads
-// through a read-ahead transport, varispeeds by resampling, and makes every
+// One file transport: deck 1, deck 2 and the cue preview each own one. The
+// track is decoded into memory when it is loaded, so the render neither waits
+// for the disk nor takes a lock; it varispeeds by interpolation and makes every
 // start, pause, stop and jump click-free with short fades. Fades are asked for
 // on the message thread, finished on the audio thread and completed by a 5 ms
 // timer back on the message thread.
-class AudioFilePlayer : public juce::ChangeListener,
-                        public juce::Timer
+class AudioFilePlayer : public juce::Timer
 {
 public:
     AudioFilePlayer();
@@ -27,14 +27,6 @@ public:
     std::atomic<bool> stopHold { false };
 
     juce::AudioFormatManager formatManager;
-    juce::AudioTransportSource transport;
-
-private:
-    std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
-
-public:
-    juce::TimeSliceThread readAheadThread { "AudioFileReadAhead" };
-    juce::ResamplingAudioSource resampler { &transport, false, 2 };
     juce::AudioThumbnailCache thumbnailCache { 5 };
     juce::AudioThumbnail thumbnail { 512, formatManager, thumbnailCache };
 
@@ -72,21 +64,32 @@ public:
     void restartFadeIn() noexcept;
 
     bool isLoaded() const noexcept { return loaded.load(); }
-    bool isPlaying() const noexcept { return transport.isPlaying() && ! pauseHold.load() && ! stopHold.load(); }
-    double getCurrentPosition() const { return transport.getCurrentPosition(); }
-    double getLengthInSeconds() const { return transport.getLengthInSeconds(); }
+    // The transport runs (started and not at the end) and no pause or stop holds it.
+    bool isRunning() const noexcept { return running.load(); }
+    bool isPlaying() const noexcept { return running.load() && ! pauseHold.load() && ! stopHold.load(); }
+    double getCurrentPosition() const noexcept;
+    double getLengthInSeconds() const noexcept;
     const juce::File& getCurrentFile() const noexcept { return currentFile; }
 
     // The playback ratio for a pitch setting: +18 % plays 1.18 times as fast.
     static double ratioForPitch (float percent) noexcept;
 
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void timerCallback() override;
 
+    // A decoded track: up to two channels at the file's own rate.
+    struct Track
+    {
+        juce::AudioBuffer<float> audio;
+        double sampleRate = 0.0;
+    };
+
+    // Decodes a whole file; nullptr when no format reads it or it holds no audio.
+    static std::unique_ptr<Track> decode (juce::AudioFormatManager& formats, const juce::File& file);
+
 private:
-    void install (std::unique_ptr<juce::AudioFormatReader> reader, const juce::File& file);
+    void install (std::unique_ptr<Track> newTrack, const juce::File& file);
     bool isHeld() const noexcept { return pauseHold.load() || stopHold.load() || spinHold.load(); }
-    void startFadeOut() noexcept;
+    void setPositionNow (double seconds) noexcept;
 
     // Requests for the fade ramps, applied by the audio thread at the start of
     // a block. The fade-out part holds the latest command; the fade-in bit is
@@ -97,18 +100,24 @@ private:
     void applyFadeRequests() noexcept;
     void completeAction (juce::int32 action) noexcept;
 
+    vxm::RetiringPointer<Track> track;
     juce::File currentFile;
     std::atomic<bool> loaded { false };
+    std::atomic<bool> running { false };
+    std::atomic<bool> endReached { false };
+    std::atomic<double> deviceRate { 0.0 };
+    std::atomic<double> trackRate { 0.0 };
+    std::atomic<juce::int64> trackLength { 0 };
+    // Read position in file samples, fixed point, so that a jump made on the
+    // message thread and the render's advance never overwrite each other.
+    std::atomic<juce::int64> positionFixed { 0 };
+    static constexpr double positionScale = 1048576.0;
     std::atomic<int> fadeRequests { 0 };
     std::atomic<int> activeLoads { 0 };
 
     // Audio thread only.
     vxm::LinearRamp volumeRamp, fadeIn, fadeOut;
-    int volumeRampLength = 0, fadeLength = 0;
-    double lastRatio = 1.0;
-
-    // The varispeed stage is sized for blocks at up to this ratio.
-    static constexpr double maxRatio = 2.0;
+    int fadeLength = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AudioFilePlayer)
     JUCE_DECLARE_NON_COPYABLE (AudioFilePlayer)

@@ -46,7 +46,6 @@ struct LevelDeck
         writeAudioFile (file, makeLevel ((int) (seconds * deviceRate), value), deviceRate);
         player.loadFile (file);
         player.onChange = [this] { ++changes; };
-        waitForReadAhead();
     }
 };
 } // namespace
@@ -73,7 +72,6 @@ TEST_P (FilePlayerFormats, LoadsAndPlaysAtTheRightLengthAndRate)
     EXPECT_NEAR (player.getLengthInSeconds(), seconds, param.lengthSlack);
     EXPECT_DOUBLE_EQ (player.getCurrentPosition(), 0.0);
 
-    waitForReadAhead();
     player.play();
     auto out = renderPlayer (player, 12000);
     // Measured past the start, where lossy codecs have their near-silent lead-in.
@@ -110,7 +108,6 @@ TEST (FilePlayerPitch, PitchPercentSetsTheVarispeedRatio)
         player.prepareToPlay (256, deviceRate);
         ASSERT_TRUE (player.loadFile (file));
         player.pitchPercent.store (pitch);
-        waitForReadAhead();
         player.play();
         auto out = renderPlayer (player, 12000);
         EXPECT_NEAR (estimateFrequency (out, 0, deviceRate), 400.0 * (1.0 + pitch / 100.0), 5.0) << pitch;
@@ -165,7 +162,6 @@ TEST (FilePlayerLoad, BadFilesFailAndLeaveTheDeckAsItWas)
     AudioFilePlayer player;
     player.prepareToPlay (256, deviceRate);
     ASSERT_TRUE (player.loadFile (good));
-    waitForReadAhead();
     player.play();
     renderPlayer (player, 4800);
     const double position = player.getCurrentPosition();
@@ -236,7 +232,6 @@ TEST (FilePlayerTransport, StopOnARunningDeckFadesThenRewindsAndNotifies)
 
     // It stays silent until play, which rises from silence at the start.
     p.play();
-    waitForReadAhead();
     const auto restart = renderPlayer (p, 2048);
     EXPECT_LE (largestStep (restart, 0), 0.5f / fadeSamples * 1.01f);
     EXPECT_FLOAT_EQ (restart.getSample (0, 2000), 0.5f);
@@ -275,7 +270,6 @@ TEST (FilePlayerTransport, FadesLeaveNoClicks)
     out = renderPlayer (p, 1024);
     EXPECT_LE (largestStep (out, 0), maxStep);
     pumpMessages (40);
-    waitForReadAhead();
     EXPECT_NEAR (p.getCurrentPosition(), 0.25, 1.0e-6);
     out = renderPlayer (p, 1024);
     EXPECT_LE (out.getSample (0, 0), maxStep);
@@ -324,7 +318,7 @@ TEST (FilePlayerTransport, TheEndOfTheFileStopsAndNotifies)
     EXPECT_EQ (peak (out, 0, 10000, 9200), 0.0f);
     EXPECT_FALSE (p.isPlaying());
     EXPECT_NEAR (p.getCurrentPosition(), 0.2, 0.01);
-    pumpMessages (30);
+    pumpMessages (120);
     EXPECT_GE (deck.changes, 1);
 }
 

@@ -15,9 +15,7 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 256;
 
-// An engine with a level file on each deck, ready to play. Offline renders
-// outrun the read-ahead after about 0.68 s; the transport then holds its
-// position, so these tests check flags and positions, not late audio.
+// An engine with a level file on each deck, ready to play.
 struct Decks
 {
     TempFolder temp;
@@ -30,7 +28,6 @@ struct Decks
         writeAudioFile (fileB, makeLevel ((int) (4 * rate), 0.25f), rate);
         h->deck1Player.loadFile (fileA);
         h->deck2Player.loadFile (fileB);
-        waitForReadAhead();
     }
 
     // Renders blocks until done() or limit samples; returns the samples rendered.
@@ -137,7 +134,7 @@ TEST (DeckControl, PlayDuringItsOwnStopCancelsItAndDropsTheQueuedLoad)
     const int took = d.renderUntil ([&] { return d.h->deck1Player.pauseHold.load(); }, (int) (2 * rate));
     EXPECT_NEAR (took / rate, 0.9, 0.02);
     const double heldAt = d.h->deck1Player.getCurrentPosition();
-    EXPECT_GT (heldAt, 0.3);
+    EXPECT_GT (heldAt, 1.0);
     vxm::completeDeckOperations (*d.h);
     d.renderSeconds (0.2);
     EXPECT_DOUBLE_EQ (d.h->deck1Player.getCurrentPosition(), heldAt);
@@ -157,7 +154,7 @@ TEST (DeckControl, RestartDuringItsTimedStopPlaysOn)
 
     EXPECT_FALSE (d.h->deck1Player.stopHold.load());
     EXPECT_TRUE (d.h->deck1Player.isPlaying());
-    EXPECT_GT (d.h->deck1Player.getCurrentPosition(), 0.5);
+    EXPECT_GT (d.h->deck1Player.getCurrentPosition(), 2.0);
     EXPECT_DOUBLE_EQ (d.h->deck2Player.getCurrentPosition(), 0.0);
     EXPECT_FALSE (d.h->deck2Player.isPlaying());
 }
@@ -177,17 +174,20 @@ TEST (DeckControl, LoadIntoAPlayingDeckStopsItThenLoadsAndPlaysTheFile)
     const int took = d.renderUntil ([&] { return d.h->loadNextRequest[0].load(); }, (int) (2 * rate));
     EXPECT_NEAR (took / rate, 0.9, 0.02);
 
-    // Until the shell's tick loads the new file, the old one stays silent.
+    // Until the shell's tick loads the new file, the old one stays silent
+    // (only the vinyl echo's tail is heard).
     float loudest = 0.0f;
     for (int i = 0; i < 8; ++i)
-        loudest = juce::jmax (loudest, peak (d.h.renderBlock(), 0));
+    {
+        d.h.renderBlock();
+        loudest = juce::jmax (loudest, d.h->deck1Player.level.load());
+    }
     EXPECT_EQ (loudest, 0.0f);
 
     vxm::completeDeckOperations (*d.h);
     EXPECT_EQ (hooked, d.fileB);
     EXPECT_EQ (d.h->deck1Player.getCurrentFile(), d.fileB);
     EXPECT_TRUE (d.h->deck1Player.isPlaying());
-    waitForReadAhead();
     d.renderSeconds (0.05);
     EXPECT_NEAR (d.h.renderBlock().getSample (0, 100), 0.25f, 1.0e-4f);
 }
@@ -214,7 +214,6 @@ TEST (DeckControl, SpinBackLastsItsTimeThenRestartsTheDeckFromTheStart)
         EXPECT_FALSE (d.h->deck1Player.spinHold.load());
         EXPECT_TRUE (d.h->deck1Player.isPlaying());
         EXPECT_DOUBLE_EQ (d.h->deck1Player.getCurrentPosition(), 0.0);
-        waitForReadAhead();
         const auto out = d.h.renderBlock();
         EXPECT_LT (out.getSample (0, 0), 0.01f); // rises from silence
         EXPECT_LT (largestStep (out, 0), 0.5f / 384 * 1.01f);
@@ -261,10 +260,9 @@ TEST (DeckControl, BothDecksThroughEveryEffectAllocateNothing)
     d.h->startTapeStop (0);
     ASSERT_TRUE (d.h->startSpinBack (1));
 
-    // JUCE's transport guards its source with its own short locks; what the
-    // deck code adds must not allocate.
     RealtimeGuard guard;
     for (int i = 0; i < 60; ++i)
         d.h.renderBlock();
     EXPECT_EQ (guard.allocations(), 0u);
+    EXPECT_EQ (guard.locks(), 0u);
 }

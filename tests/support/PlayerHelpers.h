@@ -14,13 +14,6 @@ inline void pumpMessages (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
-// The transport reads ahead on its own thread; offline renders outrun it
-// unless it is given a moment after a load or a jump.
-inline void waitForReadAhead()
-{
-    juce::Thread::sleep (120);
-}
-
 // Renders numSamples through the player in blocks of blockSize.
 inline juce::AudioBuffer<float> renderPlayer (AudioFilePlayer& player, int numSamples, int blockSize = 256)
 {
