@@ -13,12 +13,14 @@
 extern "C" void* __libc_malloc (std::size_t);
 extern "C" void* __libc_calloc (std::size_t, std::size_t);
 extern "C" void* __libc_memalign (std::size_t, std::size_t);
+extern "C" void __libc_free (void*);
 
 namespace
 {
 thread_local bool guardActive = false;
 thread_local std::size_t threadAllocations = 0;
 thread_local std::size_t threadLocks = 0;
+thread_local std::size_t threadFrees = 0;
 thread_local bool failAllocations = false;
 
 void* countedAlloc (std::size_t size)
@@ -77,6 +79,13 @@ extern "C" void* malloc (std::size_t size)
     return __libc_malloc (size);
 }
 
+extern "C" void free (void* p)
+{
+    if (guardActive && p != nullptr)
+        ++threadFrees;
+    __libc_free (p);
+}
+
 extern "C" void* calloc (std::size_t count, std::size_t size)
 {
     if (guardActive)
@@ -123,7 +132,7 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* m)
 namespace vxm::test
 {
 RealtimeGuard::RealtimeGuard()
-    : allocationsAtStart (threadAllocations), locksAtStart (threadLocks), wasActive (guardActive)
+    : allocationsAtStart (threadAllocations), locksAtStart (threadLocks), freesAtStart (threadFrees), wasActive (guardActive)
 {
     guardActive = true;
 }
@@ -132,6 +141,7 @@ RealtimeGuard::~RealtimeGuard() { guardActive = wasActive; }
 
 std::size_t RealtimeGuard::allocations() const noexcept { return threadAllocations - allocationsAtStart; }
 std::size_t RealtimeGuard::locks() const noexcept { return threadLocks - locksAtStart; }
+std::size_t RealtimeGuard::frees() const noexcept { return threadFrees - freesAtStart; }
 
 FailingAllocations::FailingAllocations() : wasFailing (failAllocations) { failAllocations = true; }
 FailingAllocations::~FailingAllocations() { failAllocations = wasFailing; }

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-// Counts heap allocations and mutex locks made on the calling thread while a
-// guard is alive. The test binary replaces the global operator new and
-// interposes the malloc family and pthread_mutex_lock to count them.
+// Counts heap allocations, frees and mutex locks made on the calling thread
+// while a guard is alive. The test binary replaces the global operator new and
+// interposes the malloc family, free and pthread_mutex_lock to count them.
 namespace vxm::test
 {
 class RealtimeGuard
@@ -15,12 +15,13 @@ public:
 
     std::size_t allocations() const noexcept;
     std::size_t locks() const noexcept;
+    std::size_t frees() const noexcept;
 
     RealtimeGuard (const RealtimeGuard&) = delete;
     RealtimeGuard& operator= (const RealtimeGuard&) = delete;
 
 private:
-    std::size_t allocationsAtStart, locksAtStart;
+    std::size_t allocationsAtStart, locksAtStart, freesAtStart;
     bool wasActive;
 };
 // Makes operator new throw std::bad_alloc on the calling thread while alive,

@@ -1,0 +1,112 @@
+#include "support/GraphStages.h"
+
+namespace vxm::bench
+{
+namespace
+{
+using Block = juce::dsp::AudioBlock<float>;
+using vxm::test::FullGraphScene;
+
+Block blockOf (juce::AudioBuffer<float>& io, int n)
+{
+    return Block (io.getArrayOfWritePointers(), 2, 0, (size_t) n);
+}
+
+void runDeck (FullGraphScene& s, int d, juce::AudioBuffer<float>& io, int n)
+{
+    auto& e = s.engine();
+    io.clear();
+    e.deckPlayer (d).getNextAudioBlock (juce::AudioSourceChannelInfo (&io, 0, n));
+    e.spinRewind[d].capture (io.getArrayOfReadPointers(), 2, n);
+    auto b = blockOf (io, n);
+    e.filterSweep[d].process (b);
+    e.phaser[d].process (b);
+    e.tapeStop[d].process (b);
+    e.spinRewind[d].process (b);
+}
+} // namespace
+
+const std::vector<Stage>& graphStages()
+{
+    static const std::vector<Stage> stages {
+        { "deck1", [] (FullGraphScene& s, juce::AudioBuffer<float>& io, int n) { runDeck (s, 0, io, n); } },
+        { "deck2", [] (FullGraphScene& s, juce::AudioBuffer<float>& io, int n) { runDeck (s, 1, io, n); } },
+        { "cuePreview", [] (FullGraphScene& s, juce::AudioBuffer<float>& io, int n)
+          {
+              io.clear();
+              s.engine().cuePreviewPlayer.getNextAudioBlock (juce::AudioSourceChannelInfo (&io, 0, n));
+          } },
+        { "crossover", [] (FullGraphScene& s, juce::AudioBuffer<float>& io, int n)
+          { s.engine().crossover.process (io.getArrayOfWritePointers(), 2, 0, n); } },
+        { "eq", [] (FullGraphScene& s, juce::AudioBuffer<float>& io, int n)
+          {
+              auto& eq = s.engine().eq;
+              eq.applyPendingCoefficients (false);
+              eq.process (io.getArrayOfWritePointers(), 2, 0, n);
+          } },
+        // The vinyl echo is fed only during stops in the graph; here always.
+        { "delays", [] (FullGraphScene& s, juce::AudioBuffer<float>& io, int n)
+          {
+              auto& e = s.engine();
+              auto b = blockOf (io, n);
+              e.mainDelay.processInput (b, true, 1.0f);
+              e.vinylDelay.processInput (b, false, 1.0f);
+              e.sirenEcho.takeTapeCharacterFrom (e.mainDelay);
+              e.sirenEcho.processInput (b, false, 0.5f);
+              e.mainDelay.process (b);
+              e.vinylDelay.process (b);
+              e.sirenEcho.process (b);
+          } },
+        { "reverb", [] (FullGraphScene& s, juce::AudioBuffer<float>& io, int n)
+          {
+              auto& r = s.engine().reverb;
+              r.addToInput (io, n, 0.4f);
+              r.processStage (io.getArrayOfWritePointers(), 2, 0, n);
+          } },
+        { "siren", [] (FullGraphScene& s, juce::AudioBuffer<float>& io, int n) { s.engine().siren.renderBlock (io, n); } },
+        { "limiter", [] (FullGraphScene& s, juce::AudioBuffer<float>& io, int n)
+          { s.engine().limiter.process (io.getWritePointer (0), io.getWritePointer (1), n); } },
+    };
+    return stages;
+}
+
+RenderMeter renderFullGraph (FullGraphScene& scene, double seconds)
+{
+    const int block = scene.blockSize();
+    RenderMeter meter (scene.sampleRate(), block);
+    juce::AudioBuffer<float> out (2, block);
+    const auto total = (juce::int64) (seconds * scene.sampleRate());
+    for (juce::int64 done = 0; done < total; done += block)
+    {
+        scene.moveParameters (done);
+        out.clear();
+        meter.begin();
+        scene.renderBlock (out, block);
+        meter.end (block);
+    }
+    return meter;
+}
+
+RenderMeter renderStage (FullGraphScene& scene, const Stage& stage, double seconds)
+{
+    const int block = scene.blockSize();
+    RenderMeter meter (scene.sampleRate(), block);
+    const auto source = vxm::test::makeNoise ((int) scene.sampleRate(), 0.4f, 2, 7);
+    juce::AudioBuffer<float> io (2, block);
+    const auto total = (juce::int64) (seconds * scene.sampleRate());
+    int read = 0;
+    for (juce::int64 done = 0; done < total; done += block)
+    {
+        scene.moveParameters (done);
+        if (read + block > source.getNumSamples())
+            read = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            io.copyFrom (ch, 0, source, ch, read, block);
+        read += block;
+        meter.begin();
+        stage.run (scene, io, block);
+        meter.end (block);
+    }
+    return meter;
+}
+} // namespace vxm::bench
