@@ -8,6 +8,19 @@
 #include <cstdlib>
 #include <new>
 
+namespace
+{
+thread_local bool guardActive = false;
+thread_local std::size_t threadAllocations = 0;
+thread_local std::size_t threadLocks = 0;
+thread_local std::size_t threadFrees = 0;
+thread_local bool failAllocations = false;
+} // namespace
+
+// The thread sanitizer brings its own allocator and lock interceptors, which
+// these would bypass: a race-check build counts nothing.
+#if ! defined (__SANITIZE_THREAD__)
+
 // glibc's own allocator entry points, so that the counting wrappers below
 // can reach it without recursing into themselves.
 extern "C" void* __libc_malloc (std::size_t);
@@ -17,12 +30,6 @@ extern "C" void __libc_free (void*);
 
 namespace
 {
-thread_local bool guardActive = false;
-thread_local std::size_t threadAllocations = 0;
-thread_local std::size_t threadLocks = 0;
-thread_local std::size_t threadFrees = 0;
-thread_local bool failAllocations = false;
-
 void* countedAlloc (std::size_t size)
 {
     if (guardActive)
@@ -128,6 +135,8 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* m)
         ++threadLocks;
     return real (m);
 }
+
+#endif
 
 namespace vxm::test
 {
