@@ -121,43 +121,20 @@ void CrossoverProcessor::designLowPassKernel (float splitFrequency, double rate,
 
 bool CrossoverProcessor::designFIR()
 {
-    KernelSet fresh;
+    std::array<std::vector<float>, numSplits> taps;
     try
     {
-        std::vector<float> taps ((size_t) firTaps);
         for (size_t j = 0; j < (size_t) numSplits; ++j)
         {
-            designLowPassKernel (splitHz[j], sampleRate, taps.data());
-            fresh.kernels[j].setSize (1, firTaps);
-            fresh.kernels[j].copyFrom (0, 0, taps.data(), firTaps);
+            taps[j].resize ((size_t) firTaps);
+            designLowPassKernel (splitHz[j], sampleRate, taps[j].data());
         }
     }
     catch (const std::bad_alloc&)
     {
         return false;
     }
-    fresh.rate = sampleRate;
-
-    // A set that the audio thread never took comes back here and is freed on
-    // this thread.
-    kernelStaging.update ([&fresh] (KernelSet& staged) { std::swap (staged, fresh); });
-    return true;
-}
-
-void CrossoverProcessor::loadKernels (KernelSet& set) noexcept
-{
-    // The engines take ownership and build themselves on their loader thread.
-    for (size_t j = 0; j < (size_t) numSplits; ++j)
-        if (convolution[j] != nullptr && set.kernels[j].getNumSamples() > 0)
-            convolution[j]->loadImpulseResponse (std::move (set.kernels[j]), set.rate,
-                                                 juce::dsp::Convolution::Stereo::no,
-                                                 juce::dsp::Convolution::Trim::no,
-                                                 juce::dsp::Convolution::Normalise::no);
-}
-
-void CrossoverProcessor::takeStagedKernels() noexcept
-{
-    kernelStaging.tryConsume ([this] (KernelSet& set) { loadKernels (set); });
+    return lowPasses.stageKernels ({ taps[0].data(), taps[1].data(), taps[2].data() });
 }
 
 //==============================================================================
@@ -188,25 +165,11 @@ void CrossoverProcessor::prepare (double newSampleRate, int blockSize)
             writeSection (*sharedCoefficients[g], set[g]);
     });
 
-    if (loaderQueue == nullptr)
-    {
-        loaderQueue = std::make_unique<juce::dsp::ConvolutionMessageQueue>();
-        for (auto& c : convolution)
-            c = std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::Latency { 0 }, *loaderQueue);
-    }
-
-    // Kernels go in before the engines are prepared: preparation builds the
-    // engines from them at once, so the first block already splits.
+    // The kernels go in at once, so the first block already splits.
+    lowPasses.prepare (sampleRate, maxBlock, firTaps);
     const bool designed = designFIR();
     if (designed)
-        kernelStaging.consume ([this] (KernelSet& set) { loadKernels (set); });
-
-    const juce::dsp::ProcessSpec setup { sampleRate, (juce::uint32) maxBlock, 2 };
-    for (auto& c : convolution)
-    {
-        c->prepare (setup);
-        c->reset();
-    }
+        lowPasses.installStagedNow();
 
     for (auto& b : firBuffer)
     {
@@ -227,8 +190,6 @@ void CrossoverProcessor::prepare (double newSampleRate, int blockSize)
 void CrossoverProcessor::process (float* const* channels, int numChannels, int startSample, int numSamples) noexcept
 {
     applyPendingCoefficients();
-    if (firReady.load())
-        takeStagedKernels();
 
     const int chans = juce::jmin (2, numChannels);
     if (channels == nullptr || chans <= 0 || numSamples <= 0 || maxBlock <= 0)
@@ -251,8 +212,9 @@ void CrossoverProcessor::processChunk (float* const* channels, int numChannels, 
         processIIR (channels, numChannels, start, n);
 }
 
-void CrossoverProcessor::computeGainCurves (int n) noexcept
+bool CrossoverProcessor::computeGainCurves (int n) noexcept
 {
+    bool steady = true;
     bool anySolo = false;
     for (auto& s : bandSolo)
         anySolo = anySolo || s.load();
@@ -270,15 +232,18 @@ void CrossoverProcessor::computeGainCurves (int n) noexcept
             juce::FloatVectorOperations::fill (curve, target, n);
             continue;
         }
+        steady = false;
         for (int i = 0; i < n; ++i)
         {
-            g += (target - g) * rampStep;
-            if (std::abs (target - g) < rampSnap)
-                g = target;
+            // In float the step near the target rounds to nothing a little
+            // above the snap distance: a step that no longer moves lands too.
+            const float next = g + (target - g) * rampStep;
+            g = next == g || std::abs (target - next) < rampSnap ? target : next;
             curve[i] = g;
         }
         bandGain[b] = g;
     }
+    return steady;
 }
 
 void CrossoverProcessor::updateMeters (int numChannels, int n) noexcept
@@ -293,17 +258,7 @@ void CrossoverProcessor::updateMeters (int numChannels, int n) noexcept
 
 void CrossoverProcessor::processLinearPhase (float* const* channels, int numChannels, int start, int n) noexcept
 {
-    // Low-passed copies at the three splits; the engines add no latency of
-    // their own, so each lags by the kernel's 511 samples.
-    for (size_t j = 0; j < (size_t) numSplits; ++j)
-    {
-        for (int ch = 0; ch < numChannels; ++ch)
-            firBuffer[j].copyFrom (ch, 0, channels[ch] + start, n);
-        juce::dsp::AudioBlock<float> block (firBuffer[j].getArrayOfWritePointers(), (size_t) numChannels, 0, (size_t) n);
-        convolution[j]->process (juce::dsp::ProcessContextReplacing<float> (block));
-    }
-
-    // The dry path, delayed to line up with the kernels.
+    // The dry path, delayed to line up with the kernels' 511 samples.
     const int mask = dryDelay.getNumSamples() - 1;
     int w = dryWriteIndex;
     for (int ch = 0; ch < numChannels; ++ch)
@@ -321,24 +276,49 @@ void CrossoverProcessor::processLinearPhase (float* const* channels, int numChan
     }
     dryWriteIndex = w;
 
-    computeGainCurves (n);
-    const float* g0 = gainCurves.getReadPointer (0);
-    const float* g1 = gainCurves.getReadPointer (1);
-    const float* g2 = gainCurves.getReadPointer (2);
-    const float* g3 = gainCurves.getReadPointer (3);
+    const bool steady = computeGainCurves (n);
+    const float* input[2] = { channels[0] + start, numChannels > 1 ? channels[1] + start : nullptr };
 
     // LP1 g0 + (LP2 - LP1) g1 + (LP3 - LP2) g2 + (dry - LP3) g3, gathered per
     // kernel so that equal gains cancel exactly and unity returns the dry path.
-    for (int ch = 0; ch < numChannels; ++ch)
+    if (steady)
     {
-        const float* lp1 = firBuffer[0].getReadPointer (ch);
-        const float* lp2 = firBuffer[1].getReadPointer (ch);
-        const float* lp3 = firBuffer[2].getReadPointer (ch);
-        const float* dry = workBuffer.getReadPointer (ch);
-        float* sum = sumBuffer.getWritePointer (ch);
-        for (int i = 0; i < n; ++i)
-            sum[i] = dry[i] * g3[i] + lp3[i] * (g2[i] - g3[i]) + lp2[i] * (g1[i] - g2[i]) + lp1[i] * (g0[i] - g1[i]);
-        juce::FloatVectorOperations::copy (channels[ch] + start, sum, n);
+        // Gains that hold still weight the low-passes before their one
+        // inverse transform.
+        const float g0 = gainCurves.getSample (0, 0), g1 = gainCurves.getSample (1, 0);
+        const float g2 = gainCurves.getSample (2, 0), g3 = gainCurves.getSample (3, 0);
+        float* lowPassSum[2] = { firBuffer[0].getWritePointer (0), firBuffer[0].getWritePointer (1) };
+        lowPasses.processWeighted (input, numChannels, n, { g0 - g1, g1 - g2, g2 - g3 }, lowPassSum);
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const float* dry = workBuffer.getReadPointer (ch);
+            float* sum = sumBuffer.getWritePointer (ch);
+            for (int i = 0; i < n; ++i)
+                sum[i] = dry[i] * g3 + lowPassSum[ch][i];
+            juce::FloatVectorOperations::copy (channels[ch] + start, sum, n);
+        }
+    }
+    else
+    {
+        float* const* lowPass[numSplits] = { firBuffer[0].getArrayOfWritePointers(), firBuffer[1].getArrayOfWritePointers(),
+                                             firBuffer[2].getArrayOfWritePointers() };
+        lowPasses.processSeparately (input, numChannels, n, lowPass);
+
+        const float* g0 = gainCurves.getReadPointer (0);
+        const float* g1 = gainCurves.getReadPointer (1);
+        const float* g2 = gainCurves.getReadPointer (2);
+        const float* g3 = gainCurves.getReadPointer (3);
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const float* lp1 = firBuffer[0].getReadPointer (ch);
+            const float* lp2 = firBuffer[1].getReadPointer (ch);
+            const float* lp3 = firBuffer[2].getReadPointer (ch);
+            const float* dry = workBuffer.getReadPointer (ch);
+            float* sum = sumBuffer.getWritePointer (ch);
+            for (int i = 0; i < n; ++i)
+                sum[i] = dry[i] * g3[i] + lp3[i] * (g2[i] - g3[i]) + lp2[i] * (g1[i] - g2[i]) + lp1[i] * (g0[i] - g1[i]);
+            juce::FloatVectorOperations::copy (channels[ch] + start, sum, n);
+        }
     }
 
     updateMeters (numChannels, n);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/LinearPhaseBank.h"
 #include "dsp/Realtime.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -63,18 +64,11 @@ private:
     // LP1, HP1, LP2, HP2, LP3, HP3.
     using IIRSet = std::array<Section, 6>;
 
-    struct KernelSet
-    {
-        std::array<juce::AudioBuffer<float>, numSplits> kernels;
-        double rate = 0.0;
-    };
-
     void processChunk (float* const* channels, int numChannels, int startSample, int numSamples) noexcept;
     void processLinearPhase (float* const* channels, int numChannels, int startSample, int numSamples) noexcept;
     void processIIR (float* const* channels, int numChannels, int startSample, int numSamples) noexcept;
-    void takeStagedKernels() noexcept;
-    void loadKernels (KernelSet& set) noexcept;
-    void computeGainCurves (int numSamples) noexcept;
+    // Fills the gain curves; true when every band holds one gain all block.
+    bool computeGainCurves (int numSamples) noexcept;
     void updateMeters (int numChannels, int numSamples) noexcept;
     void runSections (std::array<Filter, 4>& group, int channel, float* data, int numSamples) noexcept;
 
@@ -91,10 +85,8 @@ private:
 
     juce::AudioBuffer<float> workBuffer, sumBuffer, gainCurves;
 
-    std::unique_ptr<juce::dsp::ConvolutionMessageQueue> loaderQueue;
-    std::array<std::unique_ptr<juce::dsp::Convolution>, numSplits> convolution;
+    LinearPhaseBank lowPasses;
     std::array<juce::AudioBuffer<float>, numSplits> firBuffer;
-    vxm::TryOnceHandOver<KernelSet> kernelStaging;
     juce::AudioBuffer<float> dryDelay;
     int dryWriteIndex = 0;
     std::atomic<bool> firReady { false };

@@ -1,6 +1,7 @@
 #include "dsp/ReverbProcessor.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -93,17 +94,37 @@ void ReverbProcessor::SpringTank::prepare (int numStages, int stageDelay, std::u
     writeIndex = 0;
     inputLow = toneState = hpPrevIn = 0.0f;
     feedbackSample = 0.0f;
+
+    // A run must not reach the taps it writes: the loop reads at least
+    // baseDelay - modulationDepth behind, and at most that plus the depth.
+    const int behind = (int) std::floor (baseDelay - modulationDepth) - 2;
+    const int ahead = lineLength - 2 - (int) std::ceil (baseDelay + modulationDepth);
+    longestRun = juce::jlimit (0, maxStageDelay, juce::jmin (behind, ahead));
+    lastCutoffHz = lastDrive = std::numeric_limits<float>::quiet_NaN();
 }
 
-float ReverbProcessor::SpringTank::processSample (float input, float drive, float feedback, float dispersion, float cutoffHz) noexcept
+float ReverbProcessor::SpringTank::toneCoefficientFor (float cutoffHz) noexcept
 {
     // 1.
-    toneCoef = (float) (1.0 - std::exp (-twoPi * (double) cutoffHz / sampleRate));
+    if (! (cutoffHz == lastCutoffHz))
+    {
+        toneCoef = (float) (1.0 - std::exp (-twoPi * (double) cutoffHz / sampleRate));
+        lastCutoffHz = cutoffHz;
+    }
+    return toneCoef;
+}
 
+float ReverbProcessor::SpringTank::conditionAndExcite (float input, float drive) noexcept
+{
     // 2., 3.
     inputLow += (input - inputLow) * inputLowCoef;
     float x = input - inputLow;
-    x = std::tanh (x * drive) / std::tanh (drive);
+    if (! (drive == lastDrive))
+    {
+        lastDriveTanh = std::tanh (drive);
+        lastDrive = drive;
+    }
+    x = std::tanh (x * drive) / lastDriveTanh;
 
     // 4.
     float e = 0.0f;
@@ -126,9 +147,48 @@ float ReverbProcessor::SpringTank::processSample (float input, float drive, floa
 
         e = (t * 3.0f * 0.8f + r * 0.6f) * strikeLevel;
     }
+    return x + e;
+}
+
+void ReverbProcessor::SpringTank::writeLine (float v) noexcept
+{
+    // 7., 8.
+    toneState += (v - toneState) * toneCoef;
+    const float d = toneState - hpPrevIn + hpPole * hpPrevOut;
+    hpPrevIn = toneState;
+    hpPrevOut = d;
+
+    // 9.
+    line[(size_t) writeIndex] = d;
+    if (++writeIndex == lineLength)
+        writeIndex = 0;
+}
+
+float ReverbProcessor::SpringTank::readTap (int w) noexcept
+{
+    // 10.
+    const float u3 = nextNoise (modulationSeed);
+    modulationNoise += (u3 - modulationNoise) * modulationCoef;
+    const float delay = juce::jlimit (1.0f, (float) (lineLength - 2), modulationNoise * modulationDepth + baseDelay);
+
+    // 11.
+    float q = (float) w - delay;
+    while (q < 0.0f)
+        q += (float) lineLength;
+    int i = (int) q;
+    if (i >= lineLength)
+        i -= lineLength;
+    const float f = q - (float) (int) q;
+    const int i1 = i + 1 == lineLength ? 0 : i + 1;
+    return (1.0f - f) * line[(size_t) i] + f * line[(size_t) i1];
+}
+
+float ReverbProcessor::SpringTank::processSample (float input, float drive, float feedback, float dispersion, float cutoffHz) noexcept
+{
+    toneCoefficientFor (cutoffHz);
 
     // 5., 6.
-    float v = x + e + feedbackSample;
+    float v = conditionAndExcite (input, drive) + feedbackSample;
     for (int k = 0; k < activeStages; ++k)
     {
         auto& s = stages[k];
@@ -140,36 +200,68 @@ float ReverbProcessor::SpringTank::processSample (float input, float drive, floa
         v = out;
     }
 
-    // 7., 8.
-    toneState += (v - toneState) * toneCoef;
-    const float d = toneState - hpPrevIn + hpPole * hpPrevOut;
-    hpPrevIn = toneState;
-    hpPrevOut = d;
-
-    // 9.
-    line[(size_t) writeIndex] = d;
-    if (++writeIndex == lineLength)
-        writeIndex = 0;
-
-    // 10.
-    const float u3 = nextNoise (modulationSeed);
-    modulationNoise += (u3 - modulationNoise) * modulationCoef;
-    const float delay = juce::jlimit (1.0f, (float) (lineLength - 2), modulationNoise * modulationDepth + baseDelay);
-
-    // 11.
-    float q = (float) writeIndex - delay;
-    while (q < 0.0f)
-        q += (float) lineLength;
-    int i = (int) q;
-    if (i >= lineLength)
-        i -= lineLength;
-    const float f = q - (float) (int) q;
-    const int i1 = i + 1 == lineLength ? 0 : i + 1;
-    const float tap = (1.0f - f) * line[(size_t) i] + f * line[(size_t) i1];
+    writeLine (v);
+    const float tap = readTap (writeIndex);
 
     // 12.
     feedbackSample = feedback * tap;
     return tap;
+}
+
+void ReverbProcessor::SpringTank::processBlock (const float* input, const float* drive, const float* feedback,
+                                                 const float* dispersion, const float* cutoffHz, float* out, int n) noexcept
+{
+    if (longestRun < 1)
+    {
+        for (int j = 0; j < n; ++j)
+            out[j] = processSample (input[j], drive[j], feedback[j], dispersion[j], cutoffHz[j]);
+        return;
+    }
+
+    float v[maxStageDelay], tone[maxStageDelay];
+    for (int done = 0; done < n;)
+    {
+        // Every stage has the same length and moves in step with the others.
+        const int p = stages[0].position;
+        const int run = juce::jmin (n - done, longestRun, stages[0].length - p);
+
+        // The run's all-pass inputs need the loop's taps, which are older.
+        int w = writeIndex;
+        for (int j = 0; j < run; ++j)
+        {
+            tone[j] = toneCoefficientFor (cutoffHz[done + j]);
+            v[j] = conditionAndExcite (input[done + j], drive[done + j]) + feedbackSample;
+            if (++w == lineLength)
+                w = 0;
+            const float tap = readTap (w);
+            feedbackSample = feedback[done + j] * tap;
+            out[done + j] = tap;
+        }
+
+        // The chirp, one stage over the whole run at a time.
+        const float* g = dispersion + done;
+        for (int k = 0; k < activeStages; ++k)
+        {
+            auto& s = stages[k];
+            float* __restrict xs = s.x + p;
+            float* __restrict ys = s.y + p;
+            for (int j = 0; j < run; ++j)
+            {
+                const float o = g[j] * v[j] + xs[j] - g[j] * ys[j];
+                xs[j] = v[j];
+                ys[j] = o;
+                v[j] = o;
+            }
+            s.position = p + run == s.length ? 0 : p + run;
+        }
+
+        for (int j = 0; j < run; ++j)
+        {
+            toneCoef = tone[j];
+            writeLine (v[j]);
+        }
+        done += run;
+    }
 }
 
 //==============================================================================
@@ -231,6 +323,7 @@ void ReverbProcessor::prepare (double fs, int blockSize)
     prepared = true;
     monoInput.setSize (1, B);
     monoInput.clear();
+    spanScratch.setSize (7, B);
 
     // 10.
     vxm::prepareRamp (wetRamp, vxm::rampLengthSamples (15.0, fs), wetLevel.load());
@@ -358,6 +451,14 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
         setRampTarget (freezeRamp, freeze.load() ? 1.0f : 0.0f);
         const float frozenCutoff = (float) (0.45 * tankSampleRate);
 
+        float* inputs = spanScratch.getWritePointer (0);
+        float* drives = spanScratch.getWritePointer (1);
+        float* feedbacks = spanScratch.getWritePointer (2);
+        float* allpasses = spanScratch.getWritePointer (3);
+        float* cutoffs = spanScratch.getWritePointer (4);
+        float* tapsL = spanScratch.getWritePointer (5);
+        float* tapsR = spanScratch.getWritePointer (6);
+
         for (int i = 0; i < n; ++i)
         {
             const float d = dwellRamp.getNextValue();
@@ -366,20 +467,25 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
             const float g = dispersionRamp.getNextValue();
             const float fz = freezeRamp.getNextValue();
 
-            const float drive = 1.0f + 19.0f * d;
+            drives[i] = 1.0f + 19.0f * d;
             float feedback = 0.55f + 0.42f * k;
             feedback += (1.0f - feedback) * fz;
-            const float allpass = 0.22f + 0.46f * g;
+            feedbacks[i] = feedback;
+            allpasses[i] = 0.22f + 0.46f * g;
             float cutoff = 2500.0f + 2500.0f * t;
             cutoff += (frozenCutoff - cutoff) * fz;
-            const float in = mono[i] * (1.0f - fz);
+            cutoffs[i] = cutoff;
+            inputs[i] = mono[i] * (1.0f - fz);
+        }
 
-            const float tapL = tankLeft.processSample (in, drive, feedback, allpass, cutoff);
-            const float tapR = tankRight.processSample (in, drive, feedback, allpass, cutoff);
+        tankLeft.processBlock (inputs, drives, feedbacks, allpasses, cutoffs, tapsL, n);
+        tankRight.processBlock (inputs, drives, feedbacks, allpasses, cutoffs, tapsR, n);
 
-            leftBody.state += (tapL - leftBody.state) * leftBody.coefficient;
+        for (int i = 0; i < n; ++i)
+        {
+            leftBody.state += (tapsL[i] - leftBody.state) * leftBody.coefficient;
             leftLow.state += (leftBody.state - leftLow.state) * leftLow.coefficient;
-            rightBody.state += (tapR - rightBody.state) * rightBody.coefficient;
+            rightBody.state += (tapsR[i] - rightBody.state) * rightBody.coefficient;
             rightLow.state += (rightBody.state - rightLow.state) * rightLow.coefficient;
 
             wetL[i] = std::tanh (1.4f * (leftBody.state + 0.35f * leftLow.state)) * 0.75f;
@@ -405,10 +511,16 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
 
         throwMix += (throwTarget - throwMix) * (throwTarget > throwMix ? 0.004f : 0.00008f);
 
-        const float pL = std::tanh (presenceLeft.process (l1));
-        const float pR = std::tanh (presenceRight.process (r1));
-        const float l2 = l1 + (pL - l1) * throwMix;
-        const float r2 = r1 + (pR - r1) * throwMix;
+        // The presence filter always runs so that THROW starts from its state;
+        // its shaping only counts while the wash is mixed in.
+        const float hL = presenceLeft.process (l1);
+        const float hR = presenceRight.process (r1);
+        float l2 = l1, r2 = r1;
+        if (throwMix != 0.0f)
+        {
+            l2 = l1 + (std::tanh (hL) - l1) * throwMix;
+            r2 = r1 + (std::tanh (hR) - r1) * throwMix;
+        }
 
         const float gain = wetRamp.getNextValue() * 0.6f;
         if (numChannels < 2)

@@ -39,6 +39,12 @@ public:
         void prepare (int numStages, int stageDelay, std::uint32_t seed, double rate, double delaySeconds);
         float processSample (float input, float drive, float feedback, float dispersion, float cutoffHz) noexcept;
 
+        // The same as numSamples calls of processSample, with the controls
+        // given per sample, but run a stage at a time over short runs of
+        // samples: within a run no stage's output feeds its own input.
+        void processBlock (const float* input, const float* drive, const float* feedback, const float* dispersion,
+                           const float* cutoffHz, float* out, int numSamples) noexcept;
+
         AllpassStage stages[maxStages];
         std::vector<float> line;
         int writeIndex = 0;
@@ -70,6 +76,20 @@ public:
         float modulationDepth = 13.0f;
         float feedbackSample = 0.0f;
         double sampleRate = 44100.0;
+
+    private:
+        float toneCoefficientFor (float cutoffHz) noexcept;
+        // Input conditioning, drive and strike: the all-pass input before feedback.
+        float conditionAndExcite (float input, float drive) noexcept;
+        void writeLine (float chirped) noexcept;
+        float readTap (int writeIndexAfter) noexcept;
+
+        // Longest run of samples whose loop taps were all written before the
+        // run began (0: one sample at a time).
+        int longestRun = 0;
+        // The exponentials depend on controls that rarely move: the last
+        // inputs, with their results.
+        float lastCutoffHz = 0.0f, lastDrive = 0.0f, lastDriveTanh = 0.0f;
     };
 
     // One-pole low-pass.
@@ -168,6 +188,9 @@ private:
     void renderSpan (float* const* channels, int numChannels, int offset, int numSamples, bool withInput) noexcept;
 
     vxm::LinearRamp freezeRamp;
+    // Per-sample controls and taps of one span: input, drive, feedback,
+    // all-pass gain, cutoff, left tap, right tap.
+    juce::AudioBuffer<float> spanScratch;
     std::atomic<float> pendingStrikeLevel { 0.0f };
     std::atomic<bool> strikePending { false };
 

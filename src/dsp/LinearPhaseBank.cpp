@@ -1,0 +1,455 @@
+#include "dsp/LinearPhaseBank.h"
+
+#include <cmath>
+#include <new>
+#include <utility>
+
+namespace
+{
+// Forward real transform of 2P points through a complex one of P points:
+// the even samples go in as real parts, the odd ones as imaginary parts, and
+// the two half spectra are taken apart again with the twiddles W^k.
+void forwardReal (const LinearPhaseBank::SplitFft& fft, const float* twRe, const float* twIm, float* packed,
+                  float* transformed, const float* time, float* spectrum) noexcept
+{
+    const int P = fft.size();
+    float* zr = packed;
+    float* zi = packed + P;
+    for (int k = 0; k < P; ++k)
+    {
+        zr[k] = time[2 * k];
+        zi[k] = time[2 * k + 1];
+    }
+    const float* fr = transformed;
+    const float* fi = transformed + P;
+    fft.perform<false> (zr, zi, transformed, transformed + P);
+
+    float* re = spectrum;
+    float* im = spectrum + P + 1;
+    for (int k = 0; k <= P; ++k)
+    {
+        const int a = k == P ? 0 : k, b = k == 0 ? 0 : P - k;
+        // Even half e = (z + conj m) / 2, odd half o = (z - conj m) / 2i.
+        const float eRe = 0.5f * (fr[a] + fr[b]);
+        const float eIm = 0.5f * (fi[a] - fi[b]);
+        const float oRe = 0.5f * (fi[a] + fi[b]);
+        const float oIm = -0.5f * (fr[a] - fr[b]);
+        re[k] = eRe + twRe[k] * oRe - twIm[k] * oIm;
+        im[k] = eIm + twRe[k] * oIm + twIm[k] * oRe;
+    }
+}
+
+// a += x h over n bins, split complex.
+void multiplyAdd (const float* __restrict xr, const float* __restrict xi, const float* __restrict hr,
+                  const float* __restrict hi, float* __restrict ar, float* __restrict ai, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+    {
+        ar[k] += xr[k] * hr[k] - xi[k] * hi[k];
+        ai[k] += xr[k] * hi[k] + xi[k] * hr[k];
+    }
+}
+} // namespace
+
+//==============================================================================
+void LinearPhaseBank::SplitFft::prepare (int size)
+{
+    n = size;
+    int bits = 0;
+    while ((1 << bits) < n)
+        ++bits;
+    reversed.assign ((size_t) n, 0);
+    for (int i = 0; i < n; ++i)
+    {
+        int r = 0;
+        for (int b = 0; b < bits; ++b)
+            r |= ((i >> b) & 1) << (bits - 1 - b);
+        reversed[(size_t) i] = r;
+    }
+    cosines.assign ((size_t) juce::jmax (1, n), 0.0f);
+    sines.assign ((size_t) juce::jmax (1, n), 0.0f);
+    for (int half = 1, at = 0; half < n; half *= 2)
+        for (int j = 0; j < half; ++j, ++at)
+        {
+            const double angle = -juce::MathConstants<double>::pi * j / half;
+            cosines[(size_t) at] = (float) std::cos (angle);
+            sines[(size_t) at] = (float) std::sin (angle);
+        }
+}
+
+template <bool inverse>
+void LinearPhaseBank::SplitFft::perform (const float* inRe, const float* inIm, float* __restrict outRe,
+                                         float* __restrict outIm) const noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        outRe[i] = inRe[reversed[(size_t) i]];
+        outIm[i] = inIm[reversed[(size_t) i]];
+    }
+
+    for (int half = 1, at = 0; half < n; at += half, half *= 2)
+    {
+        const float* __restrict wr = cosines.data() + at;
+        const float* __restrict wi = sines.data() + at;
+        for (int start = 0; start < n; start += 2 * half)
+        {
+            float* __restrict ar = outRe + start;
+            float* __restrict ai = outIm + start;
+            float* __restrict br = outRe + start + half;
+            float* __restrict bi = outIm + start + half;
+            for (int j = 0; j < half; ++j)
+            {
+                const float s = inverse ? -wi[j] : wi[j];
+                const float tr = br[j] * wr[j] - bi[j] * s;
+                const float ti = br[j] * s + bi[j] * wr[j];
+                br[j] = ar[j] - tr;
+                bi[j] = ai[j] - ti;
+                ar[j] += tr;
+                ai[j] += ti;
+            }
+        }
+    }
+}
+
+template void LinearPhaseBank::SplitFft::perform<false> (const float*, const float*, float*, float*) const noexcept;
+template void LinearPhaseBank::SplitFft::perform<true> (const float*, const float*, float*, float*) const noexcept;
+
+//==============================================================================
+LinearPhaseBank::LinearPhaseBank() = default;
+LinearPhaseBank::~LinearPhaseBank() = default;
+
+void LinearPhaseBank::prepare (double sampleRate, int maxBlock, int kernelLength)
+{
+    const int P = juce::jmax (32, juce::nextPowerOfTwo (juce::jmax (1, maxBlock)));
+    const int S = juce::jmax (1, (kernelLength + P - 1) / P);
+    partition = P;
+    bins = P + 1;
+    segments = S;
+    taps = juce::jmax (1, kernelLength);
+
+    fft.prepare (P);
+
+    twiddleRe.assign ((size_t) bins, 0.0f);
+    twiddleIm.assign ((size_t) bins, 0.0f);
+    for (int k = 0; k <= P; ++k)
+    {
+        const double angle = -juce::MathConstants<double>::pi * k / P;
+        twiddleRe[(size_t) k] = (float) std::cos (angle);
+        twiddleIm[(size_t) k] = (float) std::sin (angle);
+    }
+
+    packed.assign ((size_t) (2 * P), 0.0f);
+    transformed.assign ((size_t) (2 * P), 0.0f);
+    frames.assign ((size_t) (maxChannels * 2 * P), 0.0f);
+    history.assign ((size_t) (maxChannels * (S - 1) * 2 * bins), 0.0f);
+    inputSpectrum.assign ((size_t) (maxChannels * 2 * bins), 0.0f);
+    mixedKernel.assign ((size_t) (2 * bins), 0.0f);
+    mixedSpectrum.assign ((size_t) (2 * bins), 0.0f);
+    timeScratch.assign ((size_t) (2 * P), 0.0f);
+    fadeCurve.assign ((size_t) P, 0.0f);
+    fadeScratch.assign ((size_t) P, 0.0f);
+    for (auto* slot : { &current, &previous })
+    {
+        slot->tails.assign ((size_t) (maxChannels * numKernels * 2 * bins), 0.0f);
+        if (slot->spectra.partition != P || slot->spectra.segments != S)
+            slot->spectra = Spectra();
+    }
+
+    filled = 0;
+    newest = 0;
+    fading = false;
+    vxm::prepareRamp (fade, vxm::rampLengthSamples (50.0, sampleRate), 1.0f);
+}
+
+//==============================================================================
+bool LinearPhaseBank::stageKernels (const std::array<const float*, numKernels>& kernels)
+{
+    const int P = partition;
+    if (P <= 0)
+        return false;
+
+    Spectra fresh;
+    try
+    {
+        // The transform is shared with the audio thread; the arrays are not.
+        std::vector<float> in ((size_t) (2 * P)), out ((size_t) (2 * P));
+        std::vector<float> time ((size_t) (2 * P));
+        fresh.data.assign ((size_t) (numKernels * segments * 2 * bins), 0.0f);
+
+        for (int k = 0; k < numKernels; ++k)
+            for (int s = 0; s < segments; ++s)
+            {
+                std::fill (time.begin(), time.end(), 0.0f);
+                const int first = s * P;
+                const int count = juce::jmin (P, taps - first);
+                std::copy (kernels[(size_t) k] + first, kernels[(size_t) k] + first + count, time.begin());
+                float* spectrum = fresh.data.data() + (size_t) ((k * segments + s) * 2 * bins);
+                forwardReal (fft, twiddleRe.data(), twiddleIm.data(), in.data(), out.data(), time.data(), spectrum);
+            }
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    fresh.partition = P;
+    fresh.segments = segments;
+
+    // What the audio thread handed back, or never took, is freed here.
+    staging.update ([&fresh] (Spectra& staged) { std::swap (staged, fresh); });
+    return true;
+}
+
+void LinearPhaseBank::installStagedNow() noexcept
+{
+    staging.consume ([this] (Spectra& staged)
+    {
+        if (staged.partition != partition || staged.segments != segments)
+            return;
+        std::swap (current.spectra, staged);
+        computeTails (current, maxChannels);
+        fading = false;
+    });
+}
+
+void LinearPhaseBank::tryInstallStaged() noexcept
+{
+    if (fading)
+        return;
+    staging.tryConsume ([this] (Spectra& staged)
+    {
+        if (staged.partition != partition || staged.segments != segments)
+            return;
+        const bool had = hasKernels();
+        // The old kernels fade out from where they are; the ones before them
+        // go back to the message thread in the staging slot.
+        std::swap (previous.spectra, current.spectra);
+        std::swap (previous.tails, current.tails);
+        std::swap (current.spectra, staged);
+        computeTails (current, maxChannels);
+        if (had)
+        {
+            fade.setCurrentAndTargetValue (0.0f);
+            fade.setTargetValue (1.0f);
+            fading = fade.isSmoothing();
+        }
+    });
+}
+
+//==============================================================================
+const float* LinearPhaseBank::segment (const Spectra& s, int kernel, int seg) const noexcept
+{
+    return s.data.data() + (size_t) ((kernel * segments + seg) * 2 * bins);
+}
+
+float* LinearPhaseBank::tail (Slot& slot, int ch, int kernel) noexcept
+{
+    return slot.tails.data() + (size_t) ((ch * numKernels + kernel) * 2 * bins);
+}
+
+const float* LinearPhaseBank::tail (const Slot& slot, int ch, int kernel) const noexcept
+{
+    return slot.tails.data() + (size_t) ((ch * numKernels + kernel) * 2 * bins);
+}
+
+void LinearPhaseBank::computeTails (Slot& slot, int numChannels) noexcept
+{
+    // What partitions already complete add to the next one: the newest with
+    // the second kernel segment, the one before with the third, and so on.
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int k = 0; k < numKernels; ++k)
+        {
+            float* t = tail (slot, ch, k);
+            std::fill (t, t + 2 * bins, 0.0f);
+            for (int s = 1; s < segments; ++s)
+            {
+                const int ring = ((newest - (s - 1)) % (segments - 1) + (segments - 1)) % (segments - 1);
+                const float* x = history.data() + (size_t) ((ch * (segments - 1) + ring) * 2 * bins);
+                const float* h = segment (slot.spectra, k, s);
+                multiplyAdd (x, x + bins, h, h + bins, t, t + bins, bins);
+            }
+        }
+}
+
+void LinearPhaseBank::completePartition (int numChannels) noexcept
+{
+    if (segments > 1)
+    {
+        newest = (newest + 1) % (segments - 1);
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const float* x = inputSpectrum.data() + (size_t) (ch * 2 * bins);
+            std::copy (x, x + 2 * bins, history.data() + (size_t) ((ch * (segments - 1) + newest) * 2 * bins));
+        }
+    }
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        float* f = frames.data() + (size_t) (ch * 2 * partition);
+        std::copy (f + partition, f + 2 * partition, f);
+        std::fill (f + partition, f + 2 * partition, 0.0f);
+    }
+    filled = 0;
+
+    computeTails (current, numChannels);
+    if (fading)
+        computeTails (previous, numChannels);
+}
+
+//==============================================================================
+void LinearPhaseBank::inverseReal (const float* spectrum, float* time) noexcept
+{
+    const int P = partition;
+    const float* re = spectrum;
+    const float* im = spectrum + bins;
+    float* zr = packed.data();
+    float* zi = packed.data() + P;
+    for (int k = 0; k < P; ++k)
+    {
+        // Even half e = (X[k] + conj X[P-k]) / 2, odd half o = (X[k] - conj X[P-k]) / 2 conj W^k.
+        const float aRe = re[k], aIm = im[k];
+        const float bRe = re[P - k], bIm = -im[P - k];
+        const float eRe = 0.5f * (aRe + bRe), eIm = 0.5f * (aIm + bIm);
+        const float dRe = 0.5f * (aRe - bRe), dIm = 0.5f * (aIm - bIm);
+        const float oRe = dRe * twiddleRe[(size_t) k] + dIm * twiddleIm[(size_t) k];
+        const float oIm = dIm * twiddleRe[(size_t) k] - dRe * twiddleIm[(size_t) k];
+        zr[k] = eRe - oIm;
+        zi[k] = eIm + oRe;
+    }
+    float* fr = transformed.data();
+    float* fi = transformed.data() + P;
+    fft.perform<true> (zr, zi, fr, fi);
+    const float scale = 1.0f / (float) P;
+    for (int k = 0; k < P; ++k)
+    {
+        time[2 * k] = fr[k] * scale;
+        time[2 * k + 1] = fi[k] * scale;
+    }
+}
+
+void LinearPhaseBank::renderSlot (const Slot& slot, int ch, int n, const float* weights, float* const* out, int outOffset,
+                                  bool mixIn) noexcept
+{
+    const float* x = inputSpectrum.data() + (size_t) (ch * 2 * bins);
+    const int numOutputs = weights != nullptr ? 1 : numKernels;
+
+    for (int o = 0; o < numOutputs; ++o)
+    {
+        float* dest = mixIn ? fadeScratch.data() : out[o] + outOffset;
+        float* yr = mixedSpectrum.data();
+        float* yi = yr + bins;
+
+        if (weights != nullptr)
+        {
+            // One spectrum for the weighted sum: the kernels' first segments
+            // and their tails, each scaled by its weight.
+            float* hr = mixedKernel.data();
+            float* hi = hr + bins;
+            std::fill (mixedKernel.begin(), mixedKernel.end(), 0.0f);
+            std::fill (mixedSpectrum.begin(), mixedSpectrum.end(), 0.0f);
+            bool any = false;
+            for (int k = 0; k < numKernels; ++k)
+            {
+                const float w = weights[k];
+                if (w == 0.0f)
+                    continue;
+                any = true;
+                juce::FloatVectorOperations::addWithMultiply (hr, segment (slot.spectra, k, 0), w, 2 * bins);
+                juce::FloatVectorOperations::addWithMultiply (yr, tail (slot, ch, k), w, 2 * bins);
+            }
+            if (! any)
+            {
+                // Silence from either set: a faded mix of it stays silent.
+                if (! mixIn)
+                    juce::FloatVectorOperations::clear (dest, n);
+                continue;
+            }
+            multiplyAdd (x, x + bins, hr, hi, yr, yi, bins);
+        }
+        else
+        {
+            const float* t = tail (slot, ch, o);
+            std::copy (t, t + 2 * bins, mixedSpectrum.begin());
+            const float* h = segment (slot.spectra, o, 0);
+            multiplyAdd (x, x + bins, h, h + bins, yr, yi, bins);
+        }
+
+        inverseReal (mixedSpectrum.data(), timeScratch.data());
+        std::copy (timeScratch.data() + partition + filled, timeScratch.data() + partition + filled + n, dest);
+
+        if (mixIn)
+        {
+            // out = a x current + (1 - a) x previous, a rising over the fade.
+            float* target = out[o] + outOffset;
+            for (int i = 0; i < n; ++i)
+                target[i] = fadeCurve[(size_t) i] * target[i] + (1.0f - fadeCurve[(size_t) i]) * dest[i];
+        }
+    }
+}
+
+void LinearPhaseBank::processPart (const float* const* input, int numChannels, int n, int offset, const float* weights,
+                                   float* const* const* outputs) noexcept
+{
+    if (filled == 0)
+        tryInstallStaged();
+
+    const int numOutputs = weights != nullptr ? 1 : numKernels;
+    if (! hasKernels())
+    {
+        for (int o = 0; o < numOutputs; ++o)
+            for (int ch = 0; ch < numChannels; ++ch)
+                juce::FloatVectorOperations::clear (outputs[o][ch] + offset, n);
+        return;
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        float* f = frames.data() + (size_t) (ch * 2 * partition);
+        std::copy (input[ch] + offset, input[ch] + offset + n, f + partition + filled);
+        forwardReal (fft, twiddleRe.data(), twiddleIm.data(), packed.data(), transformed.data(), f,
+                     inputSpectrum.data() + (size_t) (ch * 2 * bins));
+    }
+
+    const bool fadingHere = fading;
+    if (fadingHere)
+        for (int i = 0; i < n; ++i)
+            fadeCurve[(size_t) i] = fade.getNextValue();
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        float* chOut[numKernels];
+        for (int o = 0; o < numOutputs; ++o)
+            chOut[o] = outputs[o][ch];
+        renderSlot (current, ch, n, weights, chOut, offset, false);
+        if (fadingHere)
+            renderSlot (previous, ch, n, weights, chOut, offset, true);
+    }
+
+    filled += n;
+    if (fadingHere && ! fade.isSmoothing())
+        fading = false;
+    if (filled == partition)
+        completePartition (numChannels);
+}
+
+void LinearPhaseBank::processWeighted (const float* const* input, int numChannels, int n,
+                                       const std::array<float, numKernels>& weights, float* const* sum) noexcept
+{
+    numChannels = juce::jmin (numChannels, maxChannels);
+    float* const* outputs[1] = { sum };
+    for (int done = 0; done < n;)
+    {
+        const int part = juce::jmin (n - done, partition - filled);
+        processPart (input, numChannels, part, done, weights.data(), outputs);
+        done += part;
+    }
+}
+
+void LinearPhaseBank::processSeparately (const float* const* input, int numChannels, int n, float* const* const* outputs) noexcept
+{
+    numChannels = juce::jmin (numChannels, maxChannels);
+    for (int done = 0; done < n;)
+    {
+        const int part = juce::jmin (n - done, partition - filled);
+        processPart (input, numChannels, part, done, nullptr, outputs);
+        done += part;
+    }
+}
