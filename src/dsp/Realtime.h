@@ -191,12 +191,22 @@ public:
     void replace (std::unique_ptr<T> next)
     {
         std::unique_ptr<T> old (current.exchange (next.release(), std::memory_order_seq_cst));
-        while (inUse.load (std::memory_order_acquire))
-            std::this_thread::yield();
+        waitUntilReleased();
         // old is freed here, off the audio thread
     }
 
     T* get() const noexcept { return current.load(); }
+
+    // True while the audio thread is between enter() and exit().
+    bool isInUse() const noexcept { return inUse.load (std::memory_order_seq_cst); }
+
+    // Message thread: returns once the audio thread is outside enter()/exit().
+    // Anything stored (seq_cst) before the call is seen by every later enter().
+    void waitUntilReleased() const noexcept
+    {
+        while (inUse.load (std::memory_order_seq_cst))
+            std::this_thread::yield();
+    }
 
 private:
     std::atomic<T*> current { nullptr };
