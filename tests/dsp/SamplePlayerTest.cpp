@@ -70,11 +70,10 @@ protected:
 
 TEST_F (SamplePlayerTest, PlaysTheSampleExactlyAtItsRate)
 {
-    constexpr int length = 1000;
+    static constexpr int length = 1000;
     const auto stereo = makeDistinct (length, 2);
     const auto mono = makeDistinct (length, 1);
-    const float* l = stereo.getReadPointer (0);
-    const float* r = stereo.getReadPointer (1);
+    const float* const s[2] = { stereo.getReadPointer (0), stereo.getReadPointer (1) };
     const float* m = mono.getReadPointer (0);
     auto lerp = [] (const float* s, int i0, int i1, float f) { return s[i0] + (s[i1] - s[i0]) * f; };
 
@@ -89,16 +88,16 @@ TEST_F (SamplePlayerTest, PlaysTheSampleExactlyAtItsRate)
         std::function<float (int channel, int i)> expected;
     };
     const Case cases[] = {
-        { "one-shot", false, 1.0f, false, length, false, [&] (int ch, int i) { return (ch == 0 ? l : r)[i]; } },
+        { "one-shot", false, 1.0f, false, length, false, [&] (int ch, int i) { return s[ch][i]; } },
         { "mono on both channels", true, 1.0f, false, length, false, [&] (int, int i) { return m[i]; } },
         // Twice the speed runs the sample twice: the read wraps in the second half.
         { "rate 2", false, 2.0f, false, length, false,
-          [&] (int ch, int i) { return (ch == 0 ? l : r)[(2 * i) % length]; } },
+          [&] (int ch, int i) { return s[ch][(2 * i) % length]; } },
         // Half the speed stops after half the sample, midway samples interpolated.
         { "rate 0.5", false, 0.5f, false, length, false,
-          [&] (int ch, int i) { return lerp (ch == 0 ? l : r, i / 2, i / 2 + 1, (i % 2) * 0.5f); } },
+          [&] (int ch, int i) { return lerp (s[ch], i / 2, i / 2 + 1, (i % 2) * 0.5f); } },
         { "loop", false, 1.0f, true, 3 * length + 200, true,
-          [&] (int ch, int i) { return (ch == 0 ? l : r)[i % length]; } },
+          [&] (int ch, int i) { return s[ch][i % length]; } },
     };
 
     for (const auto& c : cases)
