@@ -226,6 +226,8 @@ void CueOutputManager::audioDeviceIOCallbackWithContext (const float* const*, in
     const float g = gain.load();
     auto* outL = outputs[0];
     auto* outR = outputs[1];
+    const auto* l = hold.getReadPointer (0);
+    const auto* r = hold.getReadPointer (1);
     for (int j = 0; j < numSamples; ++j)
     {
         auto i = (int) readPos;
@@ -241,8 +243,6 @@ void CueOutputManager::audioDeviceIOCallbackWithContext (const float* const*, in
                 return;
             }
         }
-        const auto* l = hold.getReadPointer (0);
-        const auto* r = hold.getReadPointer (1);
         const auto t = (float) (readPos - i);
         outL[j] = g * hermite (l[i - 1], l[i], l[i + 1], l[i + 2], t);
         outR[j] = g * hermite (r[i - 1], r[i], r[i + 1], r[i + 2], t);

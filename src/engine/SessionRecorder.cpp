@@ -214,7 +214,7 @@ bool SessionRecorder::openWavWriter (juce::String& why)
     const auto cannotCreate = [&file] (const juce::String& reason)
     {
         return "Could not create the recording file \"" + file.getFullPathName() + "\""
-               + (reason.isNotEmpty() ? ": " + reason : juce::String (".")) ;
+               + (reason.isNotEmpty() ? ": " + reason : juce::String ("."));
     };
 
     if (file.isDirectory())
