@@ -152,7 +152,7 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
     }
 
     // 16
-    cueOutput.prepareBuffers (2 * B);
+    cueOutput.prepareEngine (R, B);
 
     // 17
     for (auto* bus : { &inputs.micBuffer, &inputs.micStemBuffer, &inputs.line1Buffer, &inputs.line2Buffer })
@@ -497,13 +497,15 @@ void AudioEngine::pushRecorders (juce::AudioBuffer<float>& buffer, int start, in
 
 void AudioEngine::routeCueOutput (juce::AudioBuffer<float>& buffer, int start, int n, bool cueActive) noexcept
 {
-    const int mode = cueMode.load();
-    if (n > cueOutput.getCapacity())
+    if (n > cueBuffer.getNumSamples())
         return;
 
+    const int mode = cueMode.load();
     if (mode == 2)
     {
-        cueOutput.pushBlock (cueBuffer, n);
+        // An inactive cue bus is silent, which keeps the device's queue steady.
+        if (cueOutput.isOpen())
+            cueOutput.pushBlock (cueBuffer, n);
         return;
     }
 

@@ -54,6 +54,28 @@ public:
     void releaseSpinBack (int deck);
     AudioFilePlayer& deckPlayer (int deck) noexcept { return deck == 0 ? deck1Player : deck2Player; }
 
+    // REC (message thread). The master take refuses radio mode; the stems
+    // start only when none runs and are all stopped when one fails.
+    bool startMasterRecording (const juce::File& file, int splitMegabytes, double rate);
+    bool startStemRecording (const juce::File& chosenFile, double rate);
+    void stopMasterRecording();
+    void stopStemRecorders();
+    void stopAllRecorders();
+    bool anyStemRecording() const noexcept;
+    // The main device's rate, or 48000 with no device open.
+    double recordingSampleRate() const;
+    // The first failed recorder's reason, empty while all are well.
+    juce::String recorderFailure() const;
+    // chosen folder/name + "_Master.wav", "_Mic.wav", "_LineIn.wav".
+    static juce::File stemFile (const juce::File& chosenFile, int stem);
+
+    // Cue routing (message thread). setCueMode returns true when mode 2 has
+    // no cue device open yet, so a device must be picked.
+    bool setCueMode (int mode);
+    void setCueDeck (int deck, bool on);
+    juce::StringArray getCueDeviceNames();
+    juce::String openCueDevice (const juce::String& outputDeviceName);
+
     // 1. Device path
     juce::AudioSourcePlayer sourcePlayer;
     std::array<std::function<void (const juce::File&)>, 2> onDeckFileLoaded;
