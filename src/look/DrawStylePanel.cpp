@@ -2,6 +2,7 @@
 
 #include "look/HalvaneLookAndFeel.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace

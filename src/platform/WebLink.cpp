@@ -13,7 +13,9 @@ bool isPlainUrlCharacter (juce::juce_wchar c) noexcept
 {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
         return true;
-    return juce::String ("-._~:/?#[]@!&()*+,;=%").containsChar (c);
+    // Enough for real addresses with query strings; no quotes, $, backticks,
+    // brackets, backslashes or spaces.
+    return juce::String ("-._~:/?#@&+,;=%").containsChar (c);
 }
 } // namespace
 

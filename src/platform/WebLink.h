@@ -5,7 +5,7 @@
 namespace vxm::platform
 {
 // An http or https address with a host, made only of plain URL characters
-// (no spaces, quotes, dollar signs or backslashes).
+// (no spaces, quotes, dollar signs, brackets or backslashes).
 bool isWebAddress (const juce::String& address);
 
 // Opens a web address in the desktop's browser. The address goes to the

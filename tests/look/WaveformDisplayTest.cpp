@@ -523,6 +523,9 @@ TEST_F (WaveformViews, RadioViewAndItsSupportLink)
     const Case cases[] {
         { "https://dubfm.example/support", true },
         { "HTTP://dubfm.example", true },
+        { "https://dubfm.example/give?ref=deck1&amount=5;x=%20", true },
+        { "https://dubfm.example/a(b)", false },
+        { "https://dubfm.example/`id`", false },
         { "", false },   // no default page configured
         { "file:///etc/passwd", false },
         { "/usr/bin/xterm", false },
