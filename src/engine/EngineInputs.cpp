@@ -86,7 +86,8 @@ void AudioEngine::prepareMicHighPass (double rate, int blockSize)
     ExternalInputs::HighPassCoefficients stale;
     inputs.hpfPending.tryTake (stale);
 
-    if (hp.coefficients == nullptr)
+    // The filter starts with a first-order pass-through: give it room for five.
+    if (hp.coefficients == nullptr || hp.coefficients->getFilterOrder() != 2)
         hp.coefficients = new juce::dsp::IIR::Coefficients<float> (c[0], c[1], c[2], 1.0f, c[3], c[4]);
     else
         std::copy (c.begin(), c.end(), hp.coefficients->getRawCoefficients());
@@ -144,7 +145,8 @@ void AudioEngine::readInputs (int n) noexcept
         }
 
         ExternalInputs::HighPassCoefficients c;
-        if (in.hpfPending.tryTake (c) && in.micHighPass.coefficients != nullptr)
+        if (in.hpfPending.tryTake (c) && in.micHighPass.coefficients != nullptr
+            && in.micHighPass.coefficients->getFilterOrder() == 2)
             std::copy (c.begin(), c.end(), in.micHighPass.coefficients->getRawCoefficients());
 
         if (in.hpfOn.load())

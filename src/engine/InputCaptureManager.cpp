@@ -15,7 +15,7 @@ constexpr double fillDeadBand = 8.0;
 constexpr double fillSmoothing = 0.2;
 constexpr double correctionTime = 2.0;
 // How long the fill is watched after a start before it is held, seconds.
-constexpr double settleTime = 0.5;
+constexpr double settleTime = 1.0;
 // Frames queued beyond one device block and one engine block.
 constexpr int safetyFrames = 32;
 } // namespace
@@ -187,6 +187,7 @@ void InputCaptureManager::audioDeviceAboutToStart (juce::AudioIODevice* device)
     }
     newData.store (false);
     // The reader drops what the last run left in the ring.
+    framesBeforeStart.store (framesPushed.load());
     streamGeneration.fetch_add (1);
 }
 
@@ -230,6 +231,7 @@ void InputCaptureManager::audioDeviceIOCallbackWithContext (const float* const* 
         ring.push (pushScratch.data(), (size_t) m);
         done += m;
     }
+    framesPushed.fetch_add ((juce::uint64) numSamples);
 
     newData.store (true);
 }
@@ -252,6 +254,7 @@ void InputCaptureManager::discardRing (size_t count) noexcept
         const auto got = ring.pop (popScratch.data(), juce::jmin (count, (size_t) chunkFrames));
         if (got == 0)
             return;
+        framesPopped += got;
         count -= got;
     }
 }
@@ -264,6 +267,7 @@ int InputCaptureManager::topUpStaging (int wanted) noexcept
         const int got = (int) ring.pop (popScratch.data(), (size_t) room);
         if (got == 0)
             break;
+        framesPopped += (juce::uint64) got;
         for (int ch = 0; ch < numCaptureChannels; ++ch)
         {
             auto* dst = staging.getWritePointer (ch, stagedFrames);
@@ -285,7 +289,9 @@ int InputCaptureManager::pullBlock (int numSamples) noexcept
     if (generation != seenGeneration)
     {
         seenGeneration = generation;
-        discardRing (ring.availableToRead());
+        const auto stale = framesBeforeStart.load();
+        if (stale > framesPopped)
+            discardRing ((size_t) (stale - framesPopped));
         resetReader();
     }
 

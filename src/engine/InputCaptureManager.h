@@ -91,6 +91,8 @@ private:
     std::atomic<double> deviceRate { 0.0 };
     std::atomic<int> deviceBlock { 0 };
     std::atomic<juce::uint32> streamGeneration { 0 };
+    // Frames ever queued, and how many of them came before the last start.
+    std::atomic<juce::uint64> framesPushed { 0 }, framesBeforeStart { 0 };
 
     vxm::SpscRing<Frame> ring;
 
@@ -105,6 +107,7 @@ private:
     int pulledFrames = 0;
     juce::LagrangeInterpolator interpolators[numCaptureChannels];
     juce::uint32 seenGeneration = 0;
+    juce::uint64 framesPopped = 0;
     bool priming = true;
     double fillAverage = 0.0, fillSetpoint = 0.0;
     double settleSamples = 0.0;
