@@ -81,7 +81,8 @@ void AudioEngine::setMicHighPassHz (float hz)
 void AudioEngine::prepareMicHighPass (double rate, int blockSize)
 {
     auto& hp = inputs.micHighPass;
-    const auto c = ExternalInputs::designHighPass (inputs.hpfHz.load(), rate);
+    // A stored cutoff outside the control's range would make the filter blow up.
+    const auto c = ExternalInputs::designHighPass (juce::jlimit (40.0f, 400.0f, inputs.hpfHz.load()), rate);
     // A cutoff staged for the old rate no longer fits.
     ExternalInputs::HighPassCoefficients stale;
     inputs.hpfPending.tryTake (stale);

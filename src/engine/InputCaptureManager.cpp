@@ -18,6 +18,8 @@ constexpr double correctionTime = 2.0;
 constexpr double settleTime = 1.0;
 // Frames queued beyond one device block and one engine block.
 constexpr int safetyFrames = 32;
+// Device blocks added to the queue, at most, after the device came late.
+constexpr int maxExtraBlocks = 4;
 } // namespace
 
 InputCaptureManager::InputCaptureManager()
@@ -173,6 +175,7 @@ void InputCaptureManager::prepareBuffers (int numSamples)
     pulled.setSize (numCaptureChannels, block);
     pulled.clear();
     pulledFrames = 0;
+    extraFrames = 0;
     resetReader();
 }
 
@@ -259,7 +262,7 @@ void InputCaptureManager::discardRing (size_t count) noexcept
     }
 }
 
-int InputCaptureManager::topUpStaging (int wanted) noexcept
+int InputCaptureManager::topUpStaging (int wanted, int channels) noexcept
 {
     while (stagedFrames < wanted)
     {
@@ -268,7 +271,7 @@ int InputCaptureManager::topUpStaging (int wanted) noexcept
         if (got == 0)
             break;
         framesPopped += (juce::uint64) got;
-        for (int ch = 0; ch < numCaptureChannels; ++ch)
+        for (int ch = 0; ch < channels; ++ch)
         {
             auto* dst = staging.getWritePointer (ch, stagedFrames);
             for (int i = 0; i < got; ++i)
@@ -292,8 +295,13 @@ int InputCaptureManager::pullBlock (int numSamples) noexcept
         const auto stale = framesBeforeStart.load();
         if (stale > framesPopped)
             discardRing ((size_t) (stale - framesPopped));
+        extraFrames = 0;
         resetReader();
     }
+
+    // Only the channels the device has are resampled (a mono one fills two).
+    const int active = activeChannels.load();
+    const int channels = active <= 0 ? numCaptureChannels : juce::jlimit (2, numCaptureChannels, active);
 
     const double engineRate = sampleRate.load();
     const double inputRate = deviceRate.load() > 0.0 ? deviceRate.load() : engineRate;
@@ -308,14 +316,15 @@ int InputCaptureManager::pullBlock (int numSamples) noexcept
     if (most > stagingFrames)
         return 0;
     const int deviceFrames = juce::jmax (1, deviceBlock.load());
-    const int target = deviceFrames + most + safetyFrames;
+    const int target = deviceFrames + most + safetyFrames + extraFrames;
+    const int backlog = target + 4 * (deviceFrames + most);
 
-    auto dropOldest = [this] (int count)
+    auto dropOldest = [this, channels] (int count)
     {
         const int fromStaging = juce::jmin (count, stagedFrames);
         if (fromStaging > 0)
         {
-            for (int ch = 0; ch < numCaptureChannels; ++ch)
+            for (int ch = 0; ch < channels; ++ch)
             {
                 auto* d = staging.getWritePointer (ch);
                 std::memmove (d, d + fromStaging, sizeof (float) * (size_t) (stagedFrames - fromStaging));
@@ -338,7 +347,7 @@ int InputCaptureManager::pullBlock (int numSamples) noexcept
         for (auto& interpolator : interpolators)
             interpolator.reset();
     }
-    else if (fill > target + 2 * (deviceFrames + most) && fill > (int) fillSetpoint + 2 * (deviceFrames + most))
+    else if (fill > backlog && fill > (int) fillSetpoint + backlog - target)
     {
         // The engine stalled while the device went on: drop the backlog.
         dropOldest (fill - target);
@@ -366,22 +375,26 @@ int InputCaptureManager::pullBlock (int numSamples) noexcept
     const double ratio = base * (1.0 + correction);
 
     const int needed = (int) std::ceil (ratio * numSamples) + 1;
-    if (topUpStaging (needed + 1) < needed)
+    if (topUpStaging (needed + 1, channels) < needed)
     {
+        // The device came late: keep a block more in hand from now on.
         underruns.fetch_add (1);
+        extraFrames = juce::jmin (extraFrames + deviceFrames, maxExtraBlocks * deviceFrames);
         resetReader();
         return 0;
     }
 
     int used = 0;
-    for (int ch = 0; ch < numCaptureChannels; ++ch)
+    for (int ch = 0; ch < channels; ++ch)
         used = interpolators[ch].process (ratio, staging.getReadPointer (ch), pulled.getWritePointer (ch),
                                           numSamples, stagedFrames, 0);
+    for (int ch = channels; ch < numCaptureChannels; ++ch)
+        pulled.clear (ch, 0, numSamples);
 
     used = juce::jlimit (0, stagedFrames, used);
     if (used > 0 && used < stagedFrames)
     {
-        for (int ch = 0; ch < numCaptureChannels; ++ch)
+        for (int ch = 0; ch < channels; ++ch)
         {
             auto* d = staging.getWritePointer (ch);
             std::memmove (d, d + used, sizeof (float) * (size_t) (stagedFrames - used));

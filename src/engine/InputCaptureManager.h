@@ -84,7 +84,7 @@ private:
     void detach();
     void resetReader() noexcept;
     void discardRing (size_t count) noexcept;
-    int topUpStaging (int wanted) noexcept;
+    int topUpStaging (int wanted, int channels) noexcept;
 
     std::atomic<bool> newData { false };
     std::atomic<int> activeChannels { 0 };
@@ -109,6 +109,7 @@ private:
     juce::uint32 seenGeneration = 0;
     juce::uint64 framesPopped = 0;
     bool priming = true;
+    int extraFrames = 0; // grows after each underrun
     double fillAverage = 0.0, fillSetpoint = 0.0;
     double settleSamples = 0.0;
 
