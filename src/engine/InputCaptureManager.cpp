@@ -347,7 +347,7 @@ int InputCaptureManager::pullBlock (int numSamples) noexcept
         for (auto& interpolator : interpolators)
             interpolator.reset();
     }
-    else if (fill > backlog && fill > (int) fillSetpoint + backlog - target)
+    else if (fill > backlog)
     {
         // The engine stalled while the device went on: drop the backlog.
         dropOldest (fill - target);
