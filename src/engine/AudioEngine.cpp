@@ -92,6 +92,7 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
     vinylDelay.setFeedback (0.31f);
     vinylDelay.mix.store (1.0f);
     vinylDelay.damp.store (0.0f);
+    vinylDelay.updateToneFilter();
     vinylDelay.output.store (1.0f);
     vinylDelay.bandLow.store (false);
     vinylDelay.bandMid.store (true);
@@ -118,7 +119,6 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
         tapeStop[d].prepare (R);
         filterSweep[d].prepare (spec);
         phaser[d].prepare (R);
-        tapeStop[d].speedFactor.store (1.1111111f);
         spinRewind[d].prepare (R);
     }
 

@@ -268,13 +268,11 @@ void AudioEngine::finishMicrophone (juce::AudioBuffer<float>& buffer, int start,
         buffer.addFrom (ch, start, in.micBuffer, ch, 0, n);
 
     // The microphone's own echo, with the main delay's tape character.
-    micEcho.takeTapeCharacterFrom (mainDelay);
+    micEcho.takeTapeCharacterFrom (mainDelay, true);
     if (! micEcho.enabled.load())
         return;
 
-    in.micEchoBuffer.clear();
-    micEcho.processInput (juce::dsp::AudioBlock<float> (in.micBuffer).getSubBlock (0, (size_t) n), false, 0.8f);
-    micEcho.process (juce::dsp::AudioBlock<float> (in.micEchoBuffer).getSubBlock (0, (size_t) n));
+    micEcho.renderEcho (in.micBuffer, in.micEchoBuffer, n);
 
     if (d != 0.0f && ! in.micEchoBuffer.hasBeenCleared())
         for (int ch = 0; ch < chans; ++ch)

@@ -167,6 +167,7 @@ TEST (InputDevice, JackCaptureReachesTheEngineWithoutGaps)
     ASSERT_GT (longest, (int) rate / 4);
     juce::AudioBuffer<float> heard (1, longest - 64);
     heard.copyFrom (0, 0, tap.recording.data() + from + 32, heard.getNumSamples());
-    EXPECT_NEAR (estimateFrequency (heard, 0, rate), 1000.0, 2.0);
+    // A lost driver cycle can also shift the phase without a visible step.
+    EXPECT_NEAR (estimateFrequency (heard, 0, rate), 1000.0, xruns == 0 ? 1.0 : 10.0);
     EXPECT_EQ (engine->inputCapture.droppedDeviceBlocks.load(), 0);
 }

@@ -184,6 +184,9 @@ TEST (Mic, EchoReturnsAfter375Milliseconds)
     Rig r;
     auto& in = r.h->inputs;
     r.h->micEcho.enabled.store (true);
+    // The echo takes the main delay's tape: hold the tape steady.
+    r.h->mainDelay.wowDepth.store (0.0f);
+    r.h->mainDelay.flutterDepth.store (0.0f);
     in.micDelaySendOn.store (true);
     in.micDelaySend.store (1.0f);
     r.h->setMicEnabled (true);
@@ -191,18 +194,31 @@ TEST (Mic, EchoReturnsAfter375Milliseconds)
     juce::AudioBuffer<float> click (2, 48000);
     click.clear();
     click.setSample (0, 4800, 0.5f);
-    const auto out = r.play (click, 1.0);
 
-    int direct = 0;
-    for (int i = 0; i < out.getNumSamples(); ++i)
-        if (std::abs (out.getSample (0, i)) > std::abs (out.getSample (0, direct)))
-            direct = i;
-    int echo = direct + 17000;
-    for (int i = direct + 17000; i < juce::jmin (direct + 19000, out.getNumSamples()); ++i)
-        if (std::abs (out.getSample (0, i)) > std::abs (out.getSample (0, echo)))
-            echo = i;
-    EXPECT_GT (std::abs (out.getSample (0, echo)), 0.05f);
-    EXPECT_NEAR (echo - direct, 18000, 5);
+    // Where the click and its first repeat land in the output.
+    auto listen = [&] (float& echoLevel)
+    {
+        const auto out = r.play (click, 1.0);
+        int direct = 0;
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            if (std::abs (out.getSample (0, i)) > std::abs (out.getSample (0, direct)))
+                direct = i;
+        int echo = direct + 17000;
+        for (int i = direct + 17000; i < juce::jmin (direct + 19000, out.getNumSamples()); ++i)
+            if (std::abs (out.getSample (0, i)) > std::abs (out.getSample (0, echo)))
+                echo = i;
+        echoLevel = std::abs (out.getSample (0, echo));
+        return echo - direct;
+    };
+
+    float level = 0.0f;
+    EXPECT_NEAR (listen (level), 18000, 5);
+    EXPECT_GT (level, 0.05f);
+
+    // The echo is heard only through the DELAY send.
+    in.micDelaySendOn.store (false);
+    listen (level);
+    EXPECT_LT (level, 1.0e-4f);
 }
 
 //==============================================================================
