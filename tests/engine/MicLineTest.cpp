@@ -239,6 +239,16 @@ TEST (Line, PassesThroughDeck1)
     EXPECT_NEAR (in.line1LevelRight.load(), 0.4f, 0.01f);
     EXPECT_NEAR (in.line1Level.load(), 0.4f, 0.01f);
 
+    // Deck 1's filter shapes the line: a 300 Hz low-pass takes both tones
+    // down, the higher one further.
+    auto& filter = r.h->filterSweep[0];
+    filter.setCutoff (300.0f, true);
+    filter.enabled.store (true);
+    out = r.play (source, 0.3);
+    EXPECT_LT (tailRms (out, 0, 4800), 0.5f * 0.2f / std::sqrt (2.0f));
+    EXPECT_LT (tailRms (out, 1, 4800), 0.25f * 0.4f / std::sqrt (2.0f));
+    filter.enabled.store (false);
+
     // Deck 1's cue hears the line (split cue: the cue on the right).
     r.h->cueMode.store (1);
     r.h->cueDeck[0].store (true);
