@@ -88,8 +88,8 @@ static void captureRing (benchmark::State& state)
 }
 BENCHMARK (captureRing);
 
-// The whole engine block with the microphone on: capture, gain, high-pass,
-// feedback killer, gate and clip, plus line 1.
+// Whole engine blocks with the microphone on (capture, gain, high-pass,
+// feedback killer, gate and clip) against the engine with every input off.
 static void microphoneChain (benchmark::State& state)
 {
     auto engine = std::make_unique<AudioEngine>();
@@ -102,8 +102,9 @@ static void microphoneChain (benchmark::State& state)
     engine->inputCapture.audioDeviceAboutToStart (&device);
     engine->inputCapture.isOpen.store (true); // stands in for an opened device
     in.inputRunning.store (true);
-    in.micOn.store (true);
-    in.line1On.store (state.range (0) != 0);
+    // 0: every input off (the rest of the engine alone), 1: the mic, 2: mic and line 1.
+    in.micOn.store (state.range (0) >= 1);
+    in.line1On.store (state.range (0) >= 2);
 
     std::vector<float> left (441), right (441);
     juce::Random random (2);
@@ -131,4 +132,4 @@ static void microphoneChain (benchmark::State& state)
     engine->inputCapture.isOpen.store (false);
     state.SetItemsProcessed (state.iterations() * 256);
 }
-BENCHMARK (microphoneChain)->Arg (0)->Arg (1);
+BENCHMARK (microphoneChain)->Arg (0)->Arg (1)->Arg (2);
