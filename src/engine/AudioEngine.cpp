@@ -128,6 +128,7 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
     // 13
     sirenEcho.prepare (R);
     micEcho.prepare (R);
+    prepareMicHighPass (R, B);
 
     // 14
     if (! inputs.sessionLoaded)
@@ -171,6 +172,10 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
 
     // 20
     vxm::prepareRamp (inputs.micGainRamp, gainRampLength, inputs.micGain.load());
+    // The sends start where their switches put them, so a switched-off send
+    // does not fade out after every device start.
+    vxm::prepareRamp (inputs.micDelaySendRamp, gainRampLength, inputs.micDelaySendOn.load() ? inputs.micDelaySend.load() : 0.0f);
+    vxm::prepareRamp (inputs.micReverbSendRamp, gainRampLength, inputs.micReverbSendOn.load() ? inputs.micReverbSend.load() : 0.0f);
     vxm::prepareRamp (inputs.line1GainRamp, gainRampLength, inputs.line1Gain.load());
     vxm::prepareRamp (inputs.line2GainRamp, gainRampLength, inputs.line2Gain.load());
 

@@ -76,6 +76,16 @@ public:
     juce::StringArray getCueDeviceNames();
     juce::String openCueDevice (const juce::String& outputDeviceName);
 
+    // Input switches (message thread): the first input on opens the input
+    // device, the last one off closes it.
+    void setMicEnabled (bool on);
+    void setLine1Enabled (bool on);
+    void setLine2Enabled (bool on);
+    // The input panel's device choice; an open device moves to it at once.
+    void selectInputDevice (const juce::String& name);
+    // The microphone high-pass cutoff, 40..400 Hz.
+    void setMicHighPassHz (float hz);
+
     // 1. Device path
     juce::AudioSourcePlayer sourcePlayer;
     std::array<std::function<void (const juce::File&)>, 2> onDeckFileLoaded;
@@ -189,6 +199,8 @@ private:
     void applyMasterGain (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     void pushRecorders (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     void routeCueOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, bool cueActive) noexcept;
+    void switchInput (std::atomic<bool>& flag, bool on);
+    void prepareMicHighPass (double sampleRate, int blockSize);
 
     void openDefaultDevice();
 
