@@ -4,11 +4,10 @@
 
 #include <cmath>
 #include <initializer_list>
-#include <limits>
 #include <vector>
 
-// Music made by the tests for tempo and key analysis, and readers that serve
-// it (or absurd headers) without a file.
+// Music made by the tests for tempo and key analysis, and a reader that
+// serves it without a file.
 namespace vxm::test
 {
 // A reader over a buffer in memory.
@@ -42,22 +41,6 @@ public:
 
 private:
     juce::AudioBuffer<float> buffer;
-};
-
-// A header no buffer can be made for: more channels than memory can hold.
-class AbsurdReader : public juce::AudioFormatReader
-{
-public:
-    AbsurdReader() : juce::AudioFormatReader (nullptr, "Absurd")
-    {
-        sampleRate = 48000.0;
-        bitsPerSample = 32;
-        usesFloatingPointData = true;
-        lengthInSamples = 48000 * 20;
-        numChannels = (unsigned int) std::numeric_limits<int>::max();
-    }
-
-    bool readSamples (int* const*, int, int, juce::int64, int) override { return true; }
 };
 
 // Four-on-the-floor: a kick on every beat and a quieter hat on every

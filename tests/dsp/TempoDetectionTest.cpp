@@ -3,6 +3,7 @@
 #include "panels/effects/DelayTempoReadout.h"
 #include "dsp/AnalysisFixtures.h"
 #include "support/Fixtures.h"
+#include "support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -150,10 +151,19 @@ TEST (TempoDetectionTest, NoEstimateWithoutOnsetsEnoughAudioOrMemory)
         // 0.6 s: n / 1024 = 28 lies below the shortest lag of 31.
         { "too short for the lags", std::make_unique<BufferReader> (drums (28800), 48000.0) },
         { "no sample rate", std::make_unique<BufferReader> (drums (96000), 0.0) },
-        { "buffers that cannot be had", std::make_unique<vxm::test::AbsurdReader>() },
     };
     for (auto& c : cases)
         EXPECT_EQ (BpmSync::estimateTempo (*c.reader), 0.0) << c.what;
+
+    // Memory that cannot be had gives no estimate instead of ending the program.
+    BufferReader reader (drums (96000), 48000.0);
+    double estimate = -1.0;
+    {
+        vxm::test::FailingAllocations noMemory;
+        estimate = BpmSync::estimateTempo (reader);
+    }
+    EXPECT_EQ (estimate, 0.0);
+    EXPECT_GT (BpmSync::estimateTempo (reader), 0.0);
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "dsp/TrackAnalysis.h"
 #include "dsp/AnalysisFixtures.h"
 #include "support/Fixtures.h"
+#include "support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -84,16 +85,14 @@ TEST (TrackAnalysisTest, SilenceHasNoTempoAndIsCMajor)
     EXPECT_EQ (track.keyIndex, 0);
 }
 
-TEST (TrackAnalysisTest, NoReaderTooShortOrNoMemoryGiveDashesAndKeepTheNumbers)
+TEST (TrackAnalysisTest, NoReaderOrTooShortGiveDashesAndKeepTheNumbers)
 {
     auto shortDrums = vxm::test::makeDrumPattern (120.0, 48000.0, 1.0, false);
     shortDrums.setSize (2, 1000, true);
     BufferReader tooShort (shortDrums, 48000.0);
-    vxm::test::AbsurdReader absurd;
 
-    const std::pair<const char*, juce::AudioFormatReader*> cases[] = {
-        { "no reader", nullptr }, { "under 1024 samples", &tooShort }, { "buffers that cannot be had", &absurd }
-    };
+    const std::pair<const char*, juce::AudioFormatReader*> cases[] = { { "no reader", nullptr },
+                                                                        { "under 1024 samples", &tooShort } };
     for (auto [what, reader] : cases)
     {
         const auto track = analysed (reader);
@@ -102,6 +101,19 @@ TEST (TrackAnalysisTest, NoReaderTooShortOrNoMemoryGiveDashesAndKeepTheNumbers)
         EXPECT_EQ (track.bpm, 99.0f) << what;
         EXPECT_EQ (track.keyIndex, 5) << what;
     }
+}
+
+TEST (TrackAnalysisTest, MemoryThatCannotBeHadGivesNoEstimate)
+{
+    BufferReader reader (vxm::test::makeDrumPattern (120.0, 48000.0, 5.0, true), 48000.0);
+    vxm::TempoAndKey found { 1.0, 1 };
+    {
+        vxm::test::FailingAllocations noMemory;
+        found = vxm::measureTempoAndKey (&reader);
+    }
+    EXPECT_EQ (found.bpm, 0.0);
+    EXPECT_EQ (found.keyIndex, -1);
+    EXPECT_GT (vxm::measureTempoAndKey (&reader).bpm, 0.0);
 }
 
 TEST (TrackAnalysisTest, UnderASecondHasAKeyButNoTempo)
