@@ -47,11 +47,10 @@ MainWindow::MainWindow (const juce::String& name)
     welcomeHost->setSize (w, h);
     setContentNonOwned (welcomeHost.get(), false);
 
-    // There is no call to raise a whole process here: the front and the
-    // keyboard focus are what the performer needs.
+    // Linux has no call that raises a whole process: bringing the window to
+    // the front with the keyboard focus is what the performer needs.
     setVisible (true);
     toFront (true);
-    juce::Process::makeForegroundProcess();
 
     welcomeScreen = std::make_unique<WelcomeScreen>();
     welcomeScreen->setSize (w, h);

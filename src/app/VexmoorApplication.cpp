@@ -2,8 +2,6 @@
 
 void VexmoorApplication::initialise (const juce::String&)
 {
-    juce::Process::makeForegroundProcess();
-
     auto look = std::make_unique<HalvaneLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (look.get());
     lookAndFeel = std::move (look);
