@@ -108,6 +108,65 @@ public:
 
     bool pop (T& item) noexcept { return pop (&item, 1) == 1; }
 
+    // Interleaved frames of numChannels items. Only whole frames move, so a
+    // ring used this way always holds a whole number of frames.
+    // Writes up to numFrames frames from planar channels (a null array or
+    // channel reads as zeros); returns the frames written.
+    size_t pushFrames (const T* const* channels, size_t numChannels, size_t numFrames) noexcept
+    {
+        if (storage.empty() || numChannels == 0)
+            return 0;
+        const auto frames = numFrames < availableToWrite() / numChannels ? numFrames : availableToWrite() / numChannels;
+        const auto size = storage.size();
+        auto w = writeIndex.load (std::memory_order_relaxed);
+        for (size_t i = 0; i < frames; ++i)
+        {
+            for (size_t ch = 0; ch < numChannels; ++ch)
+            {
+                const T* src = channels != nullptr ? channels[ch] : nullptr;
+                storage[w] = src != nullptr ? src[i] : T {};
+                if (++w == size)
+                    w = 0;
+            }
+        }
+        writeIndex.store (w, std::memory_order_release);
+        return frames;
+    }
+
+    // Reads up to numFrames frames into planar channels (a null channel
+    // discards its items); returns the frames read.
+    size_t popFrames (T* const* channels, size_t numChannels, size_t numFrames) noexcept
+    {
+        if (storage.empty() || numChannels == 0)
+            return 0;
+        const auto available = availableToRead() / numChannels;
+        const auto frames = numFrames < available ? numFrames : available;
+        const auto size = storage.size();
+        auto r = readIndex.load (std::memory_order_relaxed);
+        for (size_t i = 0; i < frames; ++i)
+        {
+            for (size_t ch = 0; ch < numChannels; ++ch)
+            {
+                if (channels != nullptr && channels[ch] != nullptr)
+                    channels[ch][i] = storage[r];
+                if (++r == size)
+                    r = 0;
+            }
+        }
+        readIndex.store (r, std::memory_order_release);
+        return frames;
+    }
+
+    // Consumer side: drops up to count items; returns how many were dropped.
+    size_t discard (size_t count) noexcept
+    {
+        if (storage.empty())
+            return 0;
+        const auto n = count < availableToRead() ? count : availableToRead();
+        readIndex.store ((readIndex.load (std::memory_order_relaxed) + n) % storage.size(), std::memory_order_release);
+        return n;
+    }
+
 private:
     std::vector<T> storage;
     std::atomic<size_t> readIndex { 0 }, writeIndex { 0 };
@@ -117,15 +176,16 @@ private:
 // Try-once hand-over of a value (filter coefficients, usually) from the message
 // thread to the audio thread. The writer waits for the flag; the audio thread
 // tries it once per block and, when it is taken, keeps what it has.
+// Values that are not trivially copyable (buffers whose ownership is handed
+// over) go through update() and tryConsume(), which never copy T.
 template <typename T>
 class TryOnceHandOver
 {
-    static_assert (std::is_trivially_copyable_v<T>, "staged values are copied raw");
-
 public:
     // Message thread.
     void stage (const T& value) noexcept
     {
+        static_assert (std::is_trivially_copyable_v<T>, "staged values are copied raw");
         while (busy.test_and_set (std::memory_order_acquire))
             std::this_thread::yield();
         staged = value;
@@ -148,6 +208,7 @@ public:
     // the flag could be taken at the first try. Returns true when it copied.
     bool tryTake (T& dest) noexcept
     {
+        static_assert (std::is_trivially_copyable_v<T>, "staged values are copied raw");
         if (busy.test_and_set (std::memory_order_acquire))
             return false;
         const bool had = pending;
@@ -160,9 +221,42 @@ public:
         return had;
     }
 
+    // Audio thread: when a value is pending and the flag could be taken at the
+    // first try, lets use() read or move from the staged value in place and
+    // clears pending. use() must neither allocate nor wait.
+    template <typename Fn>
+    bool tryConsume (Fn&& use) noexcept
+    {
+        if (busy.test_and_set (std::memory_order_acquire))
+            return false;
+        return consumeHeld (use);
+    }
+
+    // The same for a thread that may wait (preparation, callback stopped).
+    template <typename Fn>
+    bool consume (Fn&& use) noexcept
+    {
+        while (busy.test_and_set (std::memory_order_acquire))
+            std::this_thread::yield();
+        return consumeHeld (use);
+    }
+
     bool isPending() const noexcept { return pending; }
 
 private:
+    template <typename Fn>
+    bool consumeHeld (Fn& use) noexcept
+    {
+        const bool had = pending;
+        if (had)
+        {
+            use (staged);
+            pending = false;
+        }
+        busy.clear (std::memory_order_release);
+        return had;
+    }
+
     std::atomic_flag busy = ATOMIC_FLAG_INIT;
     T staged {};
     bool pending = false;

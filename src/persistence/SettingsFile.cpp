@@ -28,28 +28,22 @@ juce::String toDocumentText (const juce::XmlElement& xml)
     return xml.toString (format);
 }
 
-namespace
+// A file that is there but cannot be used is renamed, not overwritten, so
+// whatever it held can still be recovered by hand.
+static bool keepUnusableFileAside()
 {
-// Moves an unusable file to the first free "<name>.unreadable[-n]" sibling;
-// false when it could not be moved.
-bool keepAside (const juce::File& unusable)
-{
-    auto aside = unusable.getSiblingFile (unusable.getFileName() + ".unreadable");
-    for (int n = 2; aside.exists(); ++n)
-        aside = unusable.getSiblingFile (unusable.getFileName() + ".unreadable-" + juce::String (n));
-    return unusable.moveFileTo (aside);
+    const auto f = file();
+    if (! f.existsAsFile())
+        return true;
+    return f.moveFileTo (f.getParentDirectory().getNonexistentChildFile ("settings.unreadable", ".xml", false));
 }
-} // namespace
 
 bool update (const std::function<void (juce::XmlElement&)>& edit)
 {
     auto xml = read();
     if (xml == nullptr)
     {
-        // A damaged or foreign file is the performer's data: move it out of
-        // the way rather than write over it, and never write when that fails.
-        const auto f = file();
-        if (f.existsAsFile() && ! keepAside (f))
+        if (! keepUnusableFileAside())
             return false;
         xml = std::make_unique<juce::XmlElement> ("VexmoorSettings");
     }

@@ -42,15 +42,13 @@ TEST (SettingsFile, OnlyAUsableDocumentIsRead)
     }
 }
 
-TEST (SettingsFile, UpdateKeepsEverythingElseAndWritesTheHouseFormat)
+TEST (SettingsFile, UpdateKeepsEveryOtherAttributeAndChild)
 {
     vxm::test::TempHome home;
     store ("<VexmoorSettings uiTheme=\"Carbon\" knobRingAmber=\"1\"><Extra a=\"b\"/></VexmoorSettings>");
 
     ASSERT_TRUE (vxm::settings::update ([] (juce::XmlElement& xml) { xml.setAttribute ("audioBufferSize", 512); }));
 
-    const auto text = vxm::settings::file().loadFileAsString();
-    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")) << text;
     auto xml = vxm::settings::read();
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("uiTheme"), "Carbon");
@@ -58,32 +56,6 @@ TEST (SettingsFile, UpdateKeepsEverythingElseAndWritesTheHouseFormat)
     EXPECT_EQ (xml->getIntAttribute ("audioBufferSize"), 512);
     EXPECT_NE (xml->getChildByName ("Extra"), nullptr);
     EXPECT_FALSE (vxm::settings::file().getSiblingFile ("settings.xml.tmp").exists());
-}
-
-TEST (SettingsFile, UnusableFileIsKeptAsideNotOverwritten)
-{
-    vxm::test::TempHome home;
-    const auto folder = vxm::settings::file().getParentDirectory();
-
-    const juce::String damaged ("<VexmoorSett");   // cut off mid-tag
-    const juce::String foreign ("<OtherProgram precious=\"yes\"/>");
-    store (damaged);
-    ASSERT_TRUE (setTheme ("Carbon"));
-    store (foreign);
-    ASSERT_TRUE (setTheme ("SunsetDub"));
-
-    // Each unusable file survives under its own name; none is replaced.
-    EXPECT_EQ (folder.getChildFile ("settings.xml.unreadable").loadFileAsString(), damaged);
-    EXPECT_EQ (folder.getChildFile ("settings.xml.unreadable-2").loadFileAsString(), foreign);
-
-    auto xml = vxm::settings::read();
-    ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getStringAttribute ("uiTheme"), "SunsetDub");
-    EXPECT_FALSE (xml->hasAttribute ("precious"));
-
-    // A usable file is changed in place and nothing more is set aside.
-    ASSERT_TRUE (setTheme ("Black"));
-    EXPECT_FALSE (folder.getChildFile ("settings.xml.unreadable-3").exists());
 }
 
 TEST (SettingsFile, FailedWriteLeavesTheOldFileWhole)

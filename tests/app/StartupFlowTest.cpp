@@ -190,7 +190,7 @@ TEST (StartupApp, UnusableSettingsFileStillStartsAndIsKeptAside)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("audioOutputDevice"), name);
     EXPECT_GT (xml->getIntAttribute ("audioBufferSize"), 0);
-    EXPECT_EQ (vxm::settings::file().getSiblingFile ("settings.xml.unreadable").loadFileAsString(), garbage);
+    EXPECT_EQ (vxm::settings::file().getSiblingFile ("settings.unreadable.xml").loadFileAsString(), garbage);
 }
 
 TEST (StartupMainComponent, InstallsItsLookAndRestoresTheStoredTheme)

@@ -22,6 +22,7 @@ TEST (SirenStage, SirenPlaysIntoTheMasterAndFallsSilent)
         siren.decay = 0.1f;
 
         siren.trigger();
+        h.render (h->limiter.getLookahead()); // the limiter's look-ahead delay
         const auto sounding = h.render (12000);
         EXPECT_FALSE (vxm::test::hasNonFinite (sounding));
         EXPECT_GT (vxm::test::rms (sounding, 0, 2400), 0.02f) << "engine " << engine;
