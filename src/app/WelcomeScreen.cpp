@@ -16,7 +16,7 @@ struct Quote
 
 const std::array<Quote, WelcomeScreen::numQuotes> quotes { {
     { "The space between the notes is where the music breathes.", "Sound-system saying" },
-    { "Take it all out, then give it back one piece at a time.", "Mixing-desk wisdom" },
+    { "Take it all out, then give it back bit by bit.", "Mixing-desk wisdom" },
     { "An echo is the room remembering what you played.", "Studio lore" },
     { "Bass is felt before it is heard.", "Dancehall saying" },
     { "Every fader is an instrument.", "The engineer's rule" },
