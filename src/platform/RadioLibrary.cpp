@@ -436,14 +436,20 @@ std::unique_ptr<Stream> Stream::open (const std::string& url, const Settings& se
         return {};
     }
 
+    // Protocol names are matched in lower case.
+    std::string address = url;
+    const auto schemeEnd = address.find ("://");
+    std::transform (address.begin(), address.begin() + (std::ptrdiff_t) schemeEnd, address.begin(),
+                    [] (char c) { return static_cast<char> (std::tolower (static_cast<unsigned char> (c))); });
+
     auto impl = std::make_unique<Impl>();
     impl->settings = settings;
     impl->interrupter.shouldAbort = std::move (shouldAbort);
     impl->interrupter.arm (settings.connectTimeoutMs); // one deadline for the whole opening
 
-    if ((error = impl->connect (url)) != Error::none)
+    if ((error = impl->connect (address)) != Error::none)
         return {};
-    if ((error = impl->openFormat (url)) != Error::none)
+    if ((error = impl->openFormat (address)) != Error::none)
         return {};
 
     // Decode up to the first audio so that the rate and channel count are known.
