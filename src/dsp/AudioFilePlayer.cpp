@@ -23,13 +23,13 @@ void AudioFilePlayer::releaseResources()
 bool AudioFilePlayer::loadFile (const juce::File& file)
 {
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-    if (reader == nullptr)
+    if (reader == nullptr || reader->lengthInSamples <= 0)
         return false;
-    const double rate = reader->sampleRate;
-    auto source = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
-    transport.stop();
-    transport.setSource (source.get(), 0, nullptr, rate);
-    readerSource = std::move (source);
+    auto data = std::make_unique<juce::AudioBuffer<float>> (2, (int) reader->lengthInSamples);
+    reader->read (data.get(), 0, (int) reader->lengthInSamples, 0, true, true);
+    playing.store (false);
+    position.store (0);
+    audio.replace (std::move (data));
     currentFile = file;
     loaded.store (true);
     return true;
@@ -37,19 +37,24 @@ bool AudioFilePlayer::loadFile (const juce::File& file)
 
 void AudioFilePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
-    if (! loaded.load())
+    info.clearActiveBufferRegion();
+    auto* data = audio.enter();
+    if (data != nullptr && playing.load())
     {
-        info.clearActiveBufferRegion();
-        level.store (0.0f);
-        levelLeft.store (0.0f);
-        levelRight.store (0.0f);
-        return;
+        const auto pos = position.load();
+        const int n = (int) juce::jmin ((juce::int64) info.numSamples, (juce::int64) data->getNumSamples() - pos);
+        const float gain = volume.load() * trimGain.load();
+        for (int ch = 0; ch < juce::jmin (2, info.buffer->getNumChannels()); ++ch)
+            if (n > 0)
+            {
+                info.buffer->copyFrom (ch, info.startSample, *data, ch, (int) pos, n);
+                info.buffer->applyGain (ch, info.startSample, n, gain);
+            }
+        position.store (pos + juce::jmax (0, n));
+        if (n < info.numSamples)
+            playing.store (false);
     }
-
-    transport.getNextAudioBlock (info);
-    const float gain = volume.load() * trimGain.load();
-    for (int ch = 0; ch < info.buffer->getNumChannels(); ++ch)
-        info.buffer->applyGain (ch, info.startSample, info.numSamples, gain);
+    audio.exit();
 
     const int chans = info.buffer->getNumChannels();
     const float l = chans > 0 ? info.buffer->getMagnitude (0, info.startSample, info.numSamples) : 0.0f;
@@ -59,10 +64,10 @@ void AudioFilePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
     level.store (juce::jmax (l, r));
 }
 
-void AudioFilePlayer::play() { transport.start(); }
-void AudioFilePlayer::pause() { transport.stop(); }
+void AudioFilePlayer::play() { playing.store (loaded.load()); }
+void AudioFilePlayer::pause() { playing.store (false); }
 void AudioFilePlayer::stop()
 {
-    transport.stop();
-    transport.setPosition (0.0);
+    playing.store (false);
+    position.store (0);
 }

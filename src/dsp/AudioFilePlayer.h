@@ -3,6 +3,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "dsp/Realtime.h"
+
 #include <atomic>
 #include <functional>
 
@@ -39,7 +41,7 @@ public:
     bool loadFile (const juce::File& file);
 
     bool isLoaded() const noexcept { return loaded.load(); }
-    bool isPlaying() const noexcept { return transport.isPlaying(); }
+    bool isPlaying() const noexcept { return playing.load(); }
     void play();
     void pause();
     void stop();
@@ -50,8 +52,11 @@ private:
     void timerCallback() override {}
 
     std::atomic<bool> loaded { false };
-    std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
+    std::atomic<bool> playing { false };
     juce::File currentFile;
+    // Minimal form keeps the whole file in memory; read-ahead comes later.
+    vxm::RetiringPointer<juce::AudioBuffer<float>> audio;
+    std::atomic<juce::int64> position { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (AudioFilePlayer)
 };

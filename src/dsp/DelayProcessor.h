@@ -1,41 +1,146 @@
 #pragma once
 
+#include "dsp/Realtime.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
 
-// Tape delay; the engine runs four (main, vinyl stop, siren echo, mic echo).
-// Minimal form: the fields the engine and panels touch; no echo yet.
+// Tape delay: a four-second stereo line with a glided delay time, wow and
+// flutter, a saturating filtered feedback path, sample-and-hold wobble, an
+// infinite hold and band-limited input. The engine runs four of these (main,
+// vinyl stop, siren echo, mic echo).
+//
+// Parameter fields are written by the message thread; each filter change goes
+// through its update function, which designs the coefficients there and hands
+// them to the audio thread behind a try-once flag.
 class DelayProcessor
 {
 public:
+    DelayProcessor();
+    ~DelayProcessor() = default;
+
+    // Coefficients of one normalised biquad (a0 = 1).
+    struct Biquad
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    };
+
+    // Designs; cutoffs are held below 0.45 x fs so that no design is unstable.
+    static Biquad designHighPass (float hz, double fs) noexcept;
+    static Biquad designLowPass (float hz, float damping, double fs) noexcept;
+    static Biquad designLowCut (double fs) noexcept;
+
+    //==============================================================================
+    void prepare (double newSampleRate);
+
+    // Adds source x level into the line's input at the current write position.
+    void processInput (juce::dsp::AudioBlock<float> source, bool filtered, float level) noexcept;
+    // Renders one block and adds the wet signal into io.
+    void process (juce::dsp::AudioBlock<float> io) noexcept;
+
+    // The microphone echo's inline render: no input accumulator, no ramps, no
+    // hold, no time smoothing; 0.8 x mic is written to the line and the wet
+    // goes into echoOut (not added to anything).
+    void renderEcho (const juce::AudioBuffer<float>& mic, juce::AudioBuffer<float>& echoOut, int numSamples) noexcept;
+
+    void setTime (float ms);
+    // Requests a new feedback; the audio thread ramps to it at its next block.
+    void setFeedback (float f);
+    // INF on with the short glide, off with the long return.
+    void setHold (bool on);
+    void resetToDefaults();
+
+    void updateHighPass();
+    void updateLowPass();
+    void updateToneFilter();
+    void updateBandFilters();
+    void updateBandFilter();
+
+    // Audio thread: the siren and microphone echoes follow the main delay's
+    // tape character each block they render.
+    void takeTapeCharacterFrom (const DelayProcessor& main, bool withInputHighPass = false) noexcept;
+
+    // Audio-thread state, read by tests and meters after a block.
+    float getCurrentFeedback() const noexcept { return feedbackRamp.getCurrentValue(); }
+    float getCurrentInputGain() const noexcept { return inputGainRamp.getCurrentValue(); }
+    double getSmoothedDelaySamples() const noexcept { return smoothedDelaySamples; }
+    int getLineLength() const noexcept { return lineLength; }
+    double getSampleRate() const noexcept { return sampleRate.load(); }
+
+    //==============================================================================
     std::atomic<float> meter { 0.0f };
+    std::atomic<float> wowRate { 0.5f };
+    std::atomic<float> wowDepth { 0.4f };
+    std::atomic<float> flutterRate { 6.0f };
+    std::atomic<float> flutterDepth { 0.08f };
+    std::atomic<float> saturation { 1.5f };
+    std::atomic<float> tapeLPFreq { 4500.0f };
     std::atomic<float> delayMs { 375.0f };
     std::atomic<float> feedback { 0.31f };
     std::atomic<float> feedbackGlide { 0.05f };
     std::atomic<float> mix { 1.0f };
+    std::atomic<bool> hold { false };
+    std::atomic<bool> sandHOn { false };
+    std::atomic<float> sandHRate { 2.0f };
+    std::atomic<float> sandHDepth { 100.0f };
     std::atomic<float> damp { 0.0f };
+    std::atomic<float> hpFreq { 280.0f };
+    std::atomic<bool> hpOn { false };
+    std::atomic<float> lpFreq { 20000.0f };
+    std::atomic<bool> lpOn { false };
     std::atomic<bool> bandLow { false }, bandMid { true }, bandTop { true };
+    std::atomic<float> bandSplitLow { 200.0f };
+    std::atomic<float> bandSplitHigh { 4500.0f };
     std::atomic<bool> send1 { false }, send2 { false };
     std::atomic<float> send1Level { 1.0f }, send2Level { 1.0f };
     std::atomic<bool> enabled { true };
     std::atomic<float> output { 1.0f };
-
-    void prepare (double newSampleRate) { sampleRate = newSampleRate; }
-    void processInput (juce::dsp::AudioBlock<float>, bool /*filtered*/, float /*level*/) noexcept {}
-    void process (juce::dsp::AudioBlock<float>) noexcept {}
-
-    void setTime (float ms) { delayMs.store (juce::jlimit (1.0f, 2000.0f, ms)); }
-    void setFeedback (float f)
-    {
-        feedback.store (juce::jlimit (0.0f, 1.15f, f));
-        feedbackGlide.store (0.05f);
-    }
-    void updateBandFilter() {}
-
-    // The siren and microphone echoes follow the main delay's tape character.
-    void takeTapeCharacterFrom (const DelayProcessor&) noexcept {}
+    std::atomic<int> targetDelaySamples { 1 };
+    std::atomic<int> sandHDelaySamples { 1 };
 
 private:
-    double sampleRate = 44100.0;
+    using Filter = juce::dsp::IIR::Filter<float>;
+    using CoefficientsPtr = juce::dsp::IIR::Coefficients<float>::Ptr;
+
+    enum Slot { highPass, lowPass, tone, band, lowCut, numSlots };
+
+    // What the message thread hands over: a design per filter pair and which
+    // of them are new.
+    struct Designs
+    {
+        Biquad slot[numSlots];
+        float hz[numSlots] {};
+        unsigned generation[numSlots] {};
+    };
+
+    int clampDelaySamples (double ms) const noexcept;
+    void stageDesign (Slot s, const Biquad& design, float hz) noexcept;
+    void applyPendingDesigns() noexcept;
+    void applyDesign (Slot s, const Biquad& design, float hz) noexcept;
+
+    juce::AudioBuffer<float> delayLines, inputBuffer;
+    juce::Random random { 1 };
+
+    CoefficientsPtr coefficients[numSlots];
+    Filter filterL[numSlots], filterR[numSlots];
+    vxm::TryOnceHandOver<Designs> designs;
+    Designs taken;                   // audio thread: last hand-over copied in
+    unsigned appliedGeneration[numSlots] {};
+    float liveHz[numSlots] {};       // cutoff each live pair was designed for
+
+    int writePos = 0;
+    int lineLength = 1;
+    std::atomic<double> sampleRate { 44100.0 };
+    double wowPhase = 0.0, flutterPhase = 0.0;
+
+    vxm::LinearRamp feedbackRamp, inputGainRamp, mixRamp, outputRamp;
+    float lastGlide = 0.05f;
+
+    float sandHValue = 0.5f;
+    double sandHPhase = 0.0;
+    // Kept in double: a float glide stalls samples short of a long target.
+    double smoothedDelaySamples = 1.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayProcessor)
 };

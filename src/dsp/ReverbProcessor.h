@@ -1,55 +1,175 @@
 #pragma once
 
 #include "dsp/FilterSweepEffect.h"
+#include "dsp/Realtime.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
-// Spring reverb with its input bus, deck sends and return filter.
-// Minimal form: the input bus and the fields the engine touches.
+// Master spring reverb: two spring tanks (one per side) fed from one mono
+// input bus, shaped, widened, optionally washed by THROW, and returned through
+// an output filter into the master.
 class ReverbProcessor
 {
 public:
+    //==============================================================================
+    // One spring: input conditioning and drive, a strike exciter, a chain of
+    // short all-pass sections (the chirp), a tone low-pass, an offset blocker
+    // and one modulated feedback loop. Stepped one sample at a time.
+    class SpringTank
+    {
+    public:
+        static constexpr int maxStages = 128;
+        static constexpr int maxStageDelay = 24;
+
+        struct AllpassStage
+        {
+            float x[maxStageDelay];
+            float y[maxStageDelay];
+            int position;
+            int length;
+        };
+
+        SpringTank();
+
+        // Sizes and clears the unit; never called while it is being stepped.
+        void prepare (int numStages, int stageDelay, std::uint32_t seed, double rate, double delaySeconds);
+        float processSample (float input, float drive, float feedback, float dispersion, float cutoffHz) noexcept;
+
+        AllpassStage stages[maxStages];
+        std::vector<float> line;
+        int writeIndex = 0;
+        int lineLength = 0;
+        float inputLow = 0.0f;
+        float inputLowCoef = 0.5f;
+        float toneState = 0.0f;
+        float toneCoef = 0.5f;
+        float hpPrevIn = 0.0f;
+        float hpPrevOut = 0.0f;
+        float hpPole = 0.995f;
+        std::uint32_t modulationSeed = 1;
+        float modulationNoise = 0.0f;
+        float modulationCoef = 0.0001f;
+        float thumpB0 = 0.0f, thumpB2 = 0.0f, thumpA1 = 0.0f, thumpA2 = 0.0f;
+        float thumpX1 = 0.0f, thumpX2 = 0.0f, thumpY1 = 0.0f, thumpY2 = 0.0f;
+        float thumpEnvelope = 0.0f;
+        float thumpDecay = 0.0f;
+        float rattleEnvelope = 0.0f;
+        float rattleDecay = 0.0f;
+        float strikeLevel = 0.0f;
+        std::uint32_t strikeSeed = 22222;
+        float rattleLow1 = 0.0f;
+        float rattleLow1Coef = 0.5f;
+        float rattleLow2 = 0.0f;
+        float rattleLow2Coef = 0.5f;
+        int activeStages = 64;
+        float baseDelay = 2469.0f;
+        float modulationDepth = 13.0f;
+        float feedbackSample = 0.0f;
+        double sampleRate = 44100.0;
+    };
+
+    // One-pole low-pass.
+    struct OnePole
+    {
+        float state = 0.0f;
+        float coefficient = 0.5f;
+    };
+
+    // Direct form I biquad with its history.
+    struct Biquad
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+
+        float process (float x) noexcept
+        {
+            const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+    };
+
+    ReverbProcessor() = default;
+
+    //==============================================================================
+    void prepare (double newSampleRate, int blockSize);
+
+    // Audio thread: adds source x gain into the input bus (nothing when gain is
+    // below 0.001 or the block does not fit).
+    void addToInput (const juce::AudioBuffer<float>& source, int numSamples, float gain) noexcept;
+
+    // Audio thread: renders the input bus and adds the filtered return into the
+    // master block. The engine has already added every source to the bus.
+    void processStage (float* const* channels, int numChannels, int startSample, int numSamples) noexcept;
+
+    // Message thread.
+    void setRoomSize (float v);
+    void setDamping (float v);
+    void setWetLevel (float v);
+    void setWidth (float v);
+    void setDispersion (float v);
+    void setDwell (float v);
+    void applyInputBands();
+    // Strikes both springs at their next block.
+    void strike (float level);
+
+    //==============================================================================
+    SpringTank tankLeft, tankRight;
+    OnePole leftBody, rightBody;
+    OnePole leftLow, rightLow;
+    double tankSampleRate = 44100.0;
+    bool prepared = false;
+    int stageDelay = 5;
+    std::atomic<double> tankSpread { 0.03 };
+    std::atomic<float> dwell { 0.25f };
+    std::atomic<float> dispersionAmount { 0.62f };
+    std::atomic<float> decayAmount { 0.55f };
+    std::atomic<float> toneAmount { 0.35f };
+    std::atomic<float> widthAmount { 0.5f };
+    std::atomic<float> crashGain { 1.0f };
+    vxm::LinearRamp dwellRamp, decayRamp, toneRamp, dispersionRamp;
+    juce::AudioBuffer<float> monoInput;
+    float dispersion = 0.62f;
+    Biquad presenceLeft, presenceRight;
+    float throwMix = 0.0f;
+    float throwHighPassState = 0.0f;
+    std::atomic<bool> throwActive { false };
+    std::atomic<float> returnLevel { 0.0f };
+    juce::AudioBuffer<float> wetBuffer;
+    double sampleRate = 44100.0;
+    std::atomic<float> roomSize { 0.92f };
+    std::atomic<float> damping { 0.18f };
+    std::atomic<float> wetLevel { 0.8f };
+    vxm::LinearRamp wetRamp;
+    std::atomic<float> width { 1.0f };
+    // Holds the tail: the springs stop taking input, the loop gain goes to
+    // unity and the tone opens so the held sound barely fades.
+    std::atomic<bool> freeze { false };
     std::atomic<bool> enabled { true };
     std::atomic<bool> deck1SendOn { false }, deck2SendOn { false };
     std::atomic<float> deck1Send { 1.0f }, deck2Send { 1.0f };
-    std::atomic<float> returnLevel { 0.0f };
-
     juce::AudioBuffer<float> inputBus;
-    bool hasInput = false;
+    std::atomic<bool> hasInput { false };
     FilterSweepEffect returnFilter;
-
-    void prepare (double newSampleRate, int blockSize)
-    {
-        sampleRate = newSampleRate;
-        inputBus.setSize (2, juce::jmax (1, blockSize));
-        inputBus.clear();
-        hasInput = false;
-        returnFilter.prepare ({ newSampleRate, (juce::uint32) juce::jmax (1, blockSize), 2 });
-    }
-
-    // Adds source x gain into the input bus; nothing when gain < 0.001 or the
-    // block does not fit.
-    void addToInput (const juce::AudioBuffer<float>& source, int numSamples, float gain) noexcept
-    {
-        if (gain < 0.001f || numSamples > inputBus.getNumSamples())
-            return;
-        const int chans = juce::jmin (source.getNumChannels(), inputBus.getNumChannels());
-        for (int ch = 0; ch < chans; ++ch)
-            inputBus.addFrom (ch, 0, source, ch, 0, numSamples, gain);
-        hasInput = true;
-    }
-
-    // The reverb stage: renders the input and adds the filtered return into
-    // the master. Minimal form: consumes the input.
-    void processStage (float* const* /*channels*/, int /*numChannels*/, int /*startSample*/, int numSamples) noexcept
-    {
-        if (hasInput)
-            inputBus.clear (0, juce::jmin (numSamples, inputBus.getNumSamples()));
-        hasInput = false;
-    }
+    std::atomic<bool> bandLow { false }, bandMid { true }, bandTop { true };
+    std::atomic<bool> inputHighPassOn { true }, inputLowPassOn { false };
+    std::atomic<float> inputHighPassHz { 200.0f }, inputLowPassHz { 4000.0f };
+    std::atomic<bool> inputMuted { false };
+    float inputHighPassState = 0.0f, inputLowPassState = 0.0f;
 
 private:
-    double sampleRate = 44100.0;
+    void renderSpan (float* const* channels, int numChannels, int offset, int numSamples, bool withInput) noexcept;
+
+    vxm::LinearRamp freezeRamp;
+    std::atomic<float> pendingStrikeLevel { 0.0f };
+    std::atomic<bool> strikePending { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbProcessor)
 };

@@ -99,6 +99,7 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
     vinylDelay.setFeedback (0.31f);
     vinylDelay.mix.store (1.0f);
     vinylDelay.damp.store (0.0f);
+    vinylDelay.updateToneFilter();
     vinylDelay.output.store (1.0f);
     vinylDelay.bandLow.store (false);
     vinylDelay.bandMid.store (true);

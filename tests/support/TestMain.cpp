@@ -1,3 +1,5 @@
+#include "support/XErrors.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_events/juce_events.h>
@@ -14,5 +16,6 @@ int main (int argc, char** argv)
             return RUN_ALL_TESTS();
 
     juce::ScopedJuceInitialiser_GUI juce;
+    vxm::test::tolerateXErrors();
     return RUN_ALL_TESTS();
 }

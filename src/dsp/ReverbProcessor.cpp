@@ -1,0 +1,491 @@
+#include "dsp/ReverbProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+// 32-bit xorshift (13, 17, 5) and a value in -1..1 from its low 24 bits.
+inline float nextNoise (std::uint32_t& state) noexcept
+{
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return (float) ((double) (state & 0xFFFFFFu) / 8388607.5 - 1.0);
+}
+
+inline float onePoleCoefficient (double hz, double rate) noexcept
+{
+    return (float) (1.0 - std::exp (-twoPi * hz / rate));
+}
+
+inline void setRampTarget (vxm::LinearRamp& ramp, float target) noexcept
+{
+    if (target != ramp.getTargetValue())
+        ramp.setTargetValue (target);
+}
+} // namespace
+
+//==============================================================================
+ReverbProcessor::SpringTank::SpringTank()
+{
+    for (auto& s : stages)
+    {
+        std::fill (std::begin (s.x), std::end (s.x), 0.0f);
+        std::fill (std::begin (s.y), std::end (s.y), 0.0f);
+        s.position = 0;
+        s.length = 1;
+    }
+}
+
+void ReverbProcessor::SpringTank::prepare (int numStages, int stageDelay, std::uint32_t seed, double rate, double delaySeconds)
+{
+    // 1.
+    sampleRate = rate;
+    activeStages = numStages < 2 ? 1 : juce::jmin (numStages, maxStages);
+    const int length = stageDelay < 2 ? 1 : juce::jmin (stageDelay, maxStageDelay);
+    for (auto& s : stages)
+        s.length = length;
+
+    // 2.
+    baseDelay = (float) (delaySeconds * rate);
+    modulationDepth = (float) (0.0003 * rate);
+    const float ceiling = juce::jmax (-4.0f, std::ceil (baseDelay + 4.0f * modulationDepth));
+    lineLength = (int) ceiling + 8;
+    line.assign ((size_t) lineLength, 0.0f);
+    writeIndex = 0;
+
+    // 3.
+    inputLowCoef = onePoleCoefficient (105.0, rate);
+    toneCoef = onePoleCoefficient (3500.0, rate);
+    hpPole = (float) std::exp (-twoPi * 8.0 / rate);
+    hpPrevIn = hpPrevOut = 0.0f;
+    modulationSeed = seed;
+    modulationCoef = onePoleCoefficient (2.0, rate);
+    modulationNoise = 0.0f;
+
+    // 4. Thump band-pass at 240 Hz, Q 1.1, 0 dB peak.
+    const double w = twoPi * 240.0 / rate;
+    const double alpha = std::sin (w) / 2.2;
+    thumpB0 = (float) (alpha / (1.0 + alpha));
+    thumpB2 = (float) (-alpha / (1.0 + alpha));
+    thumpA1 = (float) (-2.0 * std::cos (w) / (1.0 + alpha));
+    thumpA2 = (float) ((1.0 - alpha) / (1.0 + alpha));
+
+    // 5.
+    thumpDecay = (float) std::exp (-1.0 / (0.07 * rate));
+    rattleDecay = (float) std::exp (-1.0 / (0.02 * rate));
+    rattleLow1Coef = onePoleCoefficient (2400.0, rate);
+    rattleLow2Coef = onePoleCoefficient (180.0, rate);
+
+    // 6. The strike seed keeps running across prepares.
+    thumpEnvelope = rattleEnvelope = strikeLevel = 0.0f;
+    rattleLow1 = rattleLow2 = 0.0f;
+    thumpX1 = thumpX2 = thumpY1 = thumpY2 = 0.0f;
+    for (auto& s : stages)
+    {
+        std::fill (std::begin (s.x), std::end (s.x), 0.0f);
+        std::fill (std::begin (s.y), std::end (s.y), 0.0f);
+        s.position = 0;
+    }
+    std::fill (line.begin(), line.end(), 0.0f);
+    writeIndex = 0;
+    inputLow = toneState = hpPrevIn = 0.0f;
+    feedbackSample = 0.0f;
+}
+
+float ReverbProcessor::SpringTank::processSample (float input, float drive, float feedback, float dispersion, float cutoffHz) noexcept
+{
+    // 1.
+    toneCoef = (float) (1.0 - std::exp (-twoPi * (double) cutoffHz / sampleRate));
+
+    // 2., 3.
+    inputLow += (input - inputLow) * inputLowCoef;
+    float x = input - inputLow;
+    x = std::tanh (x * drive) / std::tanh (drive);
+
+    // 4.
+    float e = 0.0f;
+    if (thumpEnvelope >= 0.000001f || rattleEnvelope >= 0.000001f)
+    {
+        const float u1 = nextNoise (strikeSeed);
+        const float thump = thumpB0 * u1 + thumpB2 * thumpX2 - thumpA1 * thumpY1 - thumpA2 * thumpY2;
+        thumpX2 = thumpX1;
+        thumpX1 = u1;
+        thumpY2 = thumpY1;
+        thumpY1 = thump;
+        const float t = thump * thumpEnvelope;
+        thumpEnvelope *= thumpDecay;
+
+        const float u2 = nextNoise (strikeSeed);
+        rattleLow1 += (u2 - rattleLow1) * rattleLow1Coef;
+        rattleLow2 += (rattleLow1 - rattleLow2) * rattleLow2Coef;
+        const float r = (rattleLow1 - rattleLow2) * rattleEnvelope;
+        rattleEnvelope *= rattleDecay;
+
+        e = (t * 3.0f * 0.8f + r * 0.6f) * strikeLevel;
+    }
+
+    // 5., 6.
+    float v = x + e + feedbackSample;
+    for (int k = 0; k < activeStages; ++k)
+    {
+        auto& s = stages[k];
+        const int p = s.position;
+        const float out = dispersion * v + s.x[p] - dispersion * s.y[p];
+        s.x[p] = v;
+        s.y[p] = out;
+        s.position = p + 1 == s.length ? 0 : p + 1;
+        v = out;
+    }
+
+    // 7., 8.
+    toneState += (v - toneState) * toneCoef;
+    const float d = toneState - hpPrevIn + hpPole * hpPrevOut;
+    hpPrevIn = toneState;
+    hpPrevOut = d;
+
+    // 9.
+    line[(size_t) writeIndex] = d;
+    if (++writeIndex == lineLength)
+        writeIndex = 0;
+
+    // 10.
+    const float u3 = nextNoise (modulationSeed);
+    modulationNoise += (u3 - modulationNoise) * modulationCoef;
+    const float delay = juce::jlimit (1.0f, (float) (lineLength - 2), modulationNoise * modulationDepth + baseDelay);
+
+    // 11.
+    float q = (float) writeIndex - delay;
+    while (q < 0.0f)
+        q += (float) lineLength;
+    int i = (int) q;
+    if (i >= lineLength)
+        i -= lineLength;
+    const float f = q - (float) (int) q;
+    const int i1 = i + 1 == lineLength ? 0 : i + 1;
+    const float tap = (1.0f - f) * line[(size_t) i] + f * line[(size_t) i1];
+
+    // 12.
+    feedbackSample = feedback * tap;
+    return tap;
+}
+
+//==============================================================================
+void ReverbProcessor::prepare (double fs, int blockSize)
+{
+    const int B = juce::jmax (1, blockSize);
+
+    // 1.
+    sampleRate = fs;
+    wetBuffer.setSize (2, B);
+    wetBuffer.clear();
+
+    // 2. Presence peak, 1850 Hz, +8 dB, Q 0.72.
+    {
+        const double rate = fs > 0.0 ? fs : 44100.0;
+        const double A = std::pow (10.0, 8.0 / 40.0);
+        const double w = twoPi * 1850.0 / rate;
+        const double alpha = std::sin (w) / 1.44;
+        const double n = 1.0 + alpha / A;
+        for (auto* p : { &presenceLeft, &presenceRight })
+        {
+            p->b0 = (float) ((1.0 + alpha * A) / n);
+            p->b1 = p->a1 = (float) (-2.0 * std::cos (w) / n);
+            p->b2 = (float) ((1.0 - alpha * A) / n);
+            p->a2 = (float) ((1.0 - alpha / A) / n);
+            p->x1 = p->x2 = p->y1 = p->y2 = 0.0f;
+        }
+        throwMix = 0.0f;
+    }
+
+    // 3.
+    inputBus.setSize (2, B);
+    inputBus.clear();
+    hasInput.store (false);
+
+    // 4., 5.
+    tankSampleRate = fs > 0.0 ? fs : 44100.0;
+    const int rounded = (int) std::round (tankSampleRate / 5600.0);
+    stageDelay = rounded < 2 ? 1 : juce::jmin (rounded, 24);
+
+    // 6.
+    const double spread = tankSpread.load();
+    tankLeft.prepare (80, stageDelay, 0x9E3779B9u, tankSampleRate, 0.056 * (1.0 - spread));
+    tankRight.prepare (80, stageDelay, 0x85EBCA6Bu, tankSampleRate, 0.056 * (1.0 + spread));
+
+    // 7.
+    leftBody.coefficient = rightBody.coefficient = onePoleCoefficient (5200.0, tankSampleRate);
+    leftLow.coefficient = rightLow.coefficient = onePoleCoefficient (180.0, tankSampleRate);
+
+    // 8.
+    const int tankRamp = (int) std::floor (0.02 * tankSampleRate);
+    vxm::prepareRamp (dwellRamp, tankRamp, dwell.load());
+    vxm::prepareRamp (decayRamp, tankRamp, decayAmount.load());
+    vxm::prepareRamp (toneRamp, tankRamp, toneAmount.load());
+    vxm::prepareRamp (dispersionRamp, tankRamp, dispersionAmount.load());
+    vxm::prepareRamp (freezeRamp, tankRamp, freeze.load() ? 1.0f : 0.0f);
+
+    // 9.
+    prepared = true;
+    monoInput.setSize (1, B);
+    monoInput.clear();
+
+    // 10.
+    vxm::prepareRamp (wetRamp, vxm::rampLengthSamples (15.0, fs), wetLevel.load());
+
+    // 11.
+    returnFilter.prepare ({ tankSampleRate, (juce::uint32) B, 2 });
+}
+
+//==============================================================================
+void ReverbProcessor::addToInput (const juce::AudioBuffer<float>& source, int numSamples, float gain) noexcept
+{
+    if (gain < 0.001f || numSamples > inputBus.getNumSamples())
+        return;
+    // The bus's clear flag lets the first add copy; a clear source adds nothing.
+    const int chans = juce::jmin (source.getNumChannels(), inputBus.getNumChannels());
+    for (int ch = 0; ch < chans; ++ch)
+        inputBus.addFrom (ch, 0, source, ch, 0, numSamples, gain);
+    hasInput.store (true);
+}
+
+void ReverbProcessor::processStage (float* const* channels, int numChannels, int startSample, int numSamples) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+    numChannels = juce::jmin (2, numChannels);
+
+    if (enabled.load() && numSamples > 0 && wetBuffer.getNumSamples() > 0)
+    {
+        float* master[2] = { nullptr, nullptr };
+        for (int ch = 0; ch < numChannels; ++ch)
+            master[ch] = channels[ch] + startSample;
+
+        // Only the first span can hold input: the bus is one prepared block long.
+        const int capacity = wetBuffer.getNumSamples();
+        float peak = 0.0f;
+        for (int done = 0; done < numSamples; done += capacity)
+        {
+            float* spanChannels[2] = { master[0] != nullptr ? master[0] + done : nullptr,
+                                       master[1] != nullptr ? master[1] + done : nullptr };
+            const int len = juce::jmin (capacity, numSamples - done);
+            renderSpan (spanChannels, numChannels, 0, len, done == 0);
+            for (int ch = 0; ch < numChannels; ++ch)
+                peak = juce::jmax (peak, juce::FloatVectorOperations::findMaximum (wetBuffer.getReadPointer (ch), len),
+                                   -juce::FloatVectorOperations::findMinimum (wetBuffer.getReadPointer (ch), len));
+        }
+        returnLevel.store (returnLevel.load() * 0.85f + peak * 0.15f);
+    }
+
+    if (hasInput.load())
+        inputBus.clear();
+    hasInput.store (false);
+}
+
+void ReverbProcessor::renderSpan (float* const* master, int numChannels, int offset, int n, bool withInput) noexcept
+{
+    // 3. Mono input.
+    float* mono = monoInput.getWritePointer (0);
+    const bool fromBus = withInput && hasInput.load();
+    const float* busL = inputBus.getReadPointer (0);
+    const float* busR = inputBus.getNumChannels() > 1 ? inputBus.getReadPointer (1) : nullptr;
+    const int busLength = inputBus.getNumSamples();
+
+    const bool throwing = throwActive.load();
+    const bool muted = inputMuted.load();
+    const bool highOn = inputHighPassOn.load();
+    const bool lowOn = inputLowPassOn.load();
+    const float throwPole = (float) (1.0 - 565.488 / sampleRate);
+    const float highPole = juce::jlimit (0.0f, 0.9999f, (float) (1.0 - 6.2832 * inputHighPassHz.load() / sampleRate));
+    const float lowCoef = juce::jlimit (0.0f, 1.0f, (float) (6.2832 * inputLowPassHz.load() / sampleRate));
+
+    for (int i = 0; i < n; ++i)
+    {
+        float m = 0.0f;
+        if (fromBus && i < busLength)
+            m = busR != nullptr ? (busL[i] + busR[i]) * 0.5f : busL[i];
+
+        float y;
+        if (throwing)
+        {
+            const float s = throwHighPassState * throwPole + m;
+            y = s - throwHighPassState;
+            throwHighPassState = s;
+        }
+        else if (muted)
+        {
+            y = 0.0f;
+        }
+        else
+        {
+            y = m;
+            if (highOn)
+            {
+                const float s = highPole * inputHighPassState + y;
+                y = s - inputHighPassState;
+                inputHighPassState = s;
+            }
+            if (lowOn)
+            {
+                inputLowPassState += (y - inputLowPassState) * lowCoef;
+                y = inputLowPassState;
+            }
+        }
+        mono[i] = y;
+    }
+
+    // 4. Tanks.
+    float* wetL = wetBuffer.getWritePointer (0);
+    float* wetR = wetBuffer.getWritePointer (1);
+    if (prepared && ! tankLeft.line.empty() && ! tankRight.line.empty())
+    {
+        if (strikePending.exchange (false))
+        {
+            const float level = pendingStrikeLevel.load();
+            for (auto* t : { &tankLeft, &tankRight })
+            {
+                t->thumpEnvelope = 1.0f;
+                t->rattleEnvelope = 1.0f;
+                t->strikeLevel = level;
+            }
+        }
+
+        setRampTarget (dwellRamp, dwell.load());
+        setRampTarget (decayRamp, decayAmount.load());
+        setRampTarget (toneRamp, toneAmount.load());
+        setRampTarget (dispersionRamp, dispersionAmount.load());
+        setRampTarget (freezeRamp, freeze.load() ? 1.0f : 0.0f);
+        const float frozenCutoff = (float) (0.45 * tankSampleRate);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float d = dwellRamp.getNextValue();
+            const float k = decayRamp.getNextValue();
+            const float t = toneRamp.getNextValue();
+            const float g = dispersionRamp.getNextValue();
+            const float fz = freezeRamp.getNextValue();
+
+            const float drive = 1.0f + 19.0f * d;
+            float feedback = 0.55f + 0.42f * k;
+            feedback += (1.0f - feedback) * fz;
+            const float allpass = 0.22f + 0.46f * g;
+            float cutoff = 2500.0f + 2500.0f * t;
+            cutoff += (frozenCutoff - cutoff) * fz;
+            const float in = mono[i] * (1.0f - fz);
+
+            const float tapL = tankLeft.processSample (in, drive, feedback, allpass, cutoff);
+            const float tapR = tankRight.processSample (in, drive, feedback, allpass, cutoff);
+
+            leftBody.state += (tapL - leftBody.state) * leftBody.coefficient;
+            leftLow.state += (leftBody.state - leftLow.state) * leftLow.coefficient;
+            rightBody.state += (tapR - rightBody.state) * rightBody.coefficient;
+            rightLow.state += (rightBody.state - rightLow.state) * rightLow.coefficient;
+
+            wetL[i] = std::tanh (1.4f * (leftBody.state + 0.35f * leftLow.state)) * 0.75f;
+            wetR[i] = std::tanh (1.4f * (rightBody.state + 0.35f * rightLow.state)) * 0.75f;
+        }
+    }
+    else
+    {
+        juce::FloatVectorOperations::clear (wetL, n);
+        juce::FloatVectorOperations::clear (wetR, n);
+    }
+
+    // 5. Width and THROW.
+    const float w = width.load();
+    const float throwTarget = throwing ? 1.0f : 0.0f;
+    setRampTarget (wetRamp, wetLevel.load());
+    for (int i = 0; i < n; ++i)
+    {
+        const float mid = (wetL[i] + wetR[i]) * 0.5f;
+        const float side = (wetL[i] - wetR[i]) * 0.5f * w;
+        const float l1 = mid + side;
+        const float r1 = mid - side;
+
+        throwMix += (throwTarget - throwMix) * (throwTarget > throwMix ? 0.004f : 0.00008f);
+
+        const float pL = std::tanh (presenceLeft.process (l1));
+        const float pR = std::tanh (presenceRight.process (r1));
+        const float l2 = l1 + (pL - l1) * throwMix;
+        const float r2 = r1 + (pR - r1) * throwMix;
+
+        const float gain = wetRamp.getNextValue() * 0.6f;
+        if (numChannels < 2)
+        {
+            wetL[i] = (l2 + r2) * 0.5f * gain;
+        }
+        else
+        {
+            wetL[i] = l2 * gain;
+            wetR[i] = r2 * gain;
+        }
+    }
+
+    // 6. Return filter, then into the master.
+    juce::dsp::AudioBlock<float> wet (wetBuffer);
+    returnFilter.process (wet.getSubBlock (0, (size_t) n));
+    for (int ch = 0; ch < numChannels; ++ch)
+        if (master[ch] != nullptr)
+            juce::FloatVectorOperations::add (master[ch] + offset, wetBuffer.getReadPointer (ch), n);
+}
+
+//==============================================================================
+void ReverbProcessor::setRoomSize (float v)
+{
+    roomSize.store (v);
+    decayAmount.store (juce::jlimit (0.0f, 1.0f, v));
+}
+
+void ReverbProcessor::setDamping (float v)
+{
+    damping.store (v);
+    toneAmount.store (juce::jlimit (0.0f, 1.0f, 1.0f - v));
+}
+
+void ReverbProcessor::setWetLevel (float v)
+{
+    wetLevel.store (v);
+}
+
+void ReverbProcessor::setWidth (float v)
+{
+    width.store (v);
+    widthAmount.store (juce::jlimit (0.0f, 1.0f, v));
+    tankSpread.store (0.02 + 0.02 * (double) widthAmount.load());
+}
+
+void ReverbProcessor::setDispersion (float v)
+{
+    dispersion = juce::jlimit (0.0f, 0.9f, v);
+    dispersionAmount.store (juce::jlimit (0.0f, 1.0f, dispersion / 0.9f));
+}
+
+void ReverbProcessor::setDwell (float v)
+{
+    dwell.store (juce::jlimit (0.0f, 1.0f, v));
+}
+
+void ReverbProcessor::applyInputBands()
+{
+    const bool L = bandLow.load(), M = bandMid.load(), H = bandTop.load();
+
+    inputMuted.store (! L && ! M && ! H);
+
+    // Without LOW the bottom is cut at 200 Hz (4000 Hz when only HIGH is on).
+    inputHighPassOn.store (! L && (M || H));
+    if (! L && (M || H))
+        inputHighPassHz.store (M ? 200.0f : 4000.0f);
+
+    // Without HIGH the top is cut at 4000 Hz (200 Hz when only LOW is on).
+    const bool lowOn = ! H && (L || M);
+    inputLowPassOn.store (lowOn);
+    if (lowOn)
+        inputLowPassHz.store (M ? 4000.0f : 200.0f);
+}
+
+void ReverbProcessor::strike (float level)
+{
+    pendingStrikeLevel.store (level);
+    strikePending.store (true);
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "look/LearnOverlayState.h"
+#include "look/ThemePalette.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The one look-and-feel of the application. It holds no state of its own: it
+// paints from the process-wide palette and decides each control's style from
+// the control's component ID, caption and colours at every paint.
+class HalvaneLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    HalvaneLookAndFeel();
+    ~HalvaneLookAndFeel() override;
+
+    //==============================================================================
+    // Themes
+
+    // Makes a theme current: fills the palette and recolours the default
+    // look-and-feel when it is one of ours. Ids outside 0..6 show theme 0 but
+    // are kept in currentThemeId. Callers repaint.
+    static void setTheme (int id);
+
+    // Fills the custom palette from its text form ("bg:ff0d0d0d;..."); keys
+    // the text lacks keep the colours of the current palette. Apply it with
+    // setTheme (UiTheme::custom).
+    static void setCustomPalette (const juce::String& text);
+
+    // Copies the current palette into the custom palette and marks it loaded.
+    static void copyPaletteToCustom();
+
+    //==============================================================================
+    // Classification
+
+    static bool isSirenButton (const juce::Button&);
+    static juce::Colour sirenLedColour (const juce::Button&);
+    static bool isSirenKey (const juce::Button&);
+    static bool isLedButton (const juce::Button&);
+    static juce::Colour buttonColour (const juce::Button&);   // the LED colour
+    static juce::Colour captionColour (const juce::String& caption);
+    static bool isTransportCaption (const juce::String& caption);
+    static bool isMomentaryCaption (const juce::String& caption);
+
+    enum class BodyStyle
+    {
+        none, alert, sirenLed, sirenKey, led, plainDialog, key, keyScreen, pad, sirenTrigger, rewind
+    };
+
+    enum class CaptionStyle
+    {
+        none, alert, knobTitle, led, sirenLed, sirenKey, plainDialog, header, transportIcon,
+        rewind, effect, padLetter, key
+    };
+
+    static BodyStyle bodyStyleFor (const juce::Button&);
+    static CaptionStyle captionStyleFor (const juce::Button&);
+
+    //==============================================================================
+    // Learn highlight
+
+    // True when a learn mode is on and the control still waits for a mapping.
+    // Sliders ask with midiOnly true, buttons with false.
+    static bool shouldHighlightForLearn (const juce::Component*, bool midiOnly);
+
+    // The outline pair drawn over a control that waits for a mapping.
+    enum class LearnOutline { ledKey, pad, key, caption };
+
+    // The pulsing alpha factor at a time in milliseconds (0.1 .. 0.8).
+    static float learnPulse (double milliseconds) noexcept;
+    // Light blue in MIDI learn, violet in key assign (alpha 0).
+    static juce::Colour learnColour() noexcept;
+    // Draws the outline pair for a w x h control, pulsing with the clock.
+    static void drawLearnOutline (juce::Graphics&, float w, float h, LearnOutline);
+
+    //==============================================================================
+    // Buttons
+
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool highlighted, bool down) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
+    void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h,
+                      bool ticked, bool isEnabled, bool highlighted, bool down) override;
+
+    void drawLedButton (juce::Graphics&, juce::Button&, bool lit);
+    void drawKeyButton (juce::Graphics&, juce::Button&, bool highlighted, bool down);
+    void drawLedCaption (juce::Graphics&, juce::Button&, bool lit);
+    void drawKeyCaption (juce::Graphics&, juce::Button&);
+
+    //==============================================================================
+    // Fonts
+
+    // The interface font names resolve to the bundled faces.
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+
+    // "Helvetica Neue" bold at a height with an extra kerning factor.
+    static juce::Font captionFont (float height, float kerning);
+
+private:
+    // The button's own colour for an id, ignoring its parents, and whether it
+    // overrides ours (differs and is not fully transparent).
+    juce::Colour ownColour (const juce::Component&, int colourId) const;
+    bool overridesColour (const juce::Component&, int colourId) const;
+
+    void drawAlertButton (juce::Graphics&, juce::Button&, bool highlighted, bool down);
+    void drawSirenLedButton (juce::Graphics&, juce::Button&, bool lit);
+    void drawSirenKeyButton (juce::Graphics&, juce::Button&, bool highlighted, bool lit);
+    void drawPlainDialogButton (juce::Graphics&, juce::Button&, bool highlighted, bool down);
+    void drawPadButton (juce::Graphics&, juce::Button&, bool highlighted, bool down);
+    void drawSirenTriggerButton (juce::Graphics&, juce::Button&, bool highlighted, bool down);
+    void drawRewindButton (juce::Graphics&, juce::Button&, bool lit);
+
+    void drawAlertCaption (juce::Graphics&, juce::Button&);
+    void drawKnobTitleCaption (juce::Graphics&, juce::Button&);
+    void drawSirenLedCaption (juce::Graphics&, juce::Button&, bool lit);
+    void drawSirenKeyCaption (juce::Graphics&, juce::Button&, bool lit);
+    void drawPlainDialogCaption (juce::Graphics&, juce::Button&);
+    void drawHeaderCaption (juce::Graphics&, juce::Button&);
+    void drawTransportIcon (juce::Graphics&, juce::Button&);
+    void drawRewindCaption (juce::Graphics&, juce::Button&, bool lit);
+    void drawEffectCaption (juce::Graphics&, juce::Button&);
+    void drawPadLetterCaption (juce::Graphics&, juce::Button&);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HalvaneLookAndFeel)
+};
