@@ -76,7 +76,7 @@ class RadioCodecs : public ::testing::TestWithParam<CodecCase>
 TEST_P (RadioCodecs, PlaysWithTheStationNameThenFollowsTheTitles)
 {
     const auto& c = GetParam();
-    const double seconds = 45.0; // more than the ring takes: the stream never ends here
+    const double seconds = 50.0; // more than the ring takes and the test reads: no end here
     IcyServer::Options o;
     o.body = encodedTone (c.codec, seconds, c.channels);
     o.contentType = vxm::test::contentTypeFor (c.codec);
@@ -150,9 +150,10 @@ TEST (RadioStream, OpensOnTheFirstSecondWithoutALongProbe)
 
 TEST (RadioStream, DeckStaysSilentUntilThreeSecondsAreBuffered)
 {
-    const double seconds = 40.0;
+    const double seconds = 4.0;
     IcyServer::Options o;
     o.body = encodedTone (RadioCodec::mp3, seconds, 2, 0.25f);
+    o.loop = true; // a stream that never ends while the deck plays
     o.stallAfter = bytesFor (o.body, 2.0, seconds);
     IcyServer server (o);
     ASSERT_TRUE (server.start());
