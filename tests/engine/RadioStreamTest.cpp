@@ -67,6 +67,8 @@ struct CodecCase
     const char* label;
 };
 
+void PrintTo (const CodecCase& c, std::ostream* os) { *os << c.label; }
+
 class RadioCodecs : public ::testing::TestWithParam<CodecCase>
 {
 };
