@@ -1,73 +1,508 @@
 #include "dsp/AudioFilePlayer.h"
 
+#include "platform/M4aAudioFormat.h"
+
+#include <climits>
+#include <new>
+
+namespace
+{
+constexpr int actionIntervalMs = 5;
+constexpr int watchIntervalMs = 50;
+// Longest track decoded into memory, so a header cannot ask for any size.
+constexpr double maxTrackSeconds = 3.0 * 3600.0;
+
+// Four-point Hermite interpolation between y0 and y1.
+inline float hermite (float ym1, float y0, float y1, float y2, float t) noexcept
+{
+    const float c1 = 0.5f * (y1 - ym1);
+    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+    const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
+    return ((c3 * t + c2) * t + c1) * t + y0;
+}
+} // namespace
+
 AudioFilePlayer::AudioFilePlayer()
 {
     formatManager.registerBasicFormats();
+    vxm::registerPlatformFormats (formatManager);
 }
 
 AudioFilePlayer::~AudioFilePlayer()
 {
-    transport.setSource (nullptr);
+    stopTimer();
+    // A worker still decoding uses formatManager: let it finish.
+    while (activeLoads.load() > 0)
+        juce::Thread::sleep (1);
 }
 
-void AudioFilePlayer::prepareToPlay (int samplesPerBlock, double sampleRate)
+double AudioFilePlayer::ratioForPitch (float percent) noexcept
 {
-    transport.prepareToPlay (samplesPerBlock, sampleRate);
+    return juce::jmax (0.0, 1.0 + (double) percent / 100.0);
+}
+
+//==============================================================================
+void AudioFilePlayer::prepareToPlay (int, double sampleRate)
+{
+    deviceRate.store (sampleRate);
+    vxm::prepareRamp (volumeRamp, vxm::rampLengthSamples (20.0, sampleRate), volume.load());
+    fadeLength = vxm::rampLengthSamples (8.0, sampleRate);
+    vxm::prepareRamp (fadeIn, fadeLength, 1.0f);
+    vxm::prepareRamp (fadeOut, fadeLength, 1.0f);
+    pendingAction.store (none);
 }
 
 void AudioFilePlayer::releaseResources()
 {
-    transport.releaseResources();
+    // The decoded track stays: nothing here is tied to the device.
 }
 
-bool AudioFilePlayer::loadFile (const juce::File& file)
+//==============================================================================
+void AudioFilePlayer::postFadeRequest (int fadeOutCommand, bool restartIn) noexcept
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-    if (reader == nullptr || reader->lengthInSamples <= 0)
-        return false;
-    auto data = std::make_unique<juce::AudioBuffer<float>> (2, (int) reader->lengthInSamples);
-    reader->read (data.get(), 0, (int) reader->lengthInSamples, 0, true, true);
-    playing.store (false);
-    position.store (0);
-    audio.replace (std::move (data));
-    currentFile = file;
-    loaded.store (true);
-    return true;
+    int current = fadeRequests.load();
+    for (;;)
+    {
+        int next = current;
+        if (fadeOutCommand != 0)
+            next = (next & ~fadeOutMask) | fadeOutCommand;
+        if (restartIn)
+            next |= fadeInRestart;
+        if (fadeRequests.compare_exchange_weak (current, next))
+            return;
+    }
+}
+
+void AudioFilePlayer::applyFadeRequests() noexcept
+{
+    const int r = fadeRequests.exchange (0);
+    if (r == 0)
+        return;
+    const int outCommand = r & fadeOutMask;
+    if (outCommand == fadeOutReset)
+    {
+        fadeOut.setCurrentAndTargetValue (1.0f);
+    }
+    else if (outCommand == fadeOutStart && fadeOut.getTargetValue() != 0.0f)
+    {
+        if (fadeLength < 1)
+            fadeOut.setCurrentAndTargetValue (0.0f);
+        else
+            fadeOut.setTargetValue (0.0f);
+    }
+    if ((r & fadeInRestart) != 0)
+    {
+        fadeIn.setCurrentAndTargetValue (0.0f);
+        if (fadeLength < 1)
+            fadeIn.setCurrentAndTargetValue (1.0f);
+        else
+            fadeIn.setTargetValue (1.0f);
+    }
+}
+
+void AudioFilePlayer::completeAction (juce::int32 action) noexcept
+{
+    // The message thread may cancel or replace the action meanwhile (play,
+    // setPosition): the hold is raised first and taken back if it lost.
+    juce::int32 expected = action;
+    switch (action)
+    {
+        case stopAction:
+            stopHold.store (true);
+            if (pendingAction.compare_exchange_strong (expected, none))
+                stopDone.store (true);
+            else
+                stopHold.store (false);
+            break;
+
+        case pauseAction:
+            pauseHold.store (true);
+            if (pendingAction.compare_exchange_strong (expected, none))
+                fadeOut.setCurrentAndTargetValue (1.0f);
+            else
+                pauseHold.store (false);
+            break;
+
+        case jumpAction:
+            if (pendingAction.compare_exchange_strong (expected, none))
+                seekDone.store (true);
+            break;
+
+        default:
+            break;
+    }
 }
 
 void AudioFilePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
-    info.clearActiveBufferRegion();
-    auto* data = audio.enter();
-    if (data != nullptr && playing.load())
-    {
-        const auto pos = position.load();
-        const int n = (int) juce::jmin ((juce::int64) info.numSamples, (juce::int64) data->getNumSamples() - pos);
-        const float gain = volume.load() * trimGain.load();
-        for (int ch = 0; ch < juce::jmin (2, info.buffer->getNumChannels()); ++ch)
-            if (n > 0)
-            {
-                info.buffer->copyFrom (ch, info.startSample, *data, ch, (int) pos, n);
-                info.buffer->applyGain (ch, info.startSample, n, gain);
-            }
-        position.store (pos + juce::jmax (0, n));
-        if (n < info.numSamples)
-            playing.store (false);
-    }
-    audio.exit();
+    juce::ScopedNoDenormals noDenormals;
 
-    const int chans = info.buffer->getNumChannels();
-    const float l = chans > 0 ? info.buffer->getMagnitude (0, info.startSample, info.numSamples) : 0.0f;
-    const float r = chans > 1 ? info.buffer->getMagnitude (1, info.startSample, info.numSamples) : l;
+    // Holds are read before the fade requests: a play() posts its fade-in
+    // before it releases the holds, so a block that sees them released also
+    // sees the fade-in.
+    const bool silent = ! loaded.load() || isHeld() || ! running.load();
+    applyFadeRequests();
+
+    auto& buffer = *info.buffer;
+    const int numChannels = buffer.getNumChannels();
+    const int start = info.startSample;
+    const int n = info.numSamples;
+    auto* const* data = buffer.getArrayOfWritePointers();
+
+    const Track* t = track.enter();
+    const double outRate = deviceRate.load();
+    if (silent || t == nullptr || n <= 0 || outRate <= 0.0)
+    {
+        track.exit();
+        info.clearActiveBufferRegion();
+        level.store (0.0f);
+        levelLeft.store (0.0f);
+        levelRight.store (0.0f);
+        return;
+    }
+
+    // Varispeed: file rate to device rate, times the pitch ratio.
+    const double step = t->sampleRate / outRate * ratioForPitch (pitchPercent.load());
+    const int length = t->audio.getNumSamples();
+    const int trackChannels = t->audio.getNumChannels();
+    auto startFixed = positionFixed.load();
+    double pos = (double) startFixed / positionScale;
+
+    int produced = 0;
+    for (double p = pos; produced < n && p < (double) length; p += step)
+        ++produced;
+
+    for (int ch = 0; ch < juce::jmin (2, numChannels); ++ch)
+    {
+        const float* src = t->audio.getReadPointer (juce::jmin (ch, trackChannels - 1));
+        auto at = [src, length] (int k) { return k >= 0 && k < length ? src[k] : 0.0f; };
+        double p = pos;
+        for (int i = 0; i < produced; ++i, p += step)
+        {
+            const int k = (int) p;
+            data[ch][start + i] = hermite (at (k - 1), src[k], at (k + 1), at (k + 2), (float) (p - (double) k));
+        }
+    }
+    for (int ch = 0; ch < numChannels; ++ch)
+        if (ch >= 2 || produced < n)
+            juce::FloatVectorOperations::clear (data[ch] + start + (ch >= 2 ? 0 : produced), ch >= 2 ? n : n - produced);
+
+    const double newPos = juce::jmin ((double) length, pos + step * produced);
+    // A jump made meanwhile on the message thread wins over this advance.
+    positionFixed.compare_exchange_strong (startFixed, (juce::int64) (newPos * positionScale));
+    if (produced < n)
+    {
+        running.store (false);
+        endReached.store (true);
+    }
+    track.exit();
+
+    const float v = volume.load();
+    if (v != volumeRamp.getTargetValue())
+        volumeRamp.setTargetValue (v);
+    const float trim = trimGain.load();
+
+    if (! volumeRamp.isSmoothing() && ! fadeIn.isSmoothing())
+    {
+        const float gain = trim * volumeRamp.getCurrentValue() * fadeIn.getCurrentValue();
+        if (gain == 0.0f)
+            for (int ch = 0; ch < numChannels; ++ch)
+                juce::FloatVectorOperations::clear (data[ch] + start, n);
+        else if (gain != 1.0f)
+            for (int ch = 0; ch < numChannels; ++ch)
+                juce::FloatVectorOperations::multiply (data[ch] + start, gain, n);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = volumeRamp.getNextValue() * fadeIn.getNextValue() * trim;
+            for (int ch = 0; ch < numChannels; ++ch)
+                data[ch][start + i] *= g;
+        }
+    }
+
+    const juce::int32 action = pendingAction.load();
+    if (action != none || fadeOut.getCurrentValue() < 1.0f)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = fadeOut.getNextValue();
+            for (int ch = 0; ch < numChannels; ++ch)
+                data[ch][start + i] *= g;
+        }
+    }
+    // Acts only once the fade-out has really run: an action whose fade request
+    // has not been applied yet waits for the next block.
+    if (action != none && fadeOut.getTargetValue() == 0.0f && ! fadeOut.isSmoothing())
+        completeAction (action);
+
+    const float l = numChannels > 0 ? buffer.getMagnitude (0, start, n) : 0.0f;
+    const float r = numChannels > 1 ? buffer.getMagnitude (1, start, n) : l;
     levelLeft.store (l);
     levelRight.store (r);
     level.store (juce::jmax (l, r));
 }
 
-void AudioFilePlayer::play() { playing.store (loaded.load()); }
-void AudioFilePlayer::pause() { playing.store (false); }
+//==============================================================================
+double AudioFilePlayer::getCurrentPosition() const noexcept
+{
+    const double rate = trackRate.load();
+    return rate > 0.0 ? (double) positionFixed.load() / positionScale / rate : 0.0;
+}
+
+double AudioFilePlayer::getLengthInSeconds() const noexcept
+{
+    const double rate = trackRate.load();
+    return rate > 0.0 ? (double) trackLength.load() / rate : 0.0;
+}
+
+void AudioFilePlayer::setPositionNow (double seconds) noexcept
+{
+    // Like a transport that has not been prepared, nothing moves before a device runs.
+    const double rate = trackRate.load();
+    if (deviceRate.load() <= 0.0 || rate <= 0.0)
+        return;
+    const double samples = juce::jlimit (0.0, (double) trackLength.load(), seconds * rate);
+    positionFixed.store ((juce::int64) (samples * positionScale));
+}
+
+void AudioFilePlayer::restartFadeIn() noexcept
+{
+    postFadeRequest (0, true);
+}
+
+void AudioFilePlayer::play()
+{
+    // A stop that finished just now is completed here, so the timer cannot
+    // rewind a deck that already plays again.
+    if (stopDone.exchange (false))
+    {
+        setPositionNow (0.0);
+        postFadeRequest (fadeOutReset, false);
+    }
+
+    juce::int32 action = pendingAction.load();
+    bool cancelled = false;
+    while ((action == pauseAction || action == stopAction) && ! cancelled)
+        cancelled = pendingAction.compare_exchange_weak (action, none);
+
+    postFadeRequest (cancelled ? fadeOutReset : 0, true);
+    pauseHold.store (false);
+    stopHold.store (false);
+
+    if (loaded.load() && ! running.load())
+    {
+        endReached.store (false);
+        running.store (true);
+        if (! isTimerRunning())
+            startTimer (watchIntervalMs);
+        if (onChange)
+            onChange();
+    }
+}
+
+void AudioFilePlayer::pause()
+{
+    if (isHeld() || ! running.load())
+    {
+        pauseHold.store (true);
+        return;
+    }
+    postFadeRequest (fadeOutStart, false);
+    pendingAction.store (pauseAction);
+    startTimer (actionIntervalMs);
+}
+
 void AudioFilePlayer::stop()
 {
-    playing.store (false);
-    position.store (0);
+    if (isHeld() || ! running.load())
+    {
+        stopHold.store (true);
+        setPositionNow (0.0);
+        return;
+    }
+    postFadeRequest (fadeOutStart, false);
+    pendingAction.store (stopAction);
+    startTimer (actionIntervalMs);
+}
+
+void AudioFilePlayer::setPosition (double seconds)
+{
+    if (isHeld() || ! running.load())
+    {
+        setPositionNow (seconds);
+        return;
+    }
+    seekTarget.store (seconds);
+    postFadeRequest (fadeOutStart, false);
+    pendingAction.store (jumpAction);
+    startTimer (actionIntervalMs);
+}
+
+void AudioFilePlayer::timerCallback()
+{
+    if (stopDone.exchange (false))
+    {
+        setPositionNow (0.0);
+        postFadeRequest (fadeOutReset, false);
+        if (onChange)
+            onChange();
+    }
+
+    if (seekDone.exchange (false))
+    {
+        setPositionNow (seekTarget.load());
+        postFadeRequest (fadeOutReset, true);
+        if (onChange)
+            onChange();
+    }
+
+    // The end of the track is noticed here: the audio thread only flags it.
+    if (endReached.exchange (false) && onChange)
+        onChange();
+
+    if (pendingAction.load() != none || stopDone.load() || seekDone.load())
+        return;
+    if (running.load())
+    {
+        if (getTimerInterval() != watchIntervalMs)
+            startTimer (watchIntervalMs);
+    }
+    else
+    {
+        stopTimer();
+    }
+}
+
+//==============================================================================
+std::unique_ptr<AudioFilePlayer::Track> AudioFilePlayer::decode (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return nullptr;
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr || reader->sampleRate <= 0.0 || reader->numChannels == 0)
+        return nullptr;
+
+    juce::int64 length = reader->lengthInSamples;
+    // An uncompressed file holds no more frames than its bytes allow: a cut
+    // file plays what is there rather than what its header promised.
+    if (auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+        format != nullptr && ! format->isCompressed() && reader->bitsPerSample > 0)
+        length = juce::jmin (length, file.getSize() / (juce::int64) (reader->numChannels * reader->bitsPerSample / 8));
+
+    if (length <= 0 || length > (juce::int64) (maxTrackSeconds * reader->sampleRate) || length > INT_MAX)
+        return nullptr;
+
+    try
+    {
+        auto t = std::make_unique<Track>();
+        t->audio.setSize (2, (int) length);
+        if (! reader->read (&t->audio, 0, (int) length, 0, true, true))
+            return nullptr;
+        t->sampleRate = reader->sampleRate;
+        return t;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+bool AudioFilePlayer::loadFile (const juce::File& file)
+{
+    // The track is decoded first: a file that cannot be read leaves the deck as it was.
+    auto newTrack = decode (formatManager, file);
+    if (newTrack == nullptr)
+        return false;
+    install (std::move (newTrack), file);
+    return true;
+}
+
+void AudioFilePlayer::loadFileAsync (const juce::File& file, std::function<void (bool)> onDone)
+{
+    const juce::int32 generation = ++loadGeneration;
+    juce::WeakReference<AudioFilePlayer> weak (this);
+
+    ++activeLoads;
+    const bool launched = juce::Thread::launch ([this, weak, generation, file, onDone]
+    {
+        std::shared_ptr<Track> decoded (decode (formatManager, file));
+
+        juce::MessageManager::callAsync ([weak, generation, file, onDone, decoded]() mutable
+        {
+            auto* self = weak.get();
+            if (self == nullptr || generation != self->loadGeneration.load())
+                return; // superseded: the track goes with this closure
+            if (decoded == nullptr)
+            {
+                if (onDone)
+                    onDone (false);
+                return;
+            }
+            auto owned = std::make_unique<Track>();
+            owned->audio = std::move (decoded->audio);
+            owned->sampleRate = decoded->sampleRate;
+            self->install (std::move (owned), file);
+            if (onDone)
+                onDone (true);
+        });
+        --activeLoads;
+    });
+
+    if (! launched)
+    {
+        --activeLoads;
+        if (onDone)
+            onDone (false);
+    }
+}
+
+void AudioFilePlayer::install (std::unique_ptr<Track> newTrack, const juce::File& file)
+{
+    running.store (false);
+    const double rate = newTrack->sampleRate;
+    const juce::int64 length = newTrack->audio.getNumSamples();
+    track.replace (std::move (newTrack)); // waits until the audio thread has let go of the old one
+    trackRate.store (rate);
+    trackLength.store (length);
+    positionFixed.store (0);
+
+    currentFile = file;
+    pendingAction.store (none);
+    stopDone.store (false);
+    seekDone.store (false);
+    endReached.store (false);
+    postFadeRequest (fadeOutReset, false);
+    stopHold.store (false);
+    pauseHold.store (false);
+    loaded.store (true);
+    thumbnail.setSource (new juce::FileInputSource (file));
+
+    if (onChange)
+        onChange();
+}
+
+void AudioFilePlayer::unload()
+{
+    loaded.store (false);
+    running.store (false);
+    pendingAction.store (none);
+    stopDone.store (false);
+    seekDone.store (false);
+    stopHold.store (true);
+    pauseHold.store (true);
+    level.store (0.0f);
+    levelLeft.store (0.0f);
+    levelRight.store (0.0f);
+
+    track.replace (nullptr);
+    trackRate.store (0.0);
+    trackLength.store (0);
+    positionFixed.store (0);
+    thumbnail.clear();
+    currentFile = juce::File();
+
+    if (onChange)
+        onChange();
 }

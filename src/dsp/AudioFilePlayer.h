@@ -7,11 +7,15 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
-// One file transport: deck 1, deck 2 and the cue preview each own one.
-// Minimal form: holds the fields the engine reads; playback comes later.
-class AudioFilePlayer : public juce::ChangeListener,
-                        private juce::Timer
+// One file transport: deck 1, deck 2 and the cue preview each own one. The
+// track is decoded into memory when it is loaded, so the render neither waits
+// for the disk nor takes a lock; it varispeeds by interpolation and makes every
+// start, pause, stop and jump click-free with short fades. Fades are asked for
+// on the message thread, finished on the audio thread and completed by a 5 ms
+// timer back on the message thread.
+class AudioFilePlayer : public juce::Timer
 {
 public:
     AudioFilePlayer();
@@ -23,40 +27,98 @@ public:
     std::atomic<bool> stopHold { false };
 
     juce::AudioFormatManager formatManager;
-    juce::AudioTransportSource transport;
+    juce::AudioThumbnailCache thumbnailCache { 5 };
+    juce::AudioThumbnail thumbnail { 512, formatManager, thumbnailCache };
 
+    std::atomic<juce::int32> loadGeneration { 0 };
     std::atomic<float> volume { 1.0f };
     std::atomic<float> trimGain { 1.0f };
+    std::atomic<juce::int32> pendingAction { 0 }; // 0 none, 1 pause, 2 stop, 3 jump
+    std::atomic<double> seekTarget { 0.0 };
+    std::atomic<bool> stopDone { false };
+    std::atomic<bool> seekDone { false };
     std::atomic<bool> spinHold { false };
     std::atomic<float> level { 0.0f };
     std::atomic<float> levelLeft { 0.0f };
     std::atomic<float> levelRight { 0.0f };
     std::atomic<float> pitchPercent { 0.0f };
 
+    enum Action : juce::int32 { none = 0, pauseAction = 1, stopAction = 2, jumpAction = 3 };
+
+    // Audio side
     void prepareToPlay (int samplesPerBlock, double sampleRate);
     void releaseResources();
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info);
 
-    // Opens a file on the calling thread; false leaves the previous file in place.
+    // Message thread. loadFile returns false, and changes nothing, when no
+    // registered format can read the file.
     bool loadFile (const juce::File& file);
-
-    bool isLoaded() const noexcept { return loaded.load(); }
-    bool isPlaying() const noexcept { return playing.load(); }
+    void loadFileAsync (const juce::File& file, std::function<void (bool)> onDone);
     void play();
     void pause();
     void stop();
+    void setPosition (double seconds);
+    void unload();
+    // Starts the next fade-in from silence (used when a spin-back hands the
+    // deck back before it plays again).
+    void restartFadeIn() noexcept;
 
-    void changeListenerCallback (juce::ChangeBroadcaster*) override {}
+    bool isLoaded() const noexcept { return loaded.load(); }
+    // The transport runs (started and not at the end) and no pause or stop holds it.
+    bool isRunning() const noexcept { return running.load(); }
+    bool isPlaying() const noexcept { return running.load() && ! pauseHold.load() && ! stopHold.load(); }
+    double getCurrentPosition() const noexcept;
+    double getLengthInSeconds() const noexcept;
+    const juce::File& getCurrentFile() const noexcept { return currentFile; }
+
+    // The playback ratio for a pitch setting: +18 % plays 1.18 times as fast.
+    static double ratioForPitch (float percent) noexcept;
+
+    void timerCallback() override;
+
+    // A decoded track: up to two channels at the file's own rate.
+    struct Track
+    {
+        juce::AudioBuffer<float> audio;
+        double sampleRate = 0.0;
+    };
+
+    // Decodes a whole file; nullptr when no format reads it or it holds no audio.
+    static std::unique_ptr<Track> decode (juce::AudioFormatManager& formats, const juce::File& file);
 
 private:
-    void timerCallback() override {}
+    void install (std::unique_ptr<Track> newTrack, const juce::File& file);
+    bool isHeld() const noexcept { return pauseHold.load() || stopHold.load() || spinHold.load(); }
+    void setPositionNow (double seconds) noexcept;
 
-    std::atomic<bool> loaded { false };
-    std::atomic<bool> playing { false };
+    // Requests for the fade ramps, applied by the audio thread at the start of
+    // a block. The fade-out part holds the latest command; the fade-in bit is
+    // independent. Both travel in one word so a jump's reset and restart land
+    // in the same block.
+    enum : int { fadeOutStart = 1, fadeOutReset = 2, fadeOutMask = 3, fadeInRestart = 4 };
+    void postFadeRequest (int fadeOutCommand, bool restartIn) noexcept;
+    void applyFadeRequests() noexcept;
+    void completeAction (juce::int32 action) noexcept;
+
+    vxm::RetiringPointer<Track> track;
     juce::File currentFile;
-    // Minimal form keeps the whole file in memory; read-ahead comes later.
-    vxm::RetiringPointer<juce::AudioBuffer<float>> audio;
-    std::atomic<juce::int64> position { 0 };
+    std::atomic<bool> loaded { false };
+    std::atomic<bool> running { false };
+    std::atomic<bool> endReached { false };
+    std::atomic<double> deviceRate { 0.0 };
+    std::atomic<double> trackRate { 0.0 };
+    std::atomic<juce::int64> trackLength { 0 };
+    // Read position in file samples, fixed point, so that a jump made on the
+    // message thread and the render's advance never overwrite each other.
+    std::atomic<juce::int64> positionFixed { 0 };
+    static constexpr double positionScale = 1048576.0;
+    std::atomic<int> fadeRequests { 0 };
+    std::atomic<int> activeLoads { 0 };
 
+    // Audio thread only.
+    vxm::LinearRamp volumeRamp, fadeIn, fadeOut;
+    int fadeLength = 0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AudioFilePlayer)
     JUCE_DECLARE_NON_COPYABLE (AudioFilePlayer)
 };

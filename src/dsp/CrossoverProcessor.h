@@ -1,29 +1,103 @@
 #pragma once
 
+#include "dsp/Realtime.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
+#include <memory>
 
-// Four-band master crossover with kills and solos. Minimal form: passes audio.
+// Four-band isolator on the master mix (SUB, BASS, MID, HIGH) with band
+// gains, kills, solos and band meters. Linear-phase mode: three 1023-tap
+// low-pass kernels and a dry path delayed by 511 samples. IIR mode:
+// Linkwitz-Riley sections, bypassed while every band is at unity.
 class CrossoverProcessor
 {
 public:
-    std::array<std::atomic<bool>, 4> bandKill {};
-    std::array<std::atomic<bool>, 4> bandSolo {};
-    std::array<std::atomic<float>, 4> bandLevel {};
+    static constexpr int numBands = 4;
+    static constexpr int numSplits = 3;
+    static constexpr int firTaps = 1023;
+    static constexpr int firDelay = 511;
+    static constexpr const char* bandNames[numBands] = { "SUB", "BASS", "MID", "HIGH" };
 
-    void prepare (double newSampleRate, int /*blockSize*/) { sampleRate = newSampleRate; }
-    void process (float* const* /*channels*/, int /*numChannels*/, int /*startSample*/, int /*numSamples*/) noexcept {}
+    CrossoverProcessor();
+    ~CrossoverProcessor();
 
-    bool allBandsKilled() const noexcept
-    {
-        for (auto& k : bandKill)
-            if (! k.load())
-                return false;
-        return true;
-    }
+    // Callback stopped: filters, kernels and buffers for the rate and the
+    // largest block.
+    void prepare (double newSampleRate, int blockSize);
+
+    // Audio thread, in place; at most two channels are used.
+    void process (float* const* channels, int numChannels, int startSample, int numSamples) noexcept;
+
+    // Message thread: designs the six IIR sections and stages them.
+    void updateIIRCoefficients();
+    // Audio thread: installs staged IIR sections when the flag is free.
+    void applyPendingCoefficients() noexcept;
+    // Message thread: designs the three kernels and hands them to the audio
+    // thread. Returns false, keeping the kernels in use, when memory for
+    // new ones cannot be had.
+    bool designFIR();
+
+    // The writer's whole job for a split change.
+    void setSplitFrequency (int index, float hz);
+
+    bool allBandsKilled() const noexcept;
+    bool isFirReady() const noexcept { return firReady.load(); }
+
+    // Windowed-sinc low-pass at splitHz with unit gain at 0 Hz, symmetric
+    // around tap firDelay.
+    static void designLowPassKernel (float splitHz, double sampleRate, float* taps) noexcept;
+
+    std::array<float, numSplits> splitHz { 90.0f, 200.0f, 4500.0f };
+    std::array<std::atomic<float>, numBands> bandGainDb {};
+    std::array<std::atomic<bool>, numBands> bandKill {};
+    std::array<std::atomic<bool>, numBands> bandSolo {};
+    std::array<std::atomic<float>, numBands> bandLevel {};
+    std::atomic<bool> firMode { true };
 
 private:
+    using Filter = juce::dsp::IIR::Filter<float>;
+    using Section = std::array<float, 5>;
+    // LP1, HP1, LP2, HP2, LP3, HP3.
+    using IIRSet = std::array<Section, 6>;
+
+    struct KernelSet
+    {
+        std::array<juce::AudioBuffer<float>, numSplits> kernels;
+        double rate = 0.0;
+    };
+
+    void processChunk (float* const* channels, int numChannels, int startSample, int numSamples) noexcept;
+    void processLinearPhase (float* const* channels, int numChannels, int startSample, int numSamples) noexcept;
+    void processIIR (float* const* channels, int numChannels, int startSample, int numSamples) noexcept;
+    void takeStagedKernels() noexcept;
+    void loadKernels (KernelSet& set) noexcept;
+    void computeGainCurves (int numSamples) noexcept;
+    void updateMeters (int numChannels, int numSamples) noexcept;
+    void runSections (std::array<Filter, 4>& group, int channel, float* data, int numSamples) noexcept;
+
+    vxm::TryOnceHandOver<IIRSet> iirStaging;
+    std::array<juce::dsp::IIR::Coefficients<float>::Ptr, 6> sharedCoefficients;
+    // Per group: channel 0 first and second section, channel 1 first and second.
+    std::array<Filter, 4> lowPass1, highPass1, lowPass2, highPass2, lowPass3, highPass3;
+
+    std::array<float, numBands> bandGain { 1.0f, 1.0f, 1.0f, 1.0f };
     double sampleRate = 44100.0;
+    int maxBlock = 0;
+    float rampStep = 1.0f;     // 1 - k of the 2 ms one-pole
+    float bypassDecay = 1.0f;  // per-block fall of the band gains while bypassed
+
+    juce::AudioBuffer<float> workBuffer, sumBuffer, gainCurves;
+
+    std::unique_ptr<juce::dsp::ConvolutionMessageQueue> loaderQueue;
+    std::array<std::unique_ptr<juce::dsp::Convolution>, numSplits> convolution;
+    std::array<juce::AudioBuffer<float>, numSplits> firBuffer;
+    vxm::TryOnceHandOver<KernelSet> kernelStaging;
+    juce::AudioBuffer<float> dryDelay;
+    int dryWriteIndex = 0;
+    std::atomic<bool> firReady { false };
+
+    JUCE_DECLARE_NON_COPYABLE (CrossoverProcessor)
 };

@@ -4,13 +4,19 @@
 
 #include <atomic>
 
-// Morphing low-pass / high-pass sweep of a deck; also the reverb's return filter.
-// Minimal form: passes audio through until the sweep is built.
+// Resonant low-pass / high-pass sweep of a deck; the reverb's return filter is
+// one too. Cutoff and resonance glide towards their targets in 16-sample steps.
 class FilterSweepEffect
 {
 public:
+    FilterSweepEffect();
+
+    juce::dsp::IIR::Filter<float> filterLeft, filterRight;
     std::atomic<float> cutoffHz { 20000.0f };
     std::atomic<float> q { 0.707f };
+    float currentCutoff = 20000.0f; // audio thread
+    float currentQ = 0.707f;        // audio thread
+    double sampleRate = 44100.0;
     std::atomic<bool> enabled { false };
     std::atomic<bool> highpass { false };
     std::atomic<bool> coeffsDirty { false };
@@ -18,9 +24,18 @@ public:
     std::atomic<float> targetCutoff { 20000.0f };
     std::atomic<float> targetQ { 0.707f };
 
-    void prepare (const juce::dsp::ProcessSpec& spec) { sampleRate = spec.sampleRate; }
-    void process (juce::dsp::AudioBlock<float>) noexcept {}
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void process (juce::dsp::AudioBlock<float> block) noexcept;
+
+    // Message thread: write the shown value and the target together; with
+    // jump the next block starts at the new value instead of gliding.
+    void setCutoff (float hz, bool jump = false) noexcept;
+    void setResonance (float newQ, bool jump = false) noexcept;
+
+    static constexpr int stepLength = 16;
 
 private:
-    double sampleRate = 44100.0;
+    void design (float cutoff, float resonance, bool isHighpass) noexcept;
+
+    juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
 };

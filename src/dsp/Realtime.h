@@ -186,15 +186,16 @@ private:
 // Try-once hand-over of a value (filter coefficients, usually) from the message
 // thread to the audio thread. The writer waits for the flag; the audio thread
 // tries it once per block and, when it is taken, keeps what it has.
+// Values that are not trivially copyable (buffers whose ownership is handed
+// over) go through update() and tryConsume(), which never copy T.
 template <typename T>
 class TryOnceHandOver
 {
-    static_assert (std::is_trivially_copyable_v<T>, "staged values are copied raw");
-
 public:
     // Message thread.
     void stage (const T& value) noexcept
     {
+        static_assert (std::is_trivially_copyable_v<T>, "staged values are copied raw");
         while (busy.test_and_set (std::memory_order_acquire))
             std::this_thread::yield();
         staged = value;
@@ -217,6 +218,7 @@ public:
     // the flag could be taken at the first try. Returns true when it copied.
     bool tryTake (T& dest) noexcept
     {
+        static_assert (std::is_trivially_copyable_v<T>, "staged values are copied raw");
         if (busy.test_and_set (std::memory_order_acquire))
             return false;
         const bool had = pending;
@@ -229,9 +231,42 @@ public:
         return had;
     }
 
+    // Audio thread: when a value is pending and the flag could be taken at the
+    // first try, lets use() read or move from the staged value in place and
+    // clears pending. use() must neither allocate nor wait.
+    template <typename Fn>
+    bool tryConsume (Fn&& use) noexcept
+    {
+        if (busy.test_and_set (std::memory_order_acquire))
+            return false;
+        return consumeHeld (use);
+    }
+
+    // The same for a thread that may wait (preparation, callback stopped).
+    template <typename Fn>
+    bool consume (Fn&& use) noexcept
+    {
+        while (busy.test_and_set (std::memory_order_acquire))
+            std::this_thread::yield();
+        return consumeHeld (use);
+    }
+
     bool isPending() const noexcept { return pending; }
 
 private:
+    template <typename Fn>
+    bool consumeHeld (Fn& use) noexcept
+    {
+        const bool had = pending;
+        if (had)
+        {
+            use (staged);
+            pending = false;
+        }
+        busy.clear (std::memory_order_release);
+        return had;
+    }
+
     std::atomic_flag busy = ATOMIC_FLAG_INIT;
     T staged {};
     bool pending = false;

@@ -4,54 +4,38 @@
 
 #include <atomic>
 
-// Spin-back rewind of one deck: plays the last 30 s backwards.
-// Minimal form: the capture ring that the engine writes every block.
+// Spin-back of one deck: the engine feeds it the deck signal every block; once
+// started it plays the newest audio backwards from eight times normal speed,
+// slowing down exponentially until it stands still.
 class SpinRewindEffect
 {
 public:
     juce::AudioBuffer<float> ring;
-    int ringLength = 0;
+    std::atomic<int> ringLength { 0 }; // 0 until prepared
     int writePos = 0;
-    std::atomic<int> state { 0 };
+    double readPos = 0.0;
+    double speed = 1.0;
+    double startSpeed = 8.0;
+    double heldDecay = 0.9999;
+    double sampleRate = 44100.0;
     std::atomic<bool> released { false };
+    std::atomic<int> state { 0 }; // 0 idle, 1 spinning
     std::atomic<bool> finished { false };
 
-    void prepare (double newSampleRate)
-    {
-        sampleRate = newSampleRate;
-        ringLength = juce::jmax (1, (int) (30.0 * newSampleRate));
-        ring.setSize (2, ringLength);
-        ring.clear();
-        writePos = 0;
-        state.store (0);
-    }
+    void prepare (double newSampleRate);
 
-    // Writes a block of the deck's output into the ring (up to two channels);
-    // with no channels only the position advances.
-    void capture (const float* const* channels, int numChannels, int numSamples) noexcept
-    {
-        if (ringLength <= 0)
-            return;
-        const int chans = juce::jmin (numChannels, 2);
-        for (int ch = 0; ch < chans; ++ch)
-        {
-            int pos = writePos;
-            int done = 0;
-            while (done < numSamples)
-            {
-                const int chunk = juce::jmin (numSamples - done, ringLength - pos);
-                ring.copyFrom (ch, pos, channels[ch] + done, chunk);
-                done += chunk;
-                pos = (pos + chunk) % ringLength;
-            }
-        }
-        writePos = (int) ((writePos + (juce::int64) numSamples) % ringLength);
-    }
+    // Audio thread: writes a block of the deck signal into the ring (up to two
+    // channels); with no channels only the position advances.
+    void capture (const float* const* channels, int numChannels, int numSamples) noexcept;
 
-    void start() noexcept {}
+    // Message thread. Returns false when no spin-back can run because the
+    // effect has not been prepared yet; true when one runs (or already ran).
+    bool start() noexcept;
     void release() noexcept { released.store (true); }
-    void process (juce::dsp::AudioBlock<float>) noexcept {}
+
+    void process (juce::dsp::AudioBlock<float> block) noexcept;
 
 private:
-    double sampleRate = 44100.0;
+    std::atomic<bool> startRequest { false };
+    double releasedDecay = 0.9997;
 };

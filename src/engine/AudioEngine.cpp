@@ -126,7 +126,6 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
         tapeStop[d].prepare (R);
         filterSweep[d].prepare (spec);
         phaser[d].prepare (R);
-        tapeStop[d].speedFactor.store (1.1111111f);
         spinRewind[d].prepare (R);
     }
 

@@ -45,6 +45,15 @@ public:
     void playDeck1();
     void playDeck2();
 
+    // Deck requests from the message thread (deck 0 or 1). A tape stop holds the
+    // deck where it stopped, or loads pendingFile when loadAfterStop is set.
+    void startTapeStop (int deck);
+    // Silences the deck player and spins its recent audio back; false (and
+    // nothing changed) when no device has been prepared yet.
+    bool startSpinBack (int deck);
+    void releaseSpinBack (int deck);
+    AudioFilePlayer& deckPlayer (int deck) noexcept { return deck == 0 ? deck1Player : deck2Player; }
+
     // 1. Device path
     juce::AudioSourcePlayer sourcePlayer;
     std::array<std::function<void (const juce::File&)>, 2> onDeckFileLoaded;
@@ -157,6 +166,7 @@ private:
     void finishMicrophone (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     void renderRadioDeck (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     void updateDeckControl (int numSamples) noexcept;
+    void playDeck (int deck);
     void applyMasterGain (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     void pushRecorders (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     void routeCueOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, bool cueActive) noexcept;

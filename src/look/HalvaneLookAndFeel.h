@@ -89,6 +89,14 @@ public:
     void drawKeyCaption (juce::Graphics&, juce::Button&);
 
     //==============================================================================
+    // Knobs and faders
+
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+
+    //==============================================================================
     // Fonts
 
     // The interface font names resolve to the bundled faces.
@@ -102,6 +110,11 @@ private:
     // overrides ours (differs and is not fully transparent).
     juce::Colour ownColour (const juce::Component&, int colourId) const;
     bool overridesColour (const juce::Component&, int colourId) const;
+
+    void drawVerticalFader (juce::Graphics&, float x, float y, float width, float height, float sliderPos,
+                            juce::Slider&);
+    void drawHorizontalFader (juce::Graphics&, float x, float y, float width, float height, float sliderPos,
+                              juce::Slider&);
 
     void drawAlertButton (juce::Graphics&, juce::Button&, bool highlighted, bool down);
     void drawSirenLedButton (juce::Graphics&, juce::Button&, bool lit);

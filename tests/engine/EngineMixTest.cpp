@@ -65,16 +65,20 @@ TEST_F (EngineMix, MasterGainRampIsLinearAndExact)
 
     h->masterVolume.store (0.0f);
     const int length = (int) std::floor (0.02 * rate);
-    const auto ramp = h.render (length + 512);
+    // The limiter after the master gain delays everything by its look-ahead.
+    const int late = h->limiter.getLookahead();
+    const auto ramp = h.render (late + length + 512);
+    for (int i = 0; i < late; ++i)
+        ASSERT_FLOAT_EQ (ramp.getSample (0, i), 0.5f) << i;
     for (int i = 0; i < length; ++i)
     {
         const float expected = 0.5f * (1.0f - (float) (i + 1) / (float) length);
-        ASSERT_NEAR (ramp.getSample (0, i), expected, 1.0e-5f) << i;
+        ASSERT_NEAR (ramp.getSample (0, late + i), expected, 1.0e-5f) << i;
     }
-    EXPECT_EQ (ramp.getSample (0, length - 1), 0.0f);
+    EXPECT_EQ (ramp.getSample (0, late + length - 1), 0.0f);
     // Exactly 0 clears.
-    EXPECT_EQ (vxm::test::peak (ramp, 0, length, 512), 0.0f);
-    EXPECT_EQ (vxm::test::peak (ramp, 1, length, 512), 0.0f);
+    EXPECT_EQ (vxm::test::peak (ramp, 0, late + length, 512), 0.0f);
+    EXPECT_EQ (vxm::test::peak (ramp, 1, late + length, 512), 0.0f);
 }
 
 TEST_F (EngineMix, DeckMetersFollowMasterGainOutputMetersFollowOutput)
@@ -124,7 +128,8 @@ TEST_F (EngineMix, AllBandKillsSilenceTheDecksOnly)
     for (auto& k : h->crossover.bandKill)
         k.store (true);
     const auto out = h.render (2048);
-    EXPECT_EQ (vxm::test::peak (out, 0), 0.0f);
+    // Silent once the limiter's look-ahead has let out what it held.
+    EXPECT_EQ (vxm::test::peak (out, 0, h->limiter.getLookahead()), 0.0f);
     // The deck itself still plays: its meter shows it.
     EXPECT_GT (h->deckLevel[0].load(), 0.2f);
 }

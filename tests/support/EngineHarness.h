@@ -12,8 +12,11 @@ class EngineHarness
 {
 public:
     EngineHarness (double sampleRate = 48000.0, int blockSize = 256, int numChannels = 2)
-        : engine (std::make_unique<AudioEngine>()), rate (sampleRate), block (blockSize), output (numChannels, blockSize)
+        : engine (std::make_unique<AudioEngine>()), rate (sampleRate), block (blockSize), output (numChannels, 0)
     {
+        // Sized through setSize so that later shrinking and regrowing to the
+        // block size reuses this memory (the constructor reserves less).
+        output.setSize (numChannels, blockSize);
         engine->prepareToPlay (blockSize, sampleRate);
     }
 

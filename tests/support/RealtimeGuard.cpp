@@ -4,22 +4,32 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
+
+// glibc's own allocator entry points, so that the counting wrappers below
+// can reach it without recursing into themselves.
+extern "C" void* __libc_malloc (std::size_t);
+extern "C" void* __libc_calloc (std::size_t, std::size_t);
+extern "C" void* __libc_memalign (std::size_t, std::size_t);
 
 namespace
 {
 thread_local bool guardActive = false;
 thread_local std::size_t threadAllocations = 0;
 thread_local std::size_t threadLocks = 0;
+thread_local bool failAllocations = false;
 
 void* countedAlloc (std::size_t size)
 {
     if (guardActive)
         ++threadAllocations;
+    if (failAllocations)
+        throw std::bad_alloc();
     if (size == 0)
         size = 1;
-    if (void* p = std::malloc (size))
+    if (void* p = __libc_malloc (size))
         return p;
     throw std::bad_alloc();
 }
@@ -28,9 +38,11 @@ void* countedAlignedAlloc (std::size_t size, std::align_val_t align)
 {
     if (guardActive)
         ++threadAllocations;
+    if (failAllocations)
+        throw std::bad_alloc();
     const auto a = static_cast<std::size_t> (align);
     const auto rounded = (size + a - 1) / a * a;
-    if (void* p = std::aligned_alloc (a, rounded == 0 ? a : rounded))
+    if (void* p = __libc_memalign (a, rounded == 0 ? a : rounded))
         return p;
     throw std::bad_alloc();
 }
@@ -57,6 +69,48 @@ void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 
+// JUCE's containers and buffers allocate with malloc, not operator new.
+extern "C" void* malloc (std::size_t size)
+{
+    if (guardActive)
+        ++threadAllocations;
+    return __libc_malloc (size);
+}
+
+extern "C" void* calloc (std::size_t count, std::size_t size)
+{
+    if (guardActive)
+        ++threadAllocations;
+    return __libc_calloc (count, size);
+}
+
+extern "C" void* realloc (void* p, std::size_t size)
+{
+    using Fn = void* (*) (void*, std::size_t);
+    static Fn real = reinterpret_cast<Fn> (dlsym (RTLD_NEXT, "realloc"));
+    if (guardActive)
+        ++threadAllocations;
+    return real (p, size);
+}
+
+extern "C" void* aligned_alloc (std::size_t align, std::size_t size)
+{
+    if (guardActive)
+        ++threadAllocations;
+    return __libc_memalign (align, size);
+}
+
+extern "C" int posix_memalign (void** out, std::size_t align, std::size_t size)
+{
+    if (guardActive)
+        ++threadAllocations;
+    void* p = __libc_memalign (align, size);
+    if (p == nullptr)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+
 extern "C" int pthread_mutex_lock (pthread_mutex_t* m)
 {
     using Fn = int (*) (pthread_mutex_t*);
@@ -78,4 +132,7 @@ RealtimeGuard::~RealtimeGuard() { guardActive = wasActive; }
 
 std::size_t RealtimeGuard::allocations() const noexcept { return threadAllocations - allocationsAtStart; }
 std::size_t RealtimeGuard::locks() const noexcept { return threadLocks - locksAtStart; }
+
+FailingAllocations::FailingAllocations() : wasFailing (failAllocations) { failAllocations = true; }
+FailingAllocations::~FailingAllocations() { failAllocations = wasFailing; }
 } // namespace vxm::test

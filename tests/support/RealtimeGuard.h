@@ -4,7 +4,7 @@
 
 // Counts heap allocations and mutex locks made on the calling thread while a
 // guard is alive. The test binary replaces the global operator new and
-// interposes pthread_mutex_lock to count them.
+// interposes the malloc family and pthread_mutex_lock to count them.
 namespace vxm::test
 {
 class RealtimeGuard
@@ -22,5 +22,19 @@ public:
 private:
     std::size_t allocationsAtStart, locksAtStart;
     bool wasActive;
+};
+// Makes operator new throw std::bad_alloc on the calling thread while alive,
+// to show how code copes with memory that cannot be had.
+class FailingAllocations
+{
+public:
+    FailingAllocations();
+    ~FailingAllocations();
+
+    FailingAllocations (const FailingAllocations&) = delete;
+    FailingAllocations& operator= (const FailingAllocations&) = delete;
+
+private:
+    bool wasFailing;
 };
 } // namespace vxm::test

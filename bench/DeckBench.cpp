@@ -1,0 +1,115 @@
+#include "dsp/AudioFilePlayer.h"
+#include "dsp/DeckPhaser.h"
+#include "dsp/FilterSweepEffect.h"
+#include "dsp/SpinRewindEffect.h"
+#include "dsp/TapeStopEffect.h"
+
+#include <benchmark/benchmark.h>
+
+#include <juce_events/juce_events.h>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+
+struct DeckChain
+{
+    FilterSweepEffect filter;
+    DeckPhaser phaser;
+    TapeStopEffect tapeStop;
+    SpinRewindEffect spin;
+    int blockCount = 0;
+
+    DeckChain()
+    {
+        filter.prepare ({ rate, (juce::uint32) blockSize, 2 });
+        phaser.prepare (rate);
+        tapeStop.prepare (rate);
+        spin.prepare (rate);
+        filter.enabled.store (true);
+        filter.setResonance (3.0f);
+        phaser.on.store (true);
+    }
+
+    // Every effect working: the filter gliding, the phaser on, the tape stop
+    // recording, the spin-back capturing and spinning.
+    void process (juce::AudioBuffer<float>& b)
+    {
+        if (blockCount++ % 32 == 0)
+            filter.setCutoff ((blockCount / 32) % 2 == 0 ? 300.0f : 3000.0f);
+        if (spin.state.load() == 0)
+            spin.start();
+        juce::dsp::AudioBlock<float> block (b);
+        spin.capture (b.getArrayOfReadPointers(), 2, b.getNumSamples());
+        filter.process (block);
+        phaser.process (block);
+        tapeStop.process (block);
+        spin.process (block);
+    }
+};
+
+void deckEffects (benchmark::State& state)
+{
+    DeckChain chain;
+    juce::AudioBuffer<float> b (2, blockSize);
+    juce::Random random (1);
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                b.setSample (ch, i, random.nextFloat() - 0.5f);
+        chain.process (b);
+        benchmark::DoNotOptimize (b.getReadPointer (0));
+    }
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+
+void deckRender (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce; // the player's timer needs the message system
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("vexmoor-bench", ".wav", false);
+    {
+        juce::AudioBuffer<float> noise (2, (int) rate * 20);
+        juce::Random random (2);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < noise.getNumSamples(); ++i)
+                noise.setSample (ch, i, random.nextFloat() - 0.5f);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 2, 24, {}, 0));
+        writer->writeFromAudioSampleBuffer (noise, 0, noise.getNumSamples());
+    }
+
+    {
+        AudioFilePlayer player;
+        player.prepareToPlay (blockSize, rate);
+        player.loadFile (file);
+        player.pitchPercent.store (3.0f);
+        player.volume.store (0.8f);
+        player.play();
+        DeckChain chain;
+        juce::AudioBuffer<float> b (2, blockSize);
+
+        for (auto _ : state)
+        {
+            if (! player.isRunning())
+            {
+                state.PauseTiming();
+                player.stop(); // at the end: rewind and go again
+                player.play();
+                state.ResumeTiming();
+            }
+            player.getNextAudioBlock (juce::AudioSourceChannelInfo (&b, 0, blockSize));
+            chain.process (b);
+            benchmark::DoNotOptimize (b.getReadPointer (0));
+        }
+        state.SetItemsProcessed (state.iterations() * blockSize);
+    }
+    file.deleteFile();
+}
+} // namespace
+
+// Items are samples: items_per_second is the deck's render rate in samples per second.
+BENCHMARK (deckEffects);
+BENCHMARK (deckRender);

@@ -1,0 +1,411 @@
+#include "dsp/CrossoverProcessor.h"
+
+#include <cmath>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using Coefficients = juce::dsp::IIR::Coefficients<float>;
+
+constexpr float bypassThresholdDb = 0.05f;
+constexpr float silentBelowDb = -23.5f;
+// Close enough to the target that the one-pole may stop: -120 dB.
+constexpr float rampSnap = 1.0e-6f;
+
+void writeSection (Coefficients& c, const std::array<float, 5>& s) noexcept
+{
+    auto* raw = c.getRawCoefficients();
+    for (size_t i = 0; i < 5; ++i)
+        raw[i] = s[i];
+}
+
+// Second-order Butterworth sections (Q = 1/sqrt 2), in float.
+std::array<float, 5> lowPassSection (float f, double sampleRate) noexcept
+{
+    const float sqrt2 = juce::MathConstants<float>::sqrt2;
+    const float n = 1.0f / std::tan (juce::MathConstants<float>::pi * f / (float) sampleRate);
+    const float c = 1.0f / (1.0f + sqrt2 * n + n * n);
+    return { c, 2.0f * c, c, 2.0f * c * (1.0f - n * n), c * (1.0f - sqrt2 * n + n * n) };
+}
+
+std::array<float, 5> highPassSection (float f, double sampleRate) noexcept
+{
+    const float sqrt2 = juce::MathConstants<float>::sqrt2;
+    const float t = std::tan (juce::MathConstants<float>::pi * f / (float) sampleRate);
+    const float c = 1.0f / (1.0f + sqrt2 * t + t * t);
+    return { c, -2.0f * c, c, 2.0f * c * (t * t - 1.0f), c * (1.0f - sqrt2 * t + t * t) };
+}
+} // namespace
+
+//==============================================================================
+CrossoverProcessor::CrossoverProcessor()
+{
+    std::array<Filter, 4>* groups[6] = { &lowPass1, &highPass1, &lowPass2, &highPass2, &lowPass3, &highPass3 };
+    for (size_t g = 0; g < 6; ++g)
+    {
+        // One second-order coefficient object per group, so that in-place
+        // updates reach all four sections and never change their order.
+        sharedCoefficients[g] = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+        for (auto& f : *groups[g])
+        {
+            f.coefficients = sharedCoefficients[g];
+            f.reset();
+        }
+    }
+}
+
+CrossoverProcessor::~CrossoverProcessor() = default;
+
+bool CrossoverProcessor::allBandsKilled() const noexcept
+{
+    for (auto& k : bandKill)
+        if (! k.load())
+            return false;
+    return true;
+}
+
+//==============================================================================
+void CrossoverProcessor::setSplitFrequency (int index, float hz)
+{
+    if (! juce::isPositiveAndBelow (index, numSplits))
+        return;
+    splitHz[(size_t) index] = juce::jlimit (20.0f, 20000.0f, hz);
+    updateIIRCoefficients();
+    if (firReady.load())
+        designFIR();
+}
+
+void CrossoverProcessor::updateIIRCoefficients()
+{
+    IIRSet set;
+    for (size_t j = 0; j < (size_t) numSplits; ++j)
+    {
+        set[2 * j] = lowPassSection (splitHz[j], sampleRate);
+        set[2 * j + 1] = highPassSection (splitHz[j], sampleRate);
+    }
+    iirStaging.stage (set);
+}
+
+void CrossoverProcessor::applyPendingCoefficients() noexcept
+{
+    iirStaging.tryConsume ([this] (const IIRSet& set)
+    {
+        for (size_t g = 0; g < 6; ++g)
+            writeSection (*sharedCoefficients[g], set[g]);
+    });
+}
+
+//==============================================================================
+void CrossoverProcessor::designLowPassKernel (float splitFrequency, double rate, float* taps) noexcept
+{
+    const float a = 2.0f * splitFrequency / (float) rate;
+    const double pi = juce::MathConstants<double>::pi;
+    double sum = 0.0;
+
+    for (int n = 0; n < firTaps; ++n)
+    {
+        const int m = n - firDelay;
+        const double h = m == 0 ? (double) a : std::sin (pi * (double) a * m) / (pi * m);
+        const double x = (double) n / (double) (firTaps - 1);
+        const double w = 0.35875 - 0.48829 * std::cos (2.0 * pi * x) + 0.14128 * std::cos (4.0 * pi * x)
+                         - 0.01168 * std::cos (6.0 * pi * x);
+        taps[n] = (float) (h * w);
+        sum += h * w;
+    }
+
+    if (sum > 0.0)
+        juce::FloatVectorOperations::multiply (taps, (float) (1.0 / sum), firTaps);
+}
+
+bool CrossoverProcessor::designFIR()
+{
+    KernelSet fresh;
+    try
+    {
+        std::vector<float> taps ((size_t) firTaps);
+        for (size_t j = 0; j < (size_t) numSplits; ++j)
+        {
+            designLowPassKernel (splitHz[j], sampleRate, taps.data());
+            fresh.kernels[j].setSize (1, firTaps);
+            fresh.kernels[j].copyFrom (0, 0, taps.data(), firTaps);
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    fresh.rate = sampleRate;
+
+    // A set that the audio thread never took comes back here and is freed on
+    // this thread.
+    kernelStaging.update ([&fresh] (KernelSet& staged) { std::swap (staged, fresh); });
+    return true;
+}
+
+void CrossoverProcessor::loadKernels (KernelSet& set) noexcept
+{
+    // The engines take ownership and build themselves on their loader thread.
+    for (size_t j = 0; j < (size_t) numSplits; ++j)
+        if (convolution[j] != nullptr && set.kernels[j].getNumSamples() > 0)
+            convolution[j]->loadImpulseResponse (std::move (set.kernels[j]), set.rate,
+                                                 juce::dsp::Convolution::Stereo::no,
+                                                 juce::dsp::Convolution::Trim::no,
+                                                 juce::dsp::Convolution::Normalise::no);
+}
+
+void CrossoverProcessor::takeStagedKernels() noexcept
+{
+    kernelStaging.tryConsume ([this] (KernelSet& set) { loadKernels (set); });
+}
+
+//==============================================================================
+void CrossoverProcessor::prepare (double newSampleRate, int blockSize)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    maxBlock = juce::jmax (1, blockSize);
+    rampStep = (float) (1.0 - std::exp (-1.0 / (0.002 * sampleRate)));
+    bypassDecay = (float) std::exp (-1.0 / (0.05 * sampleRate));
+
+    static constexpr std::array<float, 5> passThrough { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    for (auto& c : sharedCoefficients)
+        writeSection (*c, passThrough);
+    for (auto* group : { &lowPass1, &highPass1, &lowPass2, &highPass2, &lowPass3, &highPass3 })
+        for (auto& f : *group)
+            f.reset();
+
+    workBuffer.setSize (2, maxBlock);
+    sumBuffer.setSize (2, maxBlock);
+    gainCurves.setSize (numBands, maxBlock);
+    workBuffer.clear();
+    sumBuffer.clear();
+
+    updateIIRCoefficients();
+    iirStaging.consume ([this] (const IIRSet& set)
+    {
+        for (size_t g = 0; g < 6; ++g)
+            writeSection (*sharedCoefficients[g], set[g]);
+    });
+
+    if (loaderQueue == nullptr)
+    {
+        loaderQueue = std::make_unique<juce::dsp::ConvolutionMessageQueue>();
+        for (auto& c : convolution)
+            c = std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::Latency { 0 }, *loaderQueue);
+    }
+
+    // Kernels go in before the engines are prepared: preparation builds the
+    // engines from them at once, so the first block already splits.
+    const bool designed = designFIR();
+    if (designed)
+        kernelStaging.consume ([this] (KernelSet& set) { loadKernels (set); });
+
+    const juce::dsp::ProcessSpec setup { sampleRate, (juce::uint32) maxBlock, 2 };
+    for (auto& c : convolution)
+    {
+        c->prepare (setup);
+        c->reset();
+    }
+
+    for (auto& b : firBuffer)
+    {
+        b.setSize (2, maxBlock);
+        b.clear();
+    }
+
+    dryDelay.setSize (2, juce::nextPowerOfTwo (maxBlock + firDelay + 8));
+    dryDelay.clear();
+    dryWriteIndex = 0;
+
+    // Without kernels ever loaded the engines would pass the input undelayed:
+    // stay in IIR mode until a design has succeeded.
+    firReady.store (firReady.load() || designed);
+}
+
+//==============================================================================
+void CrossoverProcessor::process (float* const* channels, int numChannels, int startSample, int numSamples) noexcept
+{
+    applyPendingCoefficients();
+    if (firReady.load())
+        takeStagedKernels();
+
+    const int chans = juce::jmin (2, numChannels);
+    if (channels == nullptr || chans <= 0 || numSamples <= 0 || maxBlock <= 0)
+        return;
+
+    // The scratch buffers hold one prepared block: longer ones are split.
+    for (int done = 0; done < numSamples;)
+    {
+        const int n = juce::jmin (maxBlock, numSamples - done);
+        processChunk (channels, chans, startSample + done, n);
+        done += n;
+    }
+}
+
+void CrossoverProcessor::processChunk (float* const* channels, int numChannels, int start, int n) noexcept
+{
+    if (firMode.load() && firReady.load())
+        processLinearPhase (channels, numChannels, start, n);
+    else
+        processIIR (channels, numChannels, start, n);
+}
+
+void CrossoverProcessor::computeGainCurves (int n) noexcept
+{
+    bool anySolo = false;
+    for (auto& s : bandSolo)
+        anySolo = anySolo || s.load();
+
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+    {
+        const float db = bandGainDb[b].load();
+        const bool passes = ! bandKill[b].load() && (! anySolo || bandSolo[b].load());
+        const float target = passes && db > silentBelowDb ? std::pow (10.0f, db * 0.05f) : 0.0f;
+
+        float g = bandGain[b];
+        auto* curve = gainCurves.getWritePointer ((int) b);
+        if (g == target)
+        {
+            juce::FloatVectorOperations::fill (curve, target, n);
+            continue;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            g += (target - g) * rampStep;
+            if (std::abs (target - g) < rampSnap)
+                g = target;
+            curve[i] = g;
+        }
+        bandGain[b] = g;
+    }
+}
+
+void CrossoverProcessor::updateMeters (int numChannels, int n) noexcept
+{
+    float peak = 0.0f;
+    for (int ch = 0; ch < numChannels; ++ch)
+        peak = juce::jmax (peak, sumBuffer.getMagnitude (ch, 0, n));
+
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+        bandLevel[b].store (bandGain[b] < 0.001f ? bandLevel[b].load() * 0.85f : peak);
+}
+
+void CrossoverProcessor::processLinearPhase (float* const* channels, int numChannels, int start, int n) noexcept
+{
+    // Low-passed copies at the three splits; the engines add no latency of
+    // their own, so each lags by the kernel's 511 samples.
+    for (size_t j = 0; j < (size_t) numSplits; ++j)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            firBuffer[j].copyFrom (ch, 0, channels[ch] + start, n);
+        juce::dsp::AudioBlock<float> block (firBuffer[j].getArrayOfWritePointers(), (size_t) numChannels, 0, (size_t) n);
+        convolution[j]->process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+
+    // The dry path, delayed to line up with the kernels.
+    const int mask = dryDelay.getNumSamples() - 1;
+    int w = dryWriteIndex;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        w = dryWriteIndex;
+        const float* in = channels[ch] + start;
+        float* ring = dryDelay.getWritePointer (ch);
+        float* delayed = workBuffer.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+        {
+            ring[w] = in[i];
+            delayed[i] = ring[(w - firDelay) & mask];
+            w = (w + 1) & mask;
+        }
+    }
+    dryWriteIndex = w;
+
+    computeGainCurves (n);
+    const float* g0 = gainCurves.getReadPointer (0);
+    const float* g1 = gainCurves.getReadPointer (1);
+    const float* g2 = gainCurves.getReadPointer (2);
+    const float* g3 = gainCurves.getReadPointer (3);
+
+    // LP1 g0 + (LP2 - LP1) g1 + (LP3 - LP2) g2 + (dry - LP3) g3, gathered per
+    // kernel so that equal gains cancel exactly and unity returns the dry path.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const float* lp1 = firBuffer[0].getReadPointer (ch);
+        const float* lp2 = firBuffer[1].getReadPointer (ch);
+        const float* lp3 = firBuffer[2].getReadPointer (ch);
+        const float* dry = workBuffer.getReadPointer (ch);
+        float* sum = sumBuffer.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+            sum[i] = dry[i] * g3[i] + lp3[i] * (g2[i] - g3[i]) + lp2[i] * (g1[i] - g2[i]) + lp1[i] * (g0[i] - g1[i]);
+        juce::FloatVectorOperations::copy (channels[ch] + start, sum, n);
+    }
+
+    updateMeters (numChannels, n);
+}
+
+void CrossoverProcessor::runSections (std::array<Filter, 4>& group, int channel, float* data, int n) noexcept
+{
+    float* ptrs[1] = { data };
+    juce::dsp::AudioBlock<float> block (ptrs, 1, (size_t) n);
+    juce::dsp::ProcessContextReplacing<float> context (block);
+    const size_t first = channel == 0 ? 0 : 2;
+    group[first].process (context);
+    group[first + 1].process (context);
+}
+
+void CrossoverProcessor::processIIR (float* const* channels, int numChannels, int start, int n) noexcept
+{
+    bool flat = true;
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+        flat = flat && std::abs (bandGainDb[b].load()) <= bypassThresholdDb && ! bandKill[b].load() && ! bandSolo[b].load();
+
+    float* work = workBuffer.getWritePointer (0);
+
+    if (flat)
+    {
+        // The block passes untouched; only the SUB sections keep running.
+        for (auto& g : bandGain)
+            g *= bypassDecay;
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            juce::FloatVectorOperations::copy (work, channels[ch] + start, n);
+            runSections (lowPass1, ch, work, n);
+        }
+        for (auto& level : bandLevel)
+            level.store (level.load() * 0.85f);
+        return;
+    }
+
+    computeGainCurves (n);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const float* in = channels[ch] + start;
+        float* sum = sumBuffer.getWritePointer (ch);
+        juce::FloatVectorOperations::clear (sum, n);
+
+        // SUB - BASS + MID - HIGH: the alternating signs are this mode's colour.
+        juce::FloatVectorOperations::copy (work, in, n);
+        runSections (lowPass1, ch, work, n);
+        juce::FloatVectorOperations::addWithMultiply (sum, work, gainCurves.getReadPointer (0), n);
+
+        juce::FloatVectorOperations::copy (work, in, n);
+        runSections (highPass1, ch, work, n);
+        runSections (lowPass2, ch, work, n);
+        juce::FloatVectorOperations::subtractWithMultiply (sum, work, gainCurves.getReadPointer (1), n);
+
+        juce::FloatVectorOperations::copy (work, in, n);
+        runSections (highPass2, ch, work, n);
+        runSections (lowPass3, ch, work, n);
+        juce::FloatVectorOperations::addWithMultiply (sum, work, gainCurves.getReadPointer (2), n);
+
+        juce::FloatVectorOperations::copy (work, in, n);
+        runSections (highPass3, ch, work, n);
+        juce::FloatVectorOperations::subtractWithMultiply (sum, work, gainCurves.getReadPointer (3), n);
+
+        juce::FloatVectorOperations::copy (channels[ch] + start, sum, n);
+    }
+
+    updateMeters (numChannels, n);
+}

@@ -1,0 +1,570 @@
+#include "dsp/DubSirenSynth.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double pi = juce::MathConstants<double>::pi;
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+// Tan h of the drive offset, so silence stays at zero.
+constexpr double driveOffset = 0.12;
+constexpr double driveOffsetTanh = 0.11942729;
+
+// The step sequence of sweep mode 6, in Hz.
+constexpr double stepTable[8] = { 519.0, 689.0, 848.0, 432.0, 300.0, 735.0, 832.0, 496.0 };
+
+template <typename T>
+T load (const std::atomic<T>& field, T lo, T hi) noexcept
+{
+    return juce::jlimit (lo, hi, field.load());
+}
+
+double frac (double x) noexcept { return x - std::floor (x); }
+
+// Polynomial band-limiting residual for a unit step at phase 0.
+double polyBlep (double v, double dt) noexcept
+{
+    if (dt <= 0.0)
+        return 0.0;
+    if (v < dt)
+    {
+        const double u = v / dt;
+        return u + u - u * u - 1.0;
+    }
+    if (v > 1.0 - dt)
+    {
+        const double u = (v - 1.0) / dt;
+        return u * u + u + u + 1.0;
+    }
+    return 0.0;
+}
+
+void stepEnvelope (float& env, bool gateOn, float up, float down) noexcept
+{
+    env = gateOn ? juce::jmin (1.0f, env + up) : juce::jmax (0.0f, env - down);
+}
+
+float releaseStep (float decaySeconds, double fs) noexcept
+{
+    return (float) (1.0 / ((double) juce::jlimit (0.01f, 5.0f, decaySeconds) * fs));
+}
+
+void copyToOtherChannels (juce::AudioBuffer<float>& bus, int numSamples) noexcept
+{
+    for (int ch = 1; ch < bus.getNumChannels(); ++ch)
+        bus.copyFrom (ch, 0, bus, 0, 0, numSamples);
+}
+} // namespace
+
+//==============================================================================
+float DubSirenSynth::softClip (float y) noexcept
+{
+    if (y > 0.95f)
+        return juce::jmin (1.0f, 0.95f + 0.05f * std::tanh (4.0f * (y - 0.95f)));
+    if (y < -0.95f)
+        return juce::jmax (-1.0f, -0.95f + 0.05f * std::tanh (4.0f * (y + 0.95f)));
+    return y;
+}
+
+float DubSirenSynth::StateVariableFilter::stableGain (float g, float q) noexcept
+{
+    // The loop turns unstable once g^2 + 2 g q reaches 4; keep a small margin
+    // so a pole never sits on the unit circle.
+    constexpr float limit = 3.96f;
+    if (g * g + 2.0f * g * q <= limit)
+        return g;
+    return std::sqrt (q * q + limit) - q;
+}
+
+float DubSirenSynth::StateVariableFilter::gainFor (double cutoff, double fs) noexcept
+{
+    const double g = 2.0 * std::sin (pi * juce::jlimit (20.0, 16000.0, cutoff) / fs);
+    return (float) juce::jlimit (0.0001, 0.85, g);
+}
+
+float DubSirenSynth::StateVariableFilter::dampingFor (double damping) noexcept
+{
+    return (float) juce::jlimit (0.1, 2.5, damping);
+}
+
+float DubSirenSynth::StateVariableFilter::process (float x, float g, float q) noexcept
+{
+    const float newBand = band + g * (x - low - q * band);
+    const float newLow = low + g * newBand;
+    band = juce::jlimit (-4.0f, 4.0f, newBand);
+    low = juce::jlimit (-4.0f, 4.0f, newLow);
+    return newLow;
+}
+
+//==============================================================================
+void DubSirenSynth::trigger() noexcept
+{
+    // Only the message thread writes the gate, so its old value is stable here.
+    if (! gate.load())
+        requests.fetch_or (requestGateOpened | (lfoRetrig.load() ? requestRestart : 0u));
+    gate.store (true);
+}
+
+void DubSirenSynth::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    oscPhase = lfoPhase = subPhase = 0.0;
+    svf.reset();
+    glidePitch = load (pitch, 30.0f, 3000.0f);
+    prepareVx1();
+}
+
+void DubSirenSynth::takeRequests() noexcept
+{
+    const auto taken = requests.exchange (0);
+    gateOpenedThisBlock = (taken & requestGateOpened) != 0;
+    if ((taken & requestRestart) != 0)
+    {
+        lfoPhase = load (lfoStartPh, 0.0f, 2.0f);
+        lfo2Phase = 0.0;
+        tremPhase = 0.0;
+        stepIndex = stepCounter = 0;
+        risePos = 0.0;
+        riseDone = false;
+        glidePitch = load (pitch, 30.0f, 3000.0f);
+    }
+}
+
+void DubSirenSynth::renderBlock (juce::AudioBuffer<float>& bus, int numSamples) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    numSamples = juce::jmin (numSamples, bus.getNumSamples());
+    if (numSamples <= 0 || bus.getNumChannels() == 0)
+        return;
+
+    takeRequests();
+    if (! isSounding())
+        return;
+
+    bus.clear (0, numSamples);
+    if (engine.load() == engineVx1)
+        renderVx1 (bus, numSamples);
+    else
+        renderVx2 (bus, numSamples);
+}
+
+//==============================================================================
+void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) noexcept
+{
+    const double fs = sampleRate;
+    const bool gateOn = gate.load();
+
+    const int waveNow = wave.load();
+    const int flags = modDestFlags.load();
+    const int modeNow = mode.load();
+    const int lfoShape = lfoWave.load();
+    const double basePitch = load (pitch, 30.0f, 3000.0f);
+    const float level = load (volume, 0.0f, 1.0f) * 0.5f;
+    const double rate = load (modRate, 0.01f, 30.0f);
+    const double depth = load (modDepth, 0.0f, 48.0f);
+    const double toneNow = load (tone, 0.0f, 1.0f);
+    const double driveGain = drive.load();
+    const double glideTime = porta.load();
+    const double tremHz = load (tremRate, 0.0f, 30.0f);
+    const float tremAmount = load (tremDepth, 0.0f, 1.0f);
+    const double subLevel = subOn.load() ? 0.35 : 0.12;
+    const bool wobbleRuns = lfo2On.load();
+    const double wobbleHz = load (lfo2Rate, 0.1f, 30.0f);
+    const double wobbleDepth = load (lfo2Depth, 0.0f, 12.0f);
+    const bool bend = bendHeld.load();
+
+    const float attack = (float) (1.0 / (0.008 * fs));
+    const float release = releaseStep (decay.load(), fs);
+    const float k300 = (float) (1.0 - std::exp (-twoPi * 300.0 / fs));
+    const double fc = toneNow * toneNow * 6000.0 + 200.0;
+    const double damping = toneNow * 1.8 + 0.2;
+    const double span = std::exp2 (depth / 12.0);
+    const double top = span * basePitch;
+    const int stepLength = juce::jmax (1, (int) (fs / (2.0 * rate)));
+    const bool wobble = wobbleRuns && wobbleDepth > 0.001;
+    const bool glides = glideTime > 0.001;
+    const double glideCoef = glides ? 1.0 - std::exp (-1.0 / (glideTime * fs)) : 1.0;
+    const float bendStep = (float) (1.0 / (0.12 * fs));
+    const bool tremolo = tremHz > 0.01 && tremAmount > 0.01f;
+    const bool filterMod = (flags & destFilter) != 0;
+
+    const float fixedG = StateVariableFilter::gainFor (fc, fs);
+    const float fixedQ = StateVariableFilter::dampingFor (damping);
+
+    float* out = bus.getWritePointer (0);
+    double f = 0.0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        lfoPhase += rate / fs;
+        if (lfoPhase >= 2.0)
+            lfoPhase -= 2.0;
+        if (wobbleRuns)
+        {
+            lfo2Phase += 2.0 * wobbleHz / fs;
+            if (lfo2Phase >= 2.0)
+                lfo2Phase -= 2.0;
+        }
+
+        double lfo;
+        switch (lfoShape)
+        {
+            case 3: lfo = lfoPhase < 1.0 ? 1.0 : 0.0; break;
+            case 2: lfo = lfoPhase * 0.5; break;
+            case 1: lfo = lfoPhase < 1.0 ? lfoPhase : 2.0 - lfoPhase; break;
+            default: lfo = 0.5 + 0.5 * std::sin (pi * lfoPhase); break;
+        }
+
+        const auto swept = [&] (double u) { return basePitch * (1.0 + u * (span - 1.0)); };
+        double target = basePitch;
+        switch (modeNow)
+        {
+            case 1:
+                bendPos = bend ? juce::jmin (1.0f, bendPos + bendStep) : juce::jmax (0.0f, bendPos - bendStep);
+                target = swept (bendPos);
+                break;
+            case 2:
+            case 3:
+                if ((flags & destPitch) != 0)
+                    target = swept (lfo);
+                break;
+            case 4:
+                if (lfoPhase < 1.0)
+                    target = swept (1.0 - lfoPhase);
+                break;
+            case 5:
+                if (lfoPhase < 1.0)
+                    target = swept (lfoPhase);
+                break;
+            case 6:
+                target = stepTable[stepIndex];
+                if (++stepCounter >= stepLength)
+                {
+                    stepCounter = 0;
+                    stepIndex = (stepIndex + 1) % 8;
+                }
+                break;
+            case 7:
+                if (! riseDone)
+                {
+                    risePos += 1.0 / (2.0 * fs);
+                    // Summing the step leaves a rounding residue: land on 1 at exactly 2 s.
+                    if (risePos >= 1.0 - 1.0e-9)
+                    {
+                        risePos = 1.0;
+                        riseDone = true;
+                    }
+                    target = swept (risePos * risePos);
+                }
+                else
+                {
+                    target = top;
+                }
+                break;
+            default:
+                break;
+        }
+
+        if (wobble)
+            target *= std::exp2 (std::sin (pi * lfo2Phase) * wobbleDepth / 12.0);
+
+        if (glides)
+            glidePitch += glideCoef * (target - glidePitch);
+        else
+            glidePitch = target;
+
+        f = juce::jlimit (20.0, 16000.0, glidePitch * (1.0 + 0.003 * std::sin (0.007 * subPhase + 0.013 * oscPhase)));
+
+        const double t = oscPhase;
+        double edge;
+        if (t < 0.05)
+            edge = 2.0 * t / 0.05 - 1.0;
+        else if (t < 0.5)
+            edge = 1.0;
+        else if (t < 0.55)
+            edge = 1.0 - 2.0 * (t - 0.5) / 0.05;
+        else
+            edge = -1.0;
+        const double h2 = fs * 0.5 > 2.0 * f ? 0.12 * std::sin (2.0 * twoPi * t) : 0.0;
+        const double h3 = fs * 0.5 > 3.0 * f ? 0.08 * std::sin (3.0 * twoPi * t) : 0.0;
+        const double sub = std::sin (twoPi * subPhase) * subLevel;
+
+        double sum;
+        switch (waveNow)
+        {
+            case 0:
+                sum = 0.75 * std::sin (twoPi * t) + 0.2 * h2 + 0.1 * h3 + 0.3 * sub;
+                break;
+            case 1:
+                sum = 0.7 * (2.0 * std::abs (2.0 * (t - std::floor (t + 0.5))) - 1.0) + 0.1 * h2 + 0.2 * sub;
+                break;
+            case 2:
+            {
+                const double v = frac (t + 0.5);
+                const double saw = 2.0 * v - 1.0 - polyBlep (v, f / fs);
+                sum = 0.5 * saw + 0.15 * edge + 0.15 * h3 + 0.2 * sub;
+                break;
+            }
+            default:
+                sum = 0.6 * edge + 0.1 * h2 + 0.42 * h3 + sub;
+                break;
+        }
+
+        const float z = (float) ((std::tanh (sum * driveGain + driveOffset) - driveOffsetTanh) * 0.6);
+
+        float g = fixedG, q = fixedQ;
+        if (filterMod)
+        {
+            g = StateVariableFilter::gainFor (fc * (1.0 + 2.0 * lfo), fs);
+            q = StateVariableFilter::dampingFor (damping + 1.5 * lfo);
+        }
+
+        float a = 1.0f;
+        if (tremolo)
+        {
+            tremPhase += tremHz / fs;
+            if (tremPhase >= 1.0)
+                tremPhase -= 1.0;
+            a = tremPhase < 0.5 ? 1.0f : 1.0f - tremAmount;
+        }
+        else if ((flags & destAmp) != 0)
+        {
+            a = (float) (1.0 - 0.8 * lfo);
+        }
+        ampMod += (a - ampMod) * k300;
+
+        const float voice = svf.process (z, StateVariableFilter::stableGain (g, q), q);
+
+        stepEnvelope (envelope, gateOn, attack, release);
+        out[i] = softClip (voice * level * envelope * ampMod);
+
+        oscPhase += f / fs;
+        if (oscPhase >= 1.0)
+            oscPhase -= 1.0;
+        subPhase += f / (2.0 * fs);
+        if (subPhase >= 1.0)
+            subPhase -= 1.0;
+    }
+
+    copyToOtherChannels (bus, numSamples);
+    displayPitch.store ((float) f, std::memory_order_relaxed);
+    displayLevel.store (envelope * ampMod, std::memory_order_relaxed);
+}
+
+//==============================================================================
+void DubSirenSynth::prepareVx1()
+{
+    auto& v = vx1;
+    const double fs = sampleRate;
+    v.sampleRate = fs;
+
+    const int fast = vxm::rampLengthSamples (15.0, fs);
+    vxm::prepareRamp (v.pitch, fast, load (transistorPitch, 40.0f, 2200.0f));
+    vxm::prepareRamp (v.depth, fast, load (transistorDepth, 0.0f, 44.0f));
+    vxm::prepareRamp (v.rate, fast, load (transistorRate, 0.03f, 30.0f));
+    vxm::prepareRamp (v.shape, fast, load (transistorShape, 0.08f, 0.97f));
+    vxm::prepareRamp (v.level, fast, transistorLevel.load());
+    vxm::prepareRamp (v.drive, fast, load (transistorDrive, 1.0f, 8.0f));
+    vxm::prepareRamp (v.wailSpan, fast, wailSpan.load());
+    vxm::prepareRamp (v.tone, vxm::rampLengthSamples (30.0, fs), load (transistorTone, 500.0f, 8000.0f));
+
+    v.a200 = 1.0 - std::exp (-twoPi * 200.0 / fs);
+    v.a450 = std::exp (-twoPi * 450.0 / fs);
+    v.a6 = std::exp (-1.0 / (0.006 * fs));
+    v.squareCoef = 1.0 - std::exp (-1.0 / (0.012 * fs));
+    v.fastCoef = 1.0 - std::exp (-1.0 / (0.09 * fs));
+    v.slowCoef = 1.0 - std::exp (-1.0 / (1.9 * fs));
+    v.riseCoef = 1.0 - std::exp (-1.0 / (0.18 * fs));
+    v.chopCoef = 1.0 - std::exp (-1.0 / (0.0015 * fs));
+    v.coef7k = 1.0 - std::exp (-twoPi * 7000.0 / fs);
+
+    v.lfoPhase = v.oscPhase = 0.0;
+    v.capacitor = v.square = v.wail = v.activity = v.riseDive = 0.0;
+    v.low200 = v.high450 = v.previousDrive = v.toneState = v.low7k = 0.0;
+    v.chop = 1.0;
+    v.hysteresisHigh = false;
+    v.lastWailFast = true;
+    v.wasActive = false;
+}
+
+void DubSirenSynth::renderVx1 (juce::AudioBuffer<float>& bus, int numSamples) noexcept
+{
+    const bool gateOn = gate.load();
+    // A press the render never saw closed still counts as a new gate.
+    if (gateOn && (! vx1.gateSeen || gateOpenedThisBlock))
+        retrigger.store (true);
+    vx1.gateSeen = gateOn;
+    sounding.store (gateOn || envelope > 0.0001f);
+
+    const float attack = (float) (1.0 / (0.004 * vx1.sampleRate));
+    const float release = releaseStep (decay.load(), vx1.sampleRate);
+    const float level = load (volume, 0.0f, 1.0f) * 0.5f;
+
+    float* out = bus.getWritePointer (0);
+    for (int done = 0; done < numSamples; done += vx1SubBlock)
+    {
+        const int n = juce::jmin (vx1SubBlock, numSamples - done);
+        renderVx1SubBlock (n);
+        for (int i = 0; i < n; ++i)
+        {
+            stepEnvelope (envelope, gateOn, attack, release);
+            out[done + i] = softClip (vx1.block[i] * level * envelope);
+        }
+    }
+
+    // The release may end inside this block, and no block follows a silent one.
+    if (! gateOn && envelope <= 0.0001f)
+        sounding.store (false);
+
+    copyToOtherChannels (bus, numSamples);
+    displayPitch.store ((float) vx1.lastPitch, std::memory_order_relaxed);
+    displayLevel.store (envelope, std::memory_order_relaxed);
+}
+
+void DubSirenSynth::renderVx1SubBlock (int numSamples) noexcept
+{
+    auto& v = vx1;
+    const double fs = v.sampleRate;
+    juce::FloatVectorOperations::clear (v.block, numSamples);
+    if (fs <= 0.0)
+        return;
+
+    const float depthField = load (transistorDepth, 0.0f, 44.0f);
+    const float rateField = load (transistorRate, 0.03f, 30.0f);
+    v.pitch.setTargetValue (load (transistorPitch, 40.0f, 2200.0f));
+    v.depth.setTargetValue (depthField);
+    v.rate.setTargetValue (rateField);
+    v.shape.setTargetValue (load (transistorShape, 0.08f, 0.97f));
+    v.level.setTargetValue (transistorLevel.load());
+    v.drive.setTargetValue (load (transistorDrive, 1.0f, 8.0f));
+    v.wailSpan.setTargetValue (wailSpan.load());
+    v.tone.setTargetValue (load (transistorTone, 500.0f, 8000.0f));
+
+    if (retrigger.exchange (false))
+        v.lfoPhase = v.capacitor = v.square = v.wail = 0.0;
+
+    const bool fast = fastWailHeld.load(), slow = slowWailHeld.load();
+    const bool rise = riseHeld.load(), dive = diveHeld.load();
+    const bool active = fast || slow || rise || dive || sounding.load();
+    if (active && ! v.wasActive)
+        v.lfoPhase = v.capacitor = v.square = 0.0;
+    v.wasActive = active;
+
+    const double chargeK = std::exp (-1.0 / (juce::jmax ((double) transistorCharge.load() / 1000.0, 0.001) * fs));
+    const double fallStep = 1.0 / juce::jmax (1.0, (double) transistorFall.load() / 1000.0 * fs);
+    const int route = load (transistorRoute, 0, 3);
+    const bool chopMode = route == 1 && depthField < 0.25f;
+    const bool relaxation = route == 2 && rateField <= 0.1f;
+    const double riseTarget = rise ? 1.0 : (dive ? -1.0 : 0.0);
+    const double activityTarget = active ? 1.0 : 0.0;
+
+    // Per-sample exponentials only while their ramp moves.
+    double depthFactor = std::exp2 ((double) v.depth.getCurrentValue() / 12.0) - 1.0;
+    double wailFactor = std::exp2 ((double) v.wailSpan.getCurrentValue() / 12.0) - 1.0;
+    double toneCoef = 1.0 - std::exp (-twoPi * (double) v.tone.getCurrentValue() / fs);
+
+    double f = v.lastPitch;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double P = v.pitch.getNextValue();
+        const double R = v.rate.getNextValue();
+        const double H = v.shape.getNextValue();
+        const double LV = v.level.getNextValue();
+        const double DR = v.drive.getNextValue();
+        if (v.depth.isSmoothing())
+            depthFactor = std::exp2 ((double) v.depth.getNextValue() / 12.0) - 1.0;
+        if (v.wailSpan.isSmoothing())
+            wailFactor = std::exp2 ((double) v.wailSpan.getNextValue() / 12.0) - 1.0;
+        if (v.tone.isSmoothing())
+            toneCoef = 1.0 - std::exp (-twoPi * (double) v.tone.getNextValue() / fs);
+
+        v.lfoPhase += R / fs;
+        if (v.lfoPhase >= 1.0)
+            v.lfoPhase -= 1.0;
+
+        double q;
+        if (relaxation)
+        {
+            if (v.capacitor > 0.985)
+                v.hysteresisHigh = true;
+            else if (v.capacitor < 0.015)
+                v.hysteresisHigh = false;
+            q = v.hysteresisHigh ? 0.0 : 1.0;
+        }
+        else
+        {
+            q = v.lfoPhase < 0.5 ? 1.0 : 0.0;
+        }
+
+        if (q > v.capacitor)
+            v.capacitor += (q - v.capacitor) * (1.0 - chargeK);
+        else
+            v.capacitor = juce::jmax (v.capacitor - fallStep, q);
+
+        v.square += (q - v.square) * v.squareCoef;
+
+        double m = 0.0;
+        switch (route)
+        {
+            case 1: m = chopMode ? 0.0 : v.square; break;
+            case 2: m = v.capacitor; break;
+            case 3: m = 0.5 * (v.capacitor + v.square); break;
+            default: break;
+        }
+
+        if (fast)
+        {
+            v.wail += (1.0 - v.wail) * v.fastCoef;
+            v.lastWailFast = true;
+        }
+        else if (slow)
+        {
+            v.wail += (1.0 - v.wail) * v.slowCoef;
+            v.lastWailFast = false;
+        }
+        else
+        {
+            v.wail = juce::jmax (0.0, v.wail - 1.0 / ((v.lastWailFast ? 0.26 : 0.65) * fs));
+        }
+
+        f = P * (1.0 + m * depthFactor + v.wail * wailFactor);
+
+        v.riseDive += (riseTarget - v.riseDive) * v.riseCoef;
+        if (std::abs (v.riseDive) > 0.0001)
+            f *= std::exp2 (v.riseDive);
+
+        double pw = route != 0 ? H - 0.18 * (1.0 - m) : H;
+        if (chopMode)
+            pw = 0.47;
+        pw = juce::jlimit (0.08, 0.92, pw);
+        const double chopTarget = v.lfoPhase < H ? 1.0 : 0.0;
+        v.chop += (chopTarget - v.chop) * v.chopCoef;
+
+        f = juce::jlimit (20.0, 7500.0, f);
+        const double dt = f / fs;
+        v.oscPhase += dt;
+        if (v.oscPhase >= 1.0)
+            v.oscPhase -= 1.0;
+
+        const double x = v.oscPhase;
+        const double pulse = (pw > x ? 1.0 : -1.0) + polyBlep (x, dt) - polyBlep (frac (x - pw), dt);
+
+        const double y = std::tanh ((pulse * 0.8 + 0.07) * (DR * 6.0 + 1.0));
+
+        v.low200 += (y - v.low200) * v.a200;
+        v.high450 = v.a450 * v.high450 + (y - v.previousDrive);
+        v.previousDrive = y;
+        const double body = 0.8 * v.low200 + v.high450;
+
+        v.toneState += (body - v.toneState) * toneCoef;
+        v.low7k += (v.toneState - v.low7k) * v.coef7k;
+
+        v.activity = activityTarget + (v.activity - activityTarget) * v.a6;
+
+        const double chopGain = chopMode ? 0.05 + 0.95 * v.chop : 1.0;
+        v.block[i] = (float) (LV * v.low7k * v.activity * chopGain);
+    }
+    v.lastPitch = f;
+}

@@ -1,0 +1,119 @@
+#include "dsp/TapeStopEffect.h"
+
+#include <cmath>
+
+void TapeStopEffect::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    ring.setSize (2, juce::jmax (1, (int) (4.0 * sampleRate)));
+    ring.clear();
+    ringClear = true;
+    writePos = 0;
+    readPos = 0.0;
+    speed = 1.0;
+    requests.store (0);
+    stopping.store (false);
+    stopped.store (false);
+}
+
+void TapeStopEffect::arm() noexcept
+{
+    requests.fetch_or (armBit);
+}
+
+void TapeStopEffect::requestReset() noexcept
+{
+    // A reset drops an arm requested before it; one requested after it survives.
+    requests.store (resetBit);
+}
+
+void TapeStopEffect::reset() noexcept
+{
+    speed = 1.0;
+    stopping.store (false);
+    stopped.store (false);
+    if (! ringClear)
+    {
+        ring.clear();
+        ringClear = true;
+    }
+    writePos = 0;
+    readPos = 0.0;
+}
+
+void TapeStopEffect::applyRequests() noexcept
+{
+    const int r = requests.exchange (0);
+    if ((r & resetBit) != 0)
+        reset();
+    if ((r & armBit) != 0)
+    {
+        speed = juce::jmax (0.01, speed);
+        stopped.store (false);
+        stopping.store (true);
+    }
+}
+
+float TapeStopEffect::gainForSpeed (double s) noexcept
+{
+    const float a = std::abs ((float) s);
+    if (a <= 0.0f)
+        return 0.0f;
+    // Below 0.15 a raised cosine scaled to meet the linear part, so the level
+    // keeps falling with the speed instead of jumping back to full.
+    constexpr float knee = 0.15f;
+    if (a < knee)
+        return knee * 0.5f * (1.0f - std::cos (juce::MathConstants<float>::pi * a / knee));
+    return juce::jmin (1.0f, a);
+}
+
+void TapeStopEffect::process (juce::dsp::AudioBlock<float> block) noexcept
+{
+    applyRequests();
+
+    const int length = ring.getNumSamples();
+    const int numChannels = juce::jmin ((int) block.getNumChannels(), ring.getNumChannels());
+    const int n = (int) block.getNumSamples();
+    if (length <= 0 || numChannels <= 0 || n <= 0)
+        return;
+
+    float* io[2] = { block.getChannelPointer (0), numChannels > 1 ? block.getChannelPointer (1) : nullptr };
+    float* rings[2] = { ring.getWritePointer (0), ring.getWritePointer (1) };
+    bool isStopping = stopping.load();
+    const double step = speedFactor.load() / sampleRate;
+    ringClear = false;
+
+    for (int i = 0; i < n; ++i)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            rings[ch][writePos] = io[ch][i];
+        if (++writePos >= length)
+            writePos = 0;
+
+        if (isStopping)
+        {
+            speed -= step;
+            if (speed <= 0.0)
+            {
+                speed = 0.0;
+                isStopping = false;
+                stopping.store (false);
+                stopped.store (true);
+            }
+        }
+
+        const int whole = (int) readPos;
+        const int i0 = ((whole % length) + length) % length;
+        const int i1 = i0 + 1 < length ? i0 + 1 : 0;
+        const double frac = readPos - (double) whole;
+        const float gain = gainForSpeed (speed);
+        for (int ch = 0; ch < numChannels; ++ch)
+            io[ch][i] = (float) ((double) rings[ch][i1] * frac + (double) rings[ch][i0] * (1.0 - frac)) * gain;
+
+        readPos += speed;
+        while (readPos >= (double) length)
+            readPos -= (double) length;
+        while (readPos < 0.0)
+            readPos += (double) length;
+    }
+}

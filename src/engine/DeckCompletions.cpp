@@ -1,0 +1,39 @@
+#include "engine/DeckCompletions.h"
+
+#include "engine/AudioEngine.h"
+
+namespace vxm
+{
+void completeDeckOperations (AudioEngine& engine)
+{
+    for (int d = 0; d < 2; ++d)
+        if (engine.stopFinished[d].exchange (false))
+            engine.deckPlayer (d).stop(); // held, so it rewinds at once
+
+    for (int d = 0; d < 2; ++d)
+    {
+        if (! engine.loadNextRequest[d].exchange (false))
+            continue;
+        const juce::File file = engine.pendingFile[d];
+        auto& player = engine.deckPlayer (d);
+        player.loadFile (file);
+        player.play();
+        if (engine.onDeckFileLoaded[(size_t) d])
+            engine.onDeckFileLoaded[(size_t) d] (file);
+    }
+
+    for (int d = 0; d < 2; ++d)
+    {
+        if (! engine.spinFinished[d].exchange (false))
+            continue;
+        auto& player = engine.deckPlayer (d);
+        player.setPosition (0.0);
+        // The fade-in is asked for before the hold goes, so the deck rises
+        // from silence rather than starting at full level.
+        if (player.spinHold.load())
+            player.restartFadeIn();
+        player.spinHold.store (false);
+        player.play();
+    }
+}
+} // namespace vxm

@@ -1,0 +1,238 @@
+#include "engine/MasterLimiter.h"
+#include "support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+using vxm::test::makeNoise;
+
+namespace
+{
+void processInBlocks (MasterLimiter& l, juce::AudioBuffer<float>& b, int block = 256)
+{
+    for (int start = 0; start < b.getNumSamples(); start += block)
+    {
+        const int n = juce::jmin (block, b.getNumSamples() - start);
+        l.process (b.getWritePointer (0, start), b.getNumChannels() > 1 ? b.getWritePointer (1, start) : nullptr, n);
+    }
+}
+
+juce::AudioBuffer<float> constant (int numSamples, float value, int numChannels = 2)
+{
+    juce::AudioBuffer<float> b (numChannels, numSamples);
+    for (int ch = 0; ch < numChannels; ++ch)
+        juce::FloatVectorOperations::fill (b.getWritePointer (ch), value, numSamples);
+    return b;
+}
+} // namespace
+
+TEST (LimiterTiming, LookaheadAndWindowFollowRateAndAttack)
+{
+    struct Case { double rate; float attackMs; int n, w; };
+    const Case cases[] = {
+        { 44100, 0.5f, 133, 22 }, { 44100, 10.0f, 133, 133 }, { 48000, 0.5f, 144, 24 },
+        { 96000, 2.0f, 288, 192 }, { 2000, 0.5f, 8, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.attackMs) + " ms");
+        MasterLimiter l;
+        l.prepare (c.rate);
+        l.setAttackMs (c.attackMs);
+        auto b = constant (64, 0.1f);
+        processInBlocks (l, b);
+        EXPECT_EQ (l.getLookahead(), c.n);
+        EXPECT_EQ (l.getWindow(), c.w);
+    }
+}
+
+TEST (LimiterTiming, OutputIsExactlyNSamplesLateOnOrOff)
+{
+    struct Case { const char* name; bool enabled; float amplitude; };
+    const Case cases[] = { { "below the ceiling", true, 0.9f }, { "switched off, loud", false, 3.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MasterLimiter l;
+        l.prepare (44100.0);
+        l.enabled.store (c.enabled);
+        const auto input = makeNoise (5000, c.amplitude);
+        auto out = input;
+        processInBlocks (l, out, 100);
+        const int n = l.getLookahead();
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_EQ (out.getMagnitude (ch, 0, n), 0.0f);
+            for (int i = n; i < out.getNumSamples(); ++i)
+                ASSERT_EQ (out.getSample (ch, i), input.getSample (ch, i - n));
+        }
+    }
+
+    // Not prepared: the audio and the meters are left alone.
+    MasterLimiter unprepared;
+    auto loud = constant (64, 2.0f), copy = loud;
+    processInBlocks (unprepared, loud);
+    EXPECT_EQ (loud.getSample (1, 63), 2.0f);
+    EXPECT_EQ (unprepared.inputPeak.load(), 0.0f);
+}
+
+TEST (LimiterCeiling, NeverExceededOverMinutesOfLoudNoiseAndSpikes)
+{
+    MasterLimiter l;
+    l.prepare (44100.0);
+    juce::Random random (42);
+    juce::AudioBuffer<float> block (2, 512);
+    float worst = 0.0f;
+    float ceiling = l.ceiling.load();
+    bool finite = true;
+
+    // Three minutes, with levels, settings and the ceiling moving every few seconds.
+    const int blocks = 3 * 60 * 44100 / 512;
+    float level = 1.0f;
+    for (int k = 0; k < blocks; ++k)
+    {
+        if (k % 400 == 0)
+        {
+            l.setAttackMs (0.1f + 20.0f * random.nextFloat());
+            l.setReleaseMs (10.0f + 500.0f * random.nextFloat());
+            ceiling = k % 1200 == 0 ? 0.977f : 0.3f + 0.7f * random.nextFloat();
+            l.ceiling.store (ceiling);
+        }
+        level = juce::jlimit (0.05f, 8.0f, level * (0.9f + 0.2f * random.nextFloat()));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+            {
+                float v = level * (2.0f * random.nextFloat() - 1.0f);
+                if (random.nextInt (3000) == 0)
+                    v = (random.nextBool() ? 1.0f : -1.0f) * 20.0f * random.nextFloat(); // lone spike
+                block.setSample (ch, i, v);
+            }
+        l.process (block.getWritePointer (0), block.getWritePointer (1), 512);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float p = block.getMagnitude (ch, 0, 512);
+            finite = finite && std::isfinite (p);
+            // The delay line still holds samples judged against the last
+            // ceiling for one look-ahead; they too stay under the new one.
+            worst = juce::jmax (worst, p / ceiling);
+        }
+    }
+    EXPECT_TRUE (finite);
+    EXPECT_LE (worst, 1.0f);
+}
+
+TEST (LimiterCeiling, SpikeComesOutAtTheCeilingAfterALinearRampOverTheWindow)
+{
+    for (float attack : { 0.5f, 2.0f })
+    {
+        SCOPED_TRACE (attack);
+        MasterLimiter l;
+        l.prepare (44100.0);
+        l.setAttackMs (attack);
+        auto b = constant (3000, 0.5f);
+        b.setSample (0, 1000, 2.0f);
+        b.setSample (1, 1000, -2.0f);
+        processInBlocks (l, b);
+
+        const int n = l.getLookahead(), w = l.getWindow();
+        const float g = 0.977f / 2.0f;
+        EXPECT_NEAR (b.getSample (0, 1000 + n), 0.977f, 1.0e-6f);
+        EXPECT_NEAR (b.getSample (1, 1000 + n), -0.977f, 1.0e-6f);
+        EXPECT_LE (std::abs (b.getSample (0, 1000 + n)), 0.977f);
+
+        // Gain met by the input sample j, seen at the output N samples later.
+        auto gainOf = [&] (int j) { return b.getSample (0, j + n) / 0.5f; };
+        EXPECT_FLOAT_EQ (gainOf (999 - n), 1.0f);
+        EXPECT_NEAR (gainOf (999 - n + w), g, 1.0e-6f);
+        for (int j = 999 - n; j < 999 - n + w; ++j)
+            EXPECT_GT (gainOf (j), gainOf (j + 1));
+        EXPECT_NEAR (gainOf (999 - n + w / 2), 1.0f - (1.0f - g) * (float) (w / 2) / (float) w, 1.0e-5f);
+    }
+}
+
+TEST (LimiterRelease, GainAndMeterRecoverWithTheReleaseTime)
+{
+    for (float releaseMs : { 50.0f, 200.0f })
+    {
+        SCOPED_TRACE (releaseMs);
+        MasterLimiter l;
+        l.prepare (48000.0);
+        l.setReleaseMs (releaseMs);
+        const int n = l.getLookahead(), w = 24;
+        const double tau = releaseMs * 48.0;
+        const float g = 0.977f / 2.0f;
+
+        auto loud = constant (2048, 2.0f);
+        processInBlocks (l, loud);
+        EXPECT_NEAR (l.gainReduction.load(), 1.0f - g, 1.0e-5f);
+
+        // Blocks of silence: each block's meter is the reduction at its start.
+        float previous = 1.0f;
+        for (int k = 0; k < (int) (2.5 * tau / 256); ++k)
+        {
+            auto quiet = constant (256, 0.0f);
+            processInBlocks (l, quiet);
+            const float meter = l.gainReduction.load();
+            EXPECT_LE (meter, previous);
+            previous = meter;
+
+            const double elapsed = 256.0 * k - n - w / 2.0;
+            const double expected = elapsed <= 0 ? 1.0 - g : (1.0 - g) * std::exp (-elapsed / tau);
+            ASSERT_NEAR (meter, expected, 0.01) << "block " << k;
+        }
+    }
+}
+
+TEST (LimiterRelease, SwitchingOffWhileReducingGlidesBackWithoutAStep)
+{
+    MasterLimiter l;
+    l.prepare (44100.0);
+    auto b = constant (4410, 2.0f);
+    processInBlocks (l, b);
+    EXPECT_NEAR (b.getSample (0, 4409), 0.977f, 1.0e-5f);
+
+    l.enabled.store (false);
+    auto after = constant (2 * 44100, 2.0f);
+    processInBlocks (l, after);
+    EXPECT_LT (vxm::test::largestStep (after, 0), 0.01f);
+    EXPECT_NEAR (after.getSample (0, 0), 0.977f, 0.01f);
+    EXPECT_EQ (after.getSample (0, 2 * 44100 - 1), 2.0f); // fully released, not stalled short of unity
+}
+
+TEST (LimiterChannels, MonoLeavesTheRightLineAloneAndStereoIsLinked)
+{
+    MasterLimiter l;
+    l.prepare (44100.0);
+    const int n = l.getLookahead();
+
+    auto mono = constant (1000, 2.0f, 1);
+    processInBlocks (l, mono);
+    EXPECT_LE (mono.getMagnitude (0, 0, 1000), 0.977f);
+    EXPECT_NEAR (mono.getSample (0, 999), 0.977f, 1.0e-5f);
+
+    // The right line never saw the mono block: its first N samples are silence.
+    auto stereo = constant (1000, 0.5f);
+    juce::FloatVectorOperations::fill (stereo.getWritePointer (0), 2.0f, 1000);
+    processInBlocks (l, stereo);
+    EXPECT_EQ (stereo.getMagnitude (1, 0, n), 0.0f);
+    // Linked: the quiet right channel is pulled down with the loud left.
+    EXPECT_NEAR (stereo.getSample (1, 999), 0.5f * 0.977f / 2.0f, 1.0e-5f);
+}
+
+TEST (LimiterMeters, DescribeTheLastBlock)
+{
+    MasterLimiter l;
+    l.prepare (44100.0);
+    auto b = constant (2000, 0.5f);
+    b.setSample (1, 500, -4.0f);
+    processInBlocks (l, b, 2000);
+    EXPECT_FLOAT_EQ (l.inputPeak.load(), 4.0f);
+    EXPECT_FLOAT_EQ (l.outputPeak.load(), 0.977f);
+    EXPECT_NEAR (l.gainReduction.load(), 1.0f - 0.977f / 4.0f, 1.0e-5f);
+
+    l.process (b.getWritePointer (0), b.getWritePointer (1), 0);
+    EXPECT_EQ (l.inputPeak.load(), 0.0f);
+    EXPECT_EQ (l.outputPeak.load(), 0.0f);
+    EXPECT_EQ (l.gainReduction.load(), 0.0f);
+}
