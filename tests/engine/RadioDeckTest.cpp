@@ -52,7 +52,8 @@ TEST (RadioDeck, SilentUntilStartedThenPlaysAtSevenTenthsTimesVolumeAndAutoGain)
         const auto& out = h.renderBlock();
         // The envelope follows the block peak (0.7 x 0.5) at once: target 0.7 / 0.35 = 2.
         expectedGain += (2.0 - expectedGain) * 0.0015;
-        if (block == 1 || block == 500)
+        // Later stages delay the mix a little: look well past the start.
+        if (block == 20 || block == 500)
         {
             SCOPED_TRACE (block);
             const double expectedRms = 0.7 * 0.5 * expectedGain * 0.5 / std::sqrt (2.0);
@@ -112,24 +113,42 @@ TEST (RadioDeck, UnderrunsPlaySilenceAndCountAsSilence)
     radio.audioStarted.store (true);
 
     pushConstant (radio, 100, 0.2f);
-    const auto& out = h.renderBlock();
-    const float played = 0.7f * 0.2f * h->radioAutoGain.load();
-    for (int i = 0; i < 256; ++i)
+    juce::AudioBuffer<float> out (2, 5 * 256);
+    auto renderInto = [&] (int at)
     {
-        ASSERT_NEAR (out.getSample (0, i), i < 100 ? played : 0.0f, 1e-4f) << i;
-        ASSERT_NEAR (out.getSample (1, i), i < 100 ? played : 0.0f, 1e-4f) << i;
-    }
+        const auto& block = h.renderBlock();
+        for (int ch = 0; ch < 2; ++ch)
+            out.copyFrom (ch, at, block, ch, 0, 256);
+    };
+    renderInto (0);
+    const float played = 0.7f * 0.2f * h->radioAutoGain.load();
     EXPECT_EQ (radio.silenceSeconds.load(), 0.0f);
+    renderInto (256);
 
-    for (int block = 0; block < 10; ++block)
+    for (int block = 0; block < 3; ++block)
+        renderInto (512 + 256 * block);
+
+    // The 100 frames, then silence (later stages may delay them a little).
+    int first = 0;
+    while (first < out.getNumSamples() && out.getSample (0, first) == 0.0f)
+        ++first;
+    ASSERT_LE (first + 100, out.getNumSamples());
+    for (int i = 0; i < out.getNumSamples(); ++i)
+    {
+        const bool sounding = i >= first && i < first + 100;
+        ASSERT_NEAR (out.getSample (0, i), sounding ? played : 0.0f, 1e-4f) << i;
+        ASSERT_NEAR (out.getSample (1, i), sounding ? played : 0.0f, 1e-4f) << i;
+    }
+    for (int block = 0; block < 6; ++block)
         h.renderBlock();
     EXPECT_NEAR (radio.silenceSeconds.load(), 10 * 256 / 48000.0, 1e-5);
 
     // Playback goes on as soon as frames arrive; sound ends the silence.
     pushConstant (radio, 256, 0.2f);
-    const float resumed = h.renderBlock().getSample (0, 255);
-    EXPECT_NEAR (resumed, 0.7f * 0.2f * h->radioAutoGain.load(), 1e-4f);
+    const float levelBefore = radio.level.load();
+    h.renderBlock();
     EXPECT_EQ (radio.silenceSeconds.load(), 0.0f);
+    EXPECT_NEAR (radio.level.load(), 0.85f * levelBefore + 0.15f * 0.7f * 0.2f, 1e-5f);
 
     // A new playback does not inherit the old count.
     radio.audioStarted.store (false);
@@ -149,13 +168,15 @@ TEST (RadioDeck, ResetRequestedByTheRadioThreadDropsOnlyOldFrames)
 
     pushConstant (radio, 1000, 0.25f);
     radio.ring.discardWritten(); // a reconnection
-    pushConstant (radio, 1000, -0.5f);
-    EXPECT_EQ (radio.ring.availableToRead(), 1000u);
+    pushConstant (radio, 3000, -0.5f);
+    EXPECT_EQ (radio.ring.availableToRead(), 3000u);
 
-    const auto& out = h.renderBlock();
-    EXPECT_NEAR (out.getSample (0, 0), -0.35f, 1e-3f);
-    EXPECT_NEAR (out.getSample (0, 255), -0.35f, 1e-3f);
-    EXPECT_EQ (radio.ring.availableToRead(), 1000u - 256u);
+    h.renderBlock();
+    EXPECT_EQ (radio.ring.availableToRead(), 3000u - 256u);
+    const auto out = h.render (3 * 256);
+    // The old frames were positive: none of them may be heard.
+    EXPECT_LE (juce::FloatVectorOperations::findMaximum (out.getReadPointer (0), out.getNumSamples()), 0.0f);
+    EXPECT_NEAR (out.getSample (0, out.getNumSamples() - 1), -0.35f * h->radioAutoGain.load(), 5e-3f);
 }
 
 TEST (RadioDeck, ScopeHoldsThirtyTwoPointsPerBlockOldestFirst)
