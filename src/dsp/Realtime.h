@@ -142,6 +142,67 @@ public:
         return n;
     }
 
+    // Interleaved frames of numChannels items. Only whole frames move, so a
+    // ring used this way always holds a whole number of frames.
+    // Writes up to numFrames frames from planar channels (a null array or
+    // channel reads as zeros); returns the frames written.
+    size_t pushFrames (const T* const* channels, size_t numChannels, size_t numFrames) noexcept
+    {
+        if (storage.empty() || numChannels == 0)
+            return 0;
+        const auto frames = numFrames < availableToWrite() / numChannels ? numFrames : availableToWrite() / numChannels;
+        const auto size = storage.size();
+        auto w = writeIndex.load (std::memory_order_relaxed);
+        for (size_t i = 0; i < frames; ++i)
+        {
+            for (size_t ch = 0; ch < numChannels; ++ch)
+            {
+                const T* src = channels != nullptr ? channels[ch] : nullptr;
+                storage[w] = src != nullptr ? src[i] : T {};
+                if (++w == size)
+                    w = 0;
+            }
+        }
+        writeIndex.store (w, std::memory_order_release);
+        return frames;
+    }
+
+    // Reads up to numFrames frames into planar channels (a null channel
+    // discards its items); returns the frames read.
+    size_t popFrames (T* const* channels, size_t numChannels, size_t numFrames) noexcept
+    {
+        if (storage.empty() || numChannels == 0)
+            return 0;
+        takeDiscard();
+        const auto available = availableToRead() / numChannels;
+        const auto frames = numFrames < available ? numFrames : available;
+        const auto size = storage.size();
+        auto r = readIndex.load (std::memory_order_relaxed);
+        for (size_t i = 0; i < frames; ++i)
+        {
+            for (size_t ch = 0; ch < numChannels; ++ch)
+            {
+                if (channels != nullptr && channels[ch] != nullptr)
+                    channels[ch][i] = storage[r];
+                if (++r == size)
+                    r = 0;
+            }
+        }
+        readIndex.store (r, std::memory_order_release);
+        return frames;
+    }
+
+    // Consumer side: drops up to count items; returns how many were dropped.
+    size_t discard (size_t count) noexcept
+    {
+        if (storage.empty())
+            return 0;
+        takeDiscard();
+        const auto n = count < availableToRead() ? count : availableToRead();
+        readIndex.store ((readIndex.load (std::memory_order_relaxed) + n) % storage.size(), std::memory_order_release);
+        return n;
+    }
+
 private:
     static constexpr size_t noDiscard = ~size_t { 0 };
 

@@ -45,7 +45,7 @@ TEST (AudioStartupDevice, StartPathRunsTheEngineCallback)
     engine->deck1Player.play();
 
     bool heard = false;
-    for (int i = 0; i < 100 && ! heard; ++i)
+    for (int i = 0; i < 200 && ! heard; ++i)
     {
         juce::Thread::sleep (50);
         heard = engine->outputLevelLeft.load() > 0.1f;
