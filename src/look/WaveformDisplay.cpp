@@ -49,10 +49,10 @@ void fillHalfColumn (juce::Graphics& g, float x, float centre, float tip, Colour
 } // namespace
 
 //==============================================================================
-WaveformDisplay::WaveformDisplay (juce::AudioThumbnail& thumb, juce::AudioTransportSource* transportSource)
+WaveformDisplay::WaveformDisplay (juce::AudioThumbnail& thumb, Playhead head)
     : openAddress (vxm::platform::openWebAddress),
       thumbnail (thumb),
-      transport (transportSource),
+      playhead (std::move (head)),
       logo (vxm::look::decodeLogo())
 {
     thumbnail.addChangeListener (this);
@@ -219,12 +219,12 @@ double WaveformDisplay::trackLength() const
 
 double WaveformDisplay::playPosition() const
 {
-    return transport != nullptr ? transport->getCurrentPosition() : 0.0;
+    return playhead.position ? playhead.position() : 0.0;
 }
 
 bool WaveformDisplay::isRunning() const
 {
-    return transport != nullptr && transport->isPlaying();
+    return playhead.playing && playhead.playing();
 }
 
 WaveformDisplay::Window WaveformDisplay::viewWindow() const
@@ -363,7 +363,7 @@ void WaveformDisplay::timerCallback()
         return;
     }
 
-    if (transport == nullptr)
+    if (! playhead.position)
         return;
 
     const auto position = playPosition();

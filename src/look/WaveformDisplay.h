@@ -26,7 +26,21 @@ public:
         float peak = 0.0f, low = 0.33f, mid = 0.33f, high = 0.33f;
     };
 
-    WaveformDisplay (juce::AudioThumbnail& thumbnail, juce::AudioTransportSource* transport);
+    // Where the deck's transport stands. The owner fills it from its player;
+    // an empty one shows the waveform without a play position.
+    struct Playhead
+    {
+        std::function<double()> position;
+        std::function<bool()> playing;
+
+        static Playhead of (juce::AudioTransportSource& transport)
+        {
+            return { [&transport] { return transport.getCurrentPosition(); },
+                     [&transport] { return transport.isPlaying(); } };
+        }
+    };
+
+    WaveformDisplay (juce::AudioThumbnail& thumbnail, Playhead playhead);
     ~WaveformDisplay() override;
 
     std::function<void (double)> onSeek;
@@ -106,7 +120,7 @@ private:
     void drawColouredWaveform();
 
     juce::AudioThumbnail& thumbnail;
-    juce::AudioTransportSource* transport;
+    Playhead playhead;
 
     std::vector<BandPeak> peaks;
     int peaksPerSecond = 0;

@@ -108,7 +108,7 @@ protected:
     WaveformTest()
     {
         formats.registerBasicFormats();
-        display = std::make_unique<WaveformDisplay> (thumbnail, &transport);
+        display = std::make_unique<WaveformDisplay> (thumbnail, WaveformDisplay::Playhead::of (transport));
         display->setSize (600, 120);
         display->onSeek = [this] (double t) { seeks.push_back (t); };
         display->openAddress = [this] (const juce::String& url) { opened.add (url); return true; };
