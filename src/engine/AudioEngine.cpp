@@ -1,5 +1,7 @@
 #include "engine/AudioEngine.h"
 
+#include "engine/RadioStations.h"
+
 namespace
 {
 using Block = juce::dsp::AudioBlock<float>;
@@ -41,6 +43,11 @@ float channelPeak (const juce::AudioBuffer<float>& b, int ch, int start, int n) 
 //==============================================================================
 AudioEngine::AudioEngine()
 {
+    {
+        const auto& first = builtInRadioStations()[0];
+        radio.setStation (first.streamUrl, first.webPage, first.name);
+    }
+
     inputCapture.onRunning = [this] (bool running) { inputs.inputRunning.store (running); };
     inputCapture.onEvent = [this]
     {
@@ -110,7 +117,7 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
     siren.prepare (R);
 
     // 10
-    radio.sampleRate.store (R);
+    radio.prepare (R);
 
     // 11
     const juce::dsp::ProcessSpec spec { R, (juce::uint32) B, 2 };

@@ -111,8 +111,11 @@ public:
     std::atomic<float> radioDisplayLevel { 0.0f };
     std::atomic<float> radioAutoGain { 1.0f };
     std::atomic<float> radioPeakEnvelope { 0.0f };
-    float radioScope[512] {};
+    std::atomic<float> radioScope[512] {};
     std::atomic<int> radioScopeWrite { 0 };
+
+    // The 512 scope values, oldest first (message thread).
+    void copyRadioScope (float* dest512) const noexcept;
 
     // 4. Per-deck effects
     TapeStopEffect tapeStop[2];
@@ -206,6 +209,7 @@ private:
 
     int preparedBlockSize = 0;
     bool prepared = false;
+    bool radioWasStarted = false; // audio thread: radio playback ran in the last block
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioEngine)
 };
