@@ -120,11 +120,11 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
     radio.prepare (R);
 
     // 11
-    const juce::dsp::ProcessSpec spec { R, (juce::uint32) B, 2 };
+    const juce::dsp::ProcessSpec deckSpec { R, (juce::uint32) B, 2 };
     for (int d = 0; d < 2; ++d)
     {
         tapeStop[d].prepare (R);
-        filterSweep[d].prepare (spec);
+        filterSweep[d].prepare (deckSpec);
         phaser[d].prepare (R);
         spinRewind[d].prepare (R);
     }

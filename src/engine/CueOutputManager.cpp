@@ -1,5 +1,7 @@
 #include "engine/CueOutputManager.h"
 
+#include "dsp/Interpolation.h"
+
 namespace
 {
 // Drift control: the read speed moves at most 0.2 % (about 3.5 cents) from
@@ -10,14 +12,6 @@ constexpr double maxDeviation = 0.002;
 constexpr double controlGain = 0.01;
 constexpr double settleSeconds = 0.5;
 
-// Four-point Hermite interpolation between x0 and x1 at t in [0, 1).
-inline float hermite (float xm1, float x0, float x1, float x2, float t) noexcept
-{
-    const float c1 = 0.5f * (x1 - xm1);
-    const float c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
-    const float c3 = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
-    return ((c3 * t + c2) * t + c1) * t + x0;
-}
 } // namespace
 
 CueOutputManager::CueOutputManager()
@@ -244,8 +238,8 @@ void CueOutputManager::audioDeviceIOCallbackWithContext (const float* const*, in
             }
         }
         const auto t = (float) (readPos - i);
-        outL[j] = g * hermite (l[i - 1], l[i], l[i + 1], l[i + 2], t);
-        outR[j] = g * hermite (r[i - 1], r[i], r[i + 1], r[i + 2], t);
+        outL[j] = g * vxm::catmullRom (l[i - 1], l[i], l[i + 1], l[i + 2], t);
+        outR[j] = g * vxm::catmullRom (r[i - 1], r[i], r[i + 1], r[i + 2], t);
         readPos += step;
     }
 }

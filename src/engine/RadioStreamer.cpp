@@ -1,5 +1,7 @@
 #include "engine/RadioStreamer.h"
 
+#include "dsp/Interpolation.h"
+
 #include "platform/RadioLibrary.h"
 
 namespace
@@ -24,14 +26,7 @@ void RadioStreamer::Resampler::reset() noexcept
 int RadioStreamer::Resampler::process (const float* input, int frames, int chans, double step,
                                        Frame* out, int outMax) noexcept
 {
-    auto cubic = [] (const float* y, float t) noexcept
-    {
-        const float c0 = y[1];
-        const float c1 = 0.5f * (y[2] - y[0]);
-        const float c2 = y[0] - 2.5f * y[1] + 2.0f * y[2] - 0.5f * y[3];
-        const float c3 = 0.5f * (y[3] - y[0]) + 1.5f * (y[1] - y[2]);
-        return ((c3 * t + c2) * t + c1) * t + c0;
-    };
+    auto cubic = [] (const float* y, float t) noexcept { return vxm::catmullRom (y[0], y[1], y[2], y[3], t); };
 
     int made = 0;
     for (int i = 0; i < frames; ++i)

@@ -2,6 +2,7 @@
 // call-out boxes of HalvaneLookAndFeel.
 
 #include "look/HalvaneLookAndFeel.h"
+#include "look/RoundedShapes.h"
 
 namespace
 {
@@ -23,17 +24,8 @@ juce::Font interfaceFont (float height, int style)
     return juce::Font ("Helvetica Neue", height, style);
 }
 
-void fillRounded (juce::Graphics& g, Rect r, float corner, Colour c)
-{
-    g.setColour (c);
-    g.fillRoundedRectangle (r, corner);
-}
-
-void outlineRounded (juce::Graphics& g, Rect r, float corner, float thickness, Colour c)
-{
-    g.setColour (c);
-    g.drawRoundedRectangle (r, corner, thickness);
-}
+using vxm::look::fillRounded;
+using vxm::look::outlineRounded;
 
 juce::TextLayout layoutTooltip (const juce::String& text, Colour colour, float maxWidth)
 {

@@ -10,7 +10,7 @@
 // hardware and deliver whatever a test hands them, on the test's thread.
 namespace vxm::test
 {
-struct FakeDeviceSpec
+struct FakeDeviceSetup
 {
     juce::String name;
     int channels = 2;
@@ -23,21 +23,21 @@ class FakeCaptureType;
 class FakeCaptureDevice : public juce::AudioIODevice
 {
 public:
-    FakeCaptureDevice (FakeCaptureType& owner, const FakeDeviceSpec& spec);
+    FakeCaptureDevice (FakeCaptureType& owner, const FakeDeviceSetup& setup);
     ~FakeCaptureDevice() override;
 
     juce::StringArray getOutputChannelNames() override { return {}; }
     juce::StringArray getInputChannelNames() override
     {
         juce::StringArray names;
-        for (int i = 0; i < spec.channels; ++i)
+        for (int i = 0; i < setup.channels; ++i)
             names.add ("in " + juce::String (i + 1));
         return names;
     }
     juce::Array<double> getAvailableSampleRates() override
     {
         juce::Array<double> r;
-        for (auto v : spec.rates)
+        for (auto v : setup.rates)
             r.add (v);
         return r;
     }
@@ -46,14 +46,14 @@ public:
 
     juce::String open (const juce::BigInteger& inputs, const juce::BigInteger&, double rate, int bufferSize) override
     {
-        if (spec.fails)
+        if (setup.fails)
             return "The interface does not answer";
         active.clear();
-        for (int i = 0; i < spec.channels; ++i)
+        for (int i = 0; i < setup.channels; ++i)
             if (inputs[i])
                 active.setBit (i);
-        currentRate = spec.rates.front();
-        for (auto v : spec.rates)
+        currentRate = setup.rates.front();
+        for (auto v : setup.rates)
             if (v == rate)
                 currentRate = v;
         block = bufferSize > 0 ? bufferSize : 512;
@@ -90,7 +90,7 @@ public:
     // channels as silence) from start, as the device's thread would.
     void deliver (const juce::AudioBuffer<float>& source, int start, int n);
 
-    const FakeDeviceSpec spec;
+    const FakeDeviceSetup setup;
 
 private:
     FakeCaptureType& owner;
@@ -140,11 +140,11 @@ public:
     int devicesCreated = 0;
 
 private:
-    std::vector<FakeDeviceSpec> specs;
+    std::vector<FakeDeviceSetup> specs;
 };
 
-inline FakeCaptureDevice::FakeCaptureDevice (FakeCaptureType& t, const FakeDeviceSpec& s)
-    : juce::AudioIODevice (s.name, "Fake"), spec (s), owner (t)
+inline FakeCaptureDevice::FakeCaptureDevice (FakeCaptureType& t, const FakeDeviceSetup& s)
+    : juce::AudioIODevice (s.name, "Fake"), setup (s), owner (t)
 {
     owner.current = this;
     ++owner.devicesCreated;
