@@ -42,7 +42,10 @@ foreach(_m IN LISTS VEXMOOR_JUCE_MODULES)
     list(APPEND _juce_defs JUCE_MODULE_AVAILABLE_${_m}=1)
 endforeach()
 
-target_compile_definitions(vexmoor_juce PUBLIC ${_juce_defs})
+target_compile_definitions(vexmoor_juce PUBLIC ${_juce_defs}
+    # JUCE's headers change their layout with DEBUG: everything that links
+    # the library must agree with it.
+    $<IF:$<CONFIG:Debug>,DEBUG=1;_DEBUG=1,NDEBUG=1;_NDEBUG=1>)
 target_include_directories(vexmoor_juce SYSTEM PUBLIC "${JUCE_MODULES_DIR}")
 
 foreach(_m IN LISTS VEXMOOR_JUCE_MODULES)

@@ -1,10 +1,18 @@
 #pragma once
 
+#include <juce_audio_devices/juce_audio_devices.h>
+
 class AudioEngine;
-namespace juce { class XmlElement; }
+
+// The device setup asked for at start: the default output device with 2
+// channels and the device's own rate and buffer size, replaced by the stored
+// "audioOutputDevice", "audioSampleRate" and "audioBufferSize" where those are
+// usable. Null settings give the plain default.
+juce::AudioDeviceManager::AudioDeviceSetup audioSetupFromSettings (const juce::XmlElement* settings);
 
 // The deferred audio start, run once the performer has chosen a mode: opens
-// the engine's device manager with 0 inputs and 2 outputs, the default device
-// and the stored sample rate and buffer size when set, and hands the engine to
-// its source player.
+// the engine's device manager with 0 inputs and 2 outputs from the stored
+// setup (falling back to the default device when the stored one cannot be
+// opened) and hands the engine to its source player. Never shows an error:
+// with no device at all the program still runs.
 void startEngineAudio (AudioEngine& engine, const juce::XmlElement* settings);

@@ -3,40 +3,141 @@
 #include "app/AudioStartup.h"
 #include "persistence/SettingsFile.h"
 
-MainWindow::MainWindow (const juce::String& name)
-    : juce::DocumentWindow (name, juce::Colour (0xff101014), juce::DocumentWindow::allButtons)
+juce::Point<int> MainWindow::initialSize (const juce::Array<juce::Displays::Display>& displays)
 {
-    setUsingNativeTitleBar (true);
-    mainComponent = new MainComponent();
-    setContentOwned (mainComponent, false);
-    setResizable (true, true);
-
-    juce::Rectangle<int> area (0, 0, 1280, 720);
-    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-    {
-        const auto work = display->userArea;
-        area = { 0, 0, juce::jmin (1440, (int) (work.getWidth() * 0.9)), juce::jmin (800, (int) (work.getHeight() * 0.9)) };
-    }
-    centreWithSize (area.getWidth(), area.getHeight());
-    setVisible (true);
-
-    // Open the audio device once the window is up.
-    juce::Component::SafePointer<MainWindow> safe (this);
-    juce::MessageManager::callAsync ([safe]
-    {
-        if (safe == nullptr || safe->mainComponent == nullptr)
-            return;
-        auto settings = vxm::settings::read();
-        startEngineAudio (safe->mainComponent->getEngine(), settings.get());
-    });
+    for (const auto& display : displays)
+        if (display.isMain)
+        {
+            const auto work = display.userArea;
+            const int w = (int) ((float) work.getWidth() * 0.9f);
+            const int h = (int) ((float) work.getHeight() * 0.9f);
+            return { juce::jmin (w, 1440), juce::jmin (h, 800) };
+        }
+    return { 1280, 720 };
 }
 
-MainWindow::~MainWindow()
+int MainWindow::compactHeight (const MainComponent::CompactLayout& layout) noexcept
 {
-    clearContentComponent();
+    if (! layout.hasPlayer)
+        return compactMinHeight;
+    return compactMinHeight + (layout.crossoverPadsShown ? 117 : 0) + (layout.playlistShown ? 240 : 0);
+}
+
+MainWindow::MainWindow (const juce::String& name)
+    : juce::DocumentWindow (name, juce::Colour (0xff000000), juce::DocumentWindow::allButtons, true)
+{
+    setUsingNativeTitleBar (true);
+    setResizable (true, false);
+    savedTitle = name;
+
+    const auto size = initialSize (juce::Desktop::getInstance().getDisplays().displays);
+    const int w = size.x, h = size.y;
+    // The full window can never be made smaller than it starts.
+    setResizeLimits (w, h, maxWidth, maxHeight);
+    fullMinimumSize = size;
+
+    mainComponent = std::make_unique<MainComponent>();
+    mainComponent->onCompactModeChanged = [this] (bool compact) { compactModeChanged (compact); };
+    mainComponent->setSize (w, h);
+    mainComponent->resized();
+
+    centreWithSize (w, h);
+
+    welcomeHost = std::make_unique<juce::Component>();
+    welcomeHost->setSize (w, h);
+    setContentNonOwned (welcomeHost.get(), false);
+
+    // Linux has no call that raises a whole process: bringing the window to
+    // the front with the keyboard focus is what the performer needs.
+    setVisible (true);
+    toFront (true);
+
+    welcomeScreen = std::make_unique<WelcomeScreen>();
+    welcomeScreen->setSize (w, h);
+    welcomeScreen->onChoice = [this] (bool compact) { modeChosen (compact); };
+    welcomeHost->addAndMakeVisible (*welcomeScreen);
+    welcomeScreen->setBounds (0, 0, w, h);
+
+    juce::Desktop::getInstance().getAnimator().fadeIn (welcomeScreen.get(), welcomeFadeInMs);
+}
+
+void MainWindow::userTriedToCloseWindow()
+{
+    requestQuit();
 }
 
 void MainWindow::closeButtonPressed()
 {
-    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+    requestQuit();
+}
+
+void MainWindow::requestQuit()
+{
+    // Quits at once: there is no session yet that a prompt could offer to save.
+    if (quitApplication)
+        quitApplication();
+}
+
+void MainWindow::modeChosen (bool compact)
+{
+    // A second card press before the first was handled changes nothing.
+    if (welcomeHost == nullptr)
+        return;
+
+    if (compact)
+    {
+        setResizeLimits (compactWidth, compactMinHeight, maxWidth, maxHeight);
+        setBounds (getX(), getY(), compactWidth, compactMinHeight);
+        mainComponent->setBounds (mainComponent->getX(), mainComponent->getY(), compactWidth, compactMinHeight);
+    }
+
+    setContentNonOwned (mainComponent.get(), false);
+    welcomeHost.reset();
+
+    // Opened after the click has been handled, so the chooser goes at once.
+    juce::Component::SafePointer<MainWindow> safe (this);
+    juce::MessageManager::callAsync ([safe, compact]
+    {
+        if (safe == nullptr || safe->mainComponent == nullptr)
+            return;
+        const auto settings = vxm::settings::read();
+        startEngineAudio (safe->mainComponent->getEngine(), settings.get());
+        if (compact)
+            safe->mainComponent->setCompactMode (true);
+    });
+
+    welcomeScreen->setVisible (false);
+
+    juce::Timer::callAfterDelay (welcomeDeleteDelayMs, [safe]
+    {
+        if (safe == nullptr)
+            return;
+        safe->welcomeScreen.reset();
+        if (safe->mainComponent != nullptr && safe->mainComponent->isShowing())
+            safe->mainComponent->grabKeyboardFocus();
+    });
+}
+
+void MainWindow::compactModeChanged (bool compact)
+{
+    if (compact)
+    {
+        if (getWidth() > compactWidth || getHeight() > compactMinHeight)
+            savedFullBounds = getBounds();
+        else if (savedFullBounds.getWidth() <= 0 || savedFullBounds.getHeight() <= 0)
+            savedFullBounds = { getX(), getY(), fullMinimumSize.x, fullMinimumSize.y };
+
+        setResizeLimits (compactWidth, compactMinHeight, maxWidth, maxHeight);
+        setBounds (getX(), getY(), compactWidth, compactHeight (mainComponent->getCompactLayout()));
+        setAlwaysOnTop (true);
+        setName ({});
+    }
+    else
+    {
+        setResizeLimits (fullMinimumSize.x, fullMinimumSize.y, maxWidth, maxHeight);
+        setAlwaysOnTop (false);
+        setName (savedTitle);
+        if (savedFullBounds.getWidth() > 0 && savedFullBounds.getHeight() > 0)
+            setBounds (savedFullBounds);
+    }
 }

@@ -1,21 +1,59 @@
 #pragma once
 
+#include "app/WelcomeScreen.h"
 #include "main/MainComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <memory>
+
+// The one window: shows the mode chooser first, then the main component in
+// the full layout or as the compact player.
 class MainWindow : public juce::DocumentWindow
 {
 public:
     explicit MainWindow (const juce::String& name);
-    ~MainWindow() override;
 
+    void userTriedToCloseWindow() override;
     void closeButtonPressed() override;
 
-    MainComponent* getMainComponent() const noexcept { return mainComponent; }
+    // Every quit request comes here. While the chooser still exists the
+    // application quits at once.
+    void requestQuit();
+
+    // Ends the application's message loop; tests replace it.
+    std::function<void()> quitApplication = [] { juce::JUCEApplicationBase::quit(); };
+
+    static constexpr int compactWidth = 470;
+    static constexpr int compactMinHeight = 278;
+    static constexpr int maxWidth = 3840;
+    static constexpr int maxHeight = 2160;
+    static constexpr int welcomeFadeInMs = 800;
+    static constexpr int welcomeDeleteDelayMs = 650;
+
+    // 90 % of the main display's work area, at most 1440 x 800; 1280 x 720
+    // when no display is marked main.
+    static juce::Point<int> initialSize (const juce::Array<juce::Displays::Display>& displays);
+
+    // The compact window's height for the compact player's shown sections.
+    static int compactHeight (const MainComponent::CompactLayout&) noexcept;
+
+    MainComponent* getMainComponent() const noexcept { return mainComponent.get(); }
+    WelcomeScreen* getWelcomeScreen() const noexcept { return welcomeScreen.get(); }
+    juce::Point<int> getFullMinimumSize() const noexcept { return fullMinimumSize; }
+    juce::Rectangle<int> getSavedFullBounds() const noexcept { return savedFullBounds; }
 
 private:
-    MainComponent* mainComponent = nullptr;
+    void modeChosen (bool compact);
+    void compactModeChanged (bool compact);
+
+    std::unique_ptr<MainComponent> mainComponent;
+    std::unique_ptr<WelcomeScreen> welcomeScreen;
+    std::unique_ptr<juce::Component> welcomeHost;
+    juce::Point<int> fullMinimumSize { 1280, 720 };
+    juce::Rectangle<int> savedFullBounds;
+    juce::String savedTitle;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

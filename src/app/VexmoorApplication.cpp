@@ -2,15 +2,24 @@
 
 void VexmoorApplication::initialise (const juce::String&)
 {
+    auto look = std::make_unique<HalvaneLookAndFeel>();
+    juce::LookAndFeel::setDefaultLookAndFeel (look.get());
+    lookAndFeel = std::move (look);
+
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 
 void VexmoorApplication::shutdown()
 {
     mainWindow.reset();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    lookAndFeel.reset();
 }
 
 void VexmoorApplication::systemRequestedQuit()
 {
-    quit();
+    if (mainWindow != nullptr)
+        mainWindow->requestQuit();
+    else
+        quit();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/MainWindow.h"
+#include "app/Version.h"
+#include "look/HalvaneLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,14 +12,18 @@ class VexmoorApplication : public juce::JUCEApplication
 {
 public:
     const juce::String getApplicationName() override { return "Vexmoor"; }
-    const juce::String getApplicationVersion() override { return JUCE_APPLICATION_VERSION_STRING; }
-    bool moreThanOneInstanceAllowed() override { return false; }
+    const juce::String getApplicationVersion() override { return vxm::app::version; }
+    // A second launch is a separate process.
+    bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
-    void systemRequestedQuit() override;
     void anotherInstanceStarted (const juce::String&) override {}
+    void systemRequestedQuit() override;
+
+    MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
 
 private:
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<HalvaneLookAndFeel> lookAndFeel;
 };

@@ -1,5 +1,7 @@
 #include "dsp/AudioFilePlayer.h"
 
+#include "dsp/Interpolation.h"
+
 #include "platform/M4aAudioFormat.h"
 
 #include <climits>
@@ -12,14 +14,6 @@ constexpr int watchIntervalMs = 50;
 // Longest track decoded into memory, so a header cannot ask for any size.
 constexpr double maxTrackSeconds = 3.0 * 3600.0;
 
-// Four-point Hermite interpolation between y0 and y1.
-inline float hermite (float ym1, float y0, float y1, float y2, float t) noexcept
-{
-    const float c1 = 0.5f * (y1 - ym1);
-    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-    const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
-    return ((c3 * t + c2) * t + c1) * t + y0;
-}
 } // namespace
 
 AudioFilePlayer::AudioFilePlayer()
@@ -180,7 +174,7 @@ void AudioFilePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
         for (int i = 0; i < produced; ++i, p += step)
         {
             const int k = (int) p;
-            data[ch][start + i] = hermite (at (k - 1), src[k], at (k + 1), at (k + 2), (float) (p - (double) k));
+            data[ch][start + i] = vxm::catmullRom (at (k - 1), src[k], at (k + 1), at (k + 2), (float) (p - (double) k));
         }
     }
     for (int ch = 0; ch < numChannels; ++ch)

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -57,18 +58,39 @@ public:
     {
         readIndex.store (0);
         writeIndex.store (0);
+        discardTo.store (noDiscard);
     }
 
     size_t capacity() const noexcept { return storage.empty() ? 0 : storage.size() - 1; }
 
+    // Items the consumer will see, not counting a pending discard.
     size_t availableToRead() const noexcept
     {
+        if (storage.empty())
+            return 0;
+        const auto m = discardTo.load (std::memory_order_acquire);
         const auto w = writeIndex.load (std::memory_order_acquire);
         const auto r = readIndex.load (std::memory_order_acquire);
-        return w >= r ? w - r : w + storage.size() - r;
+        return distance (skipDiscarded (r, m, w), w);
     }
 
-    size_t availableToWrite() const noexcept { return capacity() - availableToRead(); }
+    // Free slots; discarded items keep theirs until the consumer skips them.
+    size_t availableToWrite() const noexcept
+    {
+        if (storage.empty())
+            return 0;
+        const auto w = writeIndex.load (std::memory_order_acquire);
+        const auto r = readIndex.load (std::memory_order_acquire);
+        return capacity() - distance (r, w);
+    }
+
+    // Producer (or whoever stands in for it while it is stopped): marks every
+    // item written so far as stale. The consumer skips them at its next read,
+    // so neither side ever stores the other's index.
+    void discardWritten() noexcept
+    {
+        discardTo.store (writeIndex.load (std::memory_order_acquire), std::memory_order_release);
+    }
 
     // Writes as many items as fit and returns how many were written.
     size_t push (const T* items, size_t count) noexcept
@@ -92,25 +114,133 @@ public:
     // Reads up to count items and returns how many were read.
     size_t pop (T* items, size_t count) noexcept
     {
-        if (storage.empty())
-            return 0;
-        const auto size = storage.size();
-        const auto r = readIndex.load (std::memory_order_relaxed);
-        const auto w = writeIndex.load (std::memory_order_acquire);
-        const auto used = w >= r ? w - r : w + size - r;
-        const auto n = count < used ? count : used;
-        const auto first = n < size - r ? n : size - r;
-        std::copy (storage.begin() + (std::ptrdiff_t) r, storage.begin() + (std::ptrdiff_t) (r + first), items);
-        std::copy (storage.begin(), storage.begin() + (std::ptrdiff_t) (n - first), items + first);
-        readIndex.store ((r + n) % size, std::memory_order_release);
-        return n;
+        return popWith (count, [items] (const T* run, size_t n, size_t offset)
+                        { std::copy (run, run + n, items + offset); });
     }
 
     bool pop (T& item) noexcept { return pop (&item, 1) == 1; }
 
+    // Consumer: hands up to count items to fn (const T* run, size_t n, size_t
+    // offset) in at most two contiguous runs, then frees their slots. Returns
+    // how many items were read.
+    template <typename Fn>
+    size_t popWith (size_t count, Fn&& fn) noexcept
+    {
+        if (storage.empty())
+            return 0;
+        const auto size = storage.size();
+        const auto w = takeDiscard();
+        const auto r = readIndex.load (std::memory_order_relaxed);
+        const auto used = distance (r, w);
+        const auto n = count < used ? count : used;
+        const auto first = n < size - r ? n : size - r;
+        if (first > 0)
+            fn (storage.data() + r, first, size_t { 0 });
+        if (n > first)
+            fn (storage.data(), n - first, first);
+        readIndex.store ((r + n) % size, std::memory_order_release);
+        return n;
+    }
+
+    // Interleaved frames of numChannels items. Only whole frames move, so a
+    // ring used this way always holds a whole number of frames.
+    // Writes up to numFrames frames from planar channels (a null array or
+    // channel reads as zeros); returns the frames written.
+    size_t pushFrames (const T* const* channels, size_t numChannels, size_t numFrames) noexcept
+    {
+        if (storage.empty() || numChannels == 0)
+            return 0;
+        const auto frames = numFrames < availableToWrite() / numChannels ? numFrames : availableToWrite() / numChannels;
+        const auto size = storage.size();
+        auto w = writeIndex.load (std::memory_order_relaxed);
+        for (size_t i = 0; i < frames; ++i)
+        {
+            for (size_t ch = 0; ch < numChannels; ++ch)
+            {
+                const T* src = channels != nullptr ? channels[ch] : nullptr;
+                storage[w] = src != nullptr ? src[i] : T {};
+                if (++w == size)
+                    w = 0;
+            }
+        }
+        writeIndex.store (w, std::memory_order_release);
+        return frames;
+    }
+
+    // Reads up to numFrames frames into planar channels (a null channel
+    // discards its items); returns the frames read.
+    size_t popFrames (T* const* channels, size_t numChannels, size_t numFrames) noexcept
+    {
+        if (storage.empty() || numChannels == 0)
+            return 0;
+        takeDiscard();
+        const auto available = availableToRead() / numChannels;
+        const auto frames = numFrames < available ? numFrames : available;
+        const auto size = storage.size();
+        auto r = readIndex.load (std::memory_order_relaxed);
+        for (size_t i = 0; i < frames; ++i)
+        {
+            for (size_t ch = 0; ch < numChannels; ++ch)
+            {
+                if (channels != nullptr && channels[ch] != nullptr)
+                    channels[ch][i] = storage[r];
+                if (++r == size)
+                    r = 0;
+            }
+        }
+        readIndex.store (r, std::memory_order_release);
+        return frames;
+    }
+
+    // Consumer side: drops up to count items; returns how many were dropped.
+    size_t discard (size_t count) noexcept
+    {
+        if (storage.empty())
+            return 0;
+        takeDiscard();
+        const auto n = count < availableToRead() ? count : availableToRead();
+        readIndex.store ((readIndex.load (std::memory_order_relaxed) + n) % storage.size(), std::memory_order_release);
+        return n;
+    }
+
 private:
+    static constexpr size_t noDiscard = ~size_t { 0 };
+
+    size_t distance (size_t from, size_t to) const noexcept
+    {
+        return to >= from ? to - from : to + storage.size() - from;
+    }
+
+    // Where reading starts: the discard mark while it lies between the reader
+    // and the writer, else r itself (the reader already passed it).
+    size_t skipDiscarded (size_t r, size_t mark, size_t w) const noexcept
+    {
+        if (mark == noDiscard)
+            return r;
+        return distance (r, mark) <= distance (r, w) ? mark : r;
+    }
+
+    // Consumer: carries out a pending discard and returns the write index.
+    // The mark is read before the write index, so it never lies beyond it.
+    size_t takeDiscard() noexcept
+    {
+        auto mark = discardTo.load (std::memory_order_acquire);
+        const auto w = writeIndex.load (std::memory_order_acquire);
+        if (mark != noDiscard)
+        {
+            const auto r = readIndex.load (std::memory_order_relaxed);
+            const auto start = skipDiscarded (r, mark, w);
+            if (start != r)
+                readIndex.store (start, std::memory_order_release);
+            // A newer mark set meanwhile stays for the next read.
+            discardTo.compare_exchange_strong (mark, noDiscard, std::memory_order_acq_rel);
+        }
+        return w;
+    }
+
     std::vector<T> storage;
     std::atomic<size_t> readIndex { 0 }, writeIndex { 0 };
+    std::atomic<size_t> discardTo { noDiscard };
 };
 
 //==============================================================================
@@ -226,12 +356,22 @@ public:
     void replace (std::unique_ptr<T> next)
     {
         std::unique_ptr<T> old (current.exchange (next.release(), std::memory_order_seq_cst));
-        while (inUse.load (std::memory_order_acquire))
-            std::this_thread::yield();
+        waitUntilReleased();
         // old is freed here, off the audio thread
     }
 
     T* get() const noexcept { return current.load(); }
+
+    // True while the audio thread is between enter() and exit().
+    bool isInUse() const noexcept { return inUse.load (std::memory_order_seq_cst); }
+
+    // Message thread: returns once the audio thread is outside enter()/exit().
+    // Anything stored (seq_cst) before the call is seen by every later enter().
+    void waitUntilReleased() const noexcept
+    {
+        while (inUse.load (std::memory_order_seq_cst))
+            std::this_thread::yield();
+    }
 
 private:
     std::atomic<T*> current { nullptr };

@@ -1,5 +1,7 @@
 #include "engine/AudioEngine.h"
 
+#include "engine/RadioStations.h"
+
 namespace
 {
 using Block = juce::dsp::AudioBlock<float>;
@@ -41,6 +43,11 @@ float channelPeak (const juce::AudioBuffer<float>& b, int ch, int start, int n) 
 //==============================================================================
 AudioEngine::AudioEngine()
 {
+    {
+        const auto& first = builtInRadioStations()[0];
+        radio.setStation (first.streamUrl, first.webPage, first.name);
+    }
+
     inputCapture.onRunning = [this] (bool running) { inputs.inputRunning.store (running); };
     inputCapture.onEvent = [this]
     {
@@ -110,14 +117,14 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
     siren.prepare (R);
 
     // 10
-    radio.sampleRate.store (R);
+    radio.prepare (R);
 
     // 11
-    const juce::dsp::ProcessSpec spec { R, (juce::uint32) B, 2 };
+    const juce::dsp::ProcessSpec deckSpec { R, (juce::uint32) B, 2 };
     for (int d = 0; d < 2; ++d)
     {
         tapeStop[d].prepare (R);
-        filterSweep[d].prepare (spec);
+        filterSweep[d].prepare (deckSpec);
         phaser[d].prepare (R);
         spinRewind[d].prepare (R);
     }
@@ -128,6 +135,7 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
     // 13
     sirenEcho.prepare (R);
     micEcho.prepare (R);
+    prepareMicHighPass (R, B);
 
     // 14
     if (! inputs.sessionLoaded)
@@ -152,7 +160,7 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
     }
 
     // 16
-    cueOutput.prepareBuffers (2 * B);
+    cueOutput.prepareEngine (R, B);
 
     // 17
     for (auto* bus : { &inputs.micBuffer, &inputs.micStemBuffer, &inputs.line1Buffer, &inputs.line2Buffer })
@@ -171,6 +179,10 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
 
     // 20
     vxm::prepareRamp (inputs.micGainRamp, gainRampLength, inputs.micGain.load());
+    // The sends start where their switches put them, so a switched-off send
+    // does not fade out after every device start.
+    vxm::prepareRamp (inputs.micDelaySendRamp, gainRampLength, inputs.micDelaySendOn.load() ? inputs.micDelaySend.load() : 0.0f);
+    vxm::prepareRamp (inputs.micReverbSendRamp, gainRampLength, inputs.micReverbSendOn.load() ? inputs.micReverbSend.load() : 0.0f);
     vxm::prepareRamp (inputs.line1GainRamp, gainRampLength, inputs.line1Gain.load());
     vxm::prepareRamp (inputs.line2GainRamp, gainRampLength, inputs.line2Gain.load());
 
@@ -497,13 +509,15 @@ void AudioEngine::pushRecorders (juce::AudioBuffer<float>& buffer, int start, in
 
 void AudioEngine::routeCueOutput (juce::AudioBuffer<float>& buffer, int start, int n, bool cueActive) noexcept
 {
-    const int mode = cueMode.load();
-    if (n > cueOutput.getCapacity())
+    if (n > cueBuffer.getNumSamples())
         return;
 
+    const int mode = cueMode.load();
     if (mode == 2)
     {
-        cueOutput.pushBlock (cueBuffer, n);
+        // An inactive cue bus is silent, which keeps the device's queue steady.
+        if (cueOutput.isOpen())
+            cueOutput.pushBlock (cueBuffer, n);
         return;
     }
 

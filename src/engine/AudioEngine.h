@@ -54,6 +54,38 @@ public:
     void releaseSpinBack (int deck);
     AudioFilePlayer& deckPlayer (int deck) noexcept { return deck == 0 ? deck1Player : deck2Player; }
 
+    // REC (message thread). The master take refuses radio mode; the stems
+    // start only when none runs and are all stopped when one fails.
+    bool startMasterRecording (const juce::File& file, int splitMegabytes, double rate);
+    bool startStemRecording (const juce::File& chosenFile, double rate);
+    void stopMasterRecording();
+    void stopStemRecorders();
+    void stopAllRecorders();
+    bool anyStemRecording() const noexcept;
+    // The main device's rate, or 48000 with no device open.
+    double recordingSampleRate() const;
+    // The first failed recorder's reason, empty while all are well.
+    juce::String recorderFailure() const;
+    // chosen folder/name + "_Master.wav", "_Mic.wav", "_LineIn.wav".
+    static juce::File stemFile (const juce::File& chosenFile, int stem);
+
+    // Cue routing (message thread). setCueMode returns true when mode 2 has
+    // no cue device open yet, so a device must be picked.
+    bool setCueMode (int mode);
+    void setCueDeck (int deck, bool on);
+    juce::StringArray getCueDeviceNames();
+    juce::String openCueDevice (const juce::String& outputDeviceName);
+
+    // Input switches (message thread): the first input on opens the input
+    // device, the last one off closes it.
+    void setMicEnabled (bool on);
+    void setLine1Enabled (bool on);
+    void setLine2Enabled (bool on);
+    // The input panel's device choice; an open device moves to it at once.
+    void selectInputDevice (const juce::String& name);
+    // The microphone high-pass cutoff, 40..400 Hz.
+    void setMicHighPassHz (float hz);
+
     // 1. Device path
     juce::AudioSourcePlayer sourcePlayer;
     std::array<std::function<void (const juce::File&)>, 2> onDeckFileLoaded;
@@ -79,8 +111,11 @@ public:
     std::atomic<float> radioDisplayLevel { 0.0f };
     std::atomic<float> radioAutoGain { 1.0f };
     std::atomic<float> radioPeakEnvelope { 0.0f };
-    float radioScope[512] {};
+    std::atomic<float> radioScope[512] {};
     std::atomic<int> radioScopeWrite { 0 };
+
+    // The 512 scope values, oldest first (message thread).
+    void copyRadioScope (float* dest512) const noexcept;
 
     // 4. Per-deck effects
     TapeStopEffect tapeStop[2];
@@ -167,11 +202,14 @@ private:
     void applyMasterGain (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     void pushRecorders (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     void routeCueOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, bool cueActive) noexcept;
+    void switchInput (std::atomic<bool>& flag, bool on);
+    void prepareMicHighPass (double sampleRate, int blockSize);
 
     void openDefaultDevice();
 
     int preparedBlockSize = 0;
     bool prepared = false;
+    bool radioWasStarted = false; // audio thread: radio playback ran in the last block
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioEngine)
 };

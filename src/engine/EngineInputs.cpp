@@ -1,18 +1,280 @@
 #include "engine/AudioEngine.h"
 
-// Microphone and line-input stages of the callback. Minimal form: the input
-// buffers are cleared and nothing is added to the mix.
+#include <cmath>
 
-void AudioEngine::readInputs (int) noexcept
+// Microphone and line inputs: the switches that open and close the input
+// device, and the three stages of the callback that treat what it captures.
+
+//==============================================================================
+void AudioEngine::setMicEnabled (bool on) { switchInput (inputs.micOn, on); }
+void AudioEngine::setLine1Enabled (bool on) { switchInput (inputs.line1On, on); }
+void AudioEngine::setLine2Enabled (bool on) { switchInput (inputs.line2On, on); }
+
+void AudioEngine::switchInput (std::atomic<bool>& flag, bool on)
 {
-    for (auto* b : { &inputs.micBuffer, &inputs.micStemBuffer, &inputs.line1Buffer, &inputs.line2Buffer })
+    if (on)
+    {
+        if (inputCapture.isOpen.load())
+        {
+            inputs.inputRunning.store (true);
+        }
+        else
+        {
+            // Nothing to open before a device is chosen.
+            if (inputs.inputDeviceName.isEmpty())
+                return;
+            if (! inputCapture.startDevice (inputs.inputDeviceName))
+            {
+                inputs.inputRunning.store (false);
+                return;
+            }
+            // False while the performer is still asked for permission.
+            inputs.inputRunning.store (inputCapture.isOpen.load());
+        }
+    }
+
+    flag.store (on);
+
+    if (inputs.micOn.load() || inputs.line1On.load() || inputs.line2On.load())
+        return;
+
+    inputCapture.closeDevice();
+    inputs.inputRunning.store (false);
+}
+
+void AudioEngine::selectInputDevice (const juce::String& name)
+{
+    const bool changed = name != inputs.inputDeviceName;
+    inputs.inputDeviceName = name;
+
+    if (! (inputs.micOn.load() || inputs.line1On.load() || inputs.line2On.load()))
+    {
+        inputCapture.closeDevice();
+        inputs.inputRunning.store (false);
+        return;
+    }
+
+    if (inputCapture.isOpen.load() && ! changed)
+    {
+        inputs.inputRunning.store (true);
+        return;
+    }
+
+    if (name.isEmpty())
+        return;
+
+    // The inputs that are on move to the new device now.
+    const bool ok = inputCapture.startDevice (name);
+    inputs.inputRunning.store (ok && inputCapture.isOpen.load());
+}
+
+void AudioEngine::setMicHighPassHz (float hz)
+{
+    const float f = juce::jlimit (40.0f, 400.0f, hz);
+    inputs.hpfHz.store (f);
+    double rate = inputCapture.sampleRate.load();
+    if (rate <= 0.0)
+        rate = 48000.0;
+    inputs.hpfPending.stage (ExternalInputs::designHighPass (f, rate));
+}
+
+void AudioEngine::prepareMicHighPass (double rate, int blockSize)
+{
+    auto& hp = inputs.micHighPass;
+    // A stored cutoff outside the control's range would make the filter blow up.
+    const auto c = ExternalInputs::designHighPass (juce::jlimit (40.0f, 400.0f, inputs.hpfHz.load()), rate);
+    // A cutoff staged for the old rate no longer fits.
+    ExternalInputs::HighPassCoefficients stale;
+    inputs.hpfPending.tryTake (stale);
+
+    // The filter starts with a first-order pass-through: give it room for five.
+    if (hp.coefficients == nullptr || hp.coefficients->getFilterOrder() != 2)
+        hp.coefficients = new juce::dsp::IIR::Coefficients<float> (c[0], c[1], c[2], 1.0f, c[3], c[4]);
+    else
+        std::copy (c.begin(), c.end(), hp.coefficients->getRawCoefficients());
+    hp.prepare ({ rate, (juce::uint32) juce::jmax (1, blockSize), 1 });
+    hp.reset();
+}
+
+//==============================================================================
+namespace
+{
+void decay (std::atomic<float>& meter) noexcept
+{
+    meter.store (meter.load() * 0.9f);
+}
+} // namespace
+
+void AudioEngine::readInputs (int n) noexcept
+{
+    auto& in = inputs;
+    for (auto* b : { &in.micBuffer, &in.micStemBuffer, &in.line1Buffer, &in.line2Buffer })
         b->clear();
+
+    const bool running = in.inputRunning.load();
+    const bool open = inputCapture.isOpen.load();
+    in.micActive = in.micOn.load() && running && open;
+    in.line1Active = in.line1On.load() && running && open;
+    in.line2Active = in.line2On.load() && running && open;
+
+    if (! (in.micActive || in.line1Active || in.line2Active))
+    {
+        decay (in.micLevel);
+        decay (in.line1Level);
+        decay (in.line2Level);
+        return;
+    }
+
+    inputCapture.pullBlock (n);
+
+    if (in.micActive)
+    {
+        auto* left = in.micBuffer.getWritePointer (0);
+
+        if (inputCapture.hasNewData())
+            inputCapture.readChannel (in.micChannel.load(), left, n);
+
+        in.micGainRamp.setTargetValue (in.micGain.load());
+        if (in.micGainRamp.isSmoothing())
+        {
+            for (int i = 0; i < n; ++i)
+                left[i] *= in.micGainRamp.getNextValue();
+        }
+        else if (const float g = in.micGainRamp.getCurrentValue(); g != 1.0f)
+        {
+            juce::FloatVectorOperations::multiply (left, g, n);
+        }
+
+        ExternalInputs::HighPassCoefficients c;
+        if (in.hpfPending.tryTake (c) && in.micHighPass.coefficients != nullptr
+            && in.micHighPass.coefficients->getFilterOrder() == 2)
+            std::copy (c.begin(), c.end(), in.micHighPass.coefficients->getRawCoefficients());
+
+        if (in.hpfOn.load())
+        {
+            float* channels[] = { left };
+            juce::dsp::AudioBlock<float> block (channels, 1, (size_t) n);
+            in.micHighPass.process (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+
+        if (feedbackKiller.enabled.load() && feedbackKiller.isReady())
+            feedbackKiller.process (left, n);
+
+        in.micBuffer.copyFrom (1, 0, left, n);
+        in.micLevel.store (in.micBuffer.getMagnitude (0, 0, n));
+
+        // The stem keeps the microphone before mute, gate and clip.
+        in.micStemBuffer.copyFrom (0, 0, in.micBuffer, 0, 0, n);
+        in.micStemBuffer.copyFrom (1, 0, in.micBuffer, 1, 0, n);
+    }
+
+    auto lineChain = [this, n] (juce::AudioBuffer<float>& buffer, vxm::LinearRamp& ramp, float gain,
+                                int leftPick, int rightPick, std::atomic<float>& level,
+                                std::atomic<float>& levelLeft, std::atomic<float>& levelRight)
+    {
+        // A mono interface's one channel also fills the second.
+        int k = inputCapture.getNumActiveChannels();
+        if (k == 1)
+            k = 2;
+        if (! (leftPick < k && rightPick < k))
+            return;
+
+        ramp.setTargetValue (gain);
+        auto* l = buffer.getWritePointer (0);
+        auto* r = buffer.getWritePointer (1);
+        const bool gotLeft = inputCapture.readChannel (leftPick, l, n);
+        const bool gotRight = inputCapture.readChannel (rightPick, r, n);
+        if (! (gotLeft || gotRight))
+            return;
+
+        float peakL = 0.0f, peakR = 0.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = ramp.getNextValue();
+            l[i] *= g;
+            r[i] *= g;
+            peakL = juce::jmax (peakL, std::abs (l[i]));
+            peakR = juce::jmax (peakR, std::abs (r[i]));
+        }
+        level.store (juce::jmax (peakL, peakR));
+        levelLeft.store (peakL);
+        levelRight.store (peakR);
+    };
+
+    if (in.line1Active)
+        lineChain (in.line1Buffer, in.line1GainRamp, in.line1Gain.load(), in.line1LeftChannel.load(),
+                   in.line1RightChannel.load(), in.line1Level, in.line1LevelLeft, in.line1LevelRight);
+    if (in.line2Active)
+        lineChain (in.line2Buffer, in.line2GainRamp, in.line2Gain.load(), in.line2LeftChannel.load(),
+                   in.line2RightChannel.load(), in.line2Level, in.line2LevelLeft, in.line2LevelRight);
 }
 
-void AudioEngine::addLinesToDeck1 (juce::AudioBuffer<float>&, int, int) noexcept
+void AudioEngine::addLinesToDeck1 (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
 {
+    const int chans = juce::jmin (2, buffer.getNumChannels());
+    if (chans == 0)
+        return;
+
+    for (auto [active, line] : { std::pair { inputs.line1Active, &inputs.line1Buffer },
+                                 std::pair { inputs.line2Active, &inputs.line2Buffer } })
+    {
+        if (! active || line->hasBeenCleared())
+            continue;
+        for (int ch = 0; ch < chans; ++ch)
+            buffer.addFrom (ch, start, *line, ch, 0, n);
+    }
 }
 
-void AudioEngine::finishMicrophone (juce::AudioBuffer<float>&, int, int) noexcept
+void AudioEngine::finishMicrophone (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
 {
+    auto& in = inputs;
+    in.micDelaySendRamp.setTargetValue (in.micDelaySendOn.load() ? in.micDelaySend.load() : 0.0f);
+    in.micReverbSendRamp.setTargetValue (in.micReverbSendOn.load() ? in.micReverbSend.load() : 0.0f);
+
+    if (! in.micActive || in.micMute.load())
+    {
+        in.micDelaySendRamp.skip (n);
+        in.micReverbSendRamp.skip (n);
+        return;
+    }
+
+    const float d = in.micDelaySendRamp.getNextValue();
+    in.micDelaySendRamp.skip (n - 1);
+    const float r = in.micReverbSendRamp.getNextValue();
+    in.micReverbSendRamp.skip (n - 1);
+
+    // The reverb hears the microphone before the gate and the clip.
+    if (r > 0.01f)
+        reverb.addToInput (in.micBuffer, n, r);
+
+    auto* x = in.micBuffer.getWritePointer (0);
+    const bool gate = in.gateOn.load();
+    const float threshold = in.gateThreshold.load();
+    const float inverse = 1.0f / juce::jmax (threshold, 0.0001f);
+    float envelope = in.gateEnvelope;
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = std::abs (x[i]);
+        envelope = a > envelope ? 0.99f * envelope + 0.01f * a : 0.9995f * envelope;
+        // Below the threshold the level falls with the square of the ratio.
+        const float g = (! gate || envelope >= threshold) ? 1.0f : envelope * inverse;
+        x[i] = 0.85f * std::tanh (1.2f * x[i] * g * g);
+    }
+    in.gateEnvelope = envelope;
+    in.micBuffer.copyFrom (1, 0, x, n);
+
+    const int chans = juce::jmin (2, buffer.getNumChannels());
+    for (int ch = 0; ch < chans; ++ch)
+        buffer.addFrom (ch, start, in.micBuffer, ch, 0, n);
+
+    // The microphone's own echo, with the main delay's tape character.
+    micEcho.takeTapeCharacterFrom (mainDelay, true);
+    if (! micEcho.enabled.load())
+        return;
+
+    micEcho.renderEcho (in.micBuffer, in.micEchoBuffer, n);
+
+    if (d != 0.0f && ! in.micEchoBuffer.hasBeenCleared())
+        for (int ch = 0; ch < chans; ++ch)
+            buffer.addFrom (ch, start, in.micEchoBuffer, ch, 0, n, d);
 }

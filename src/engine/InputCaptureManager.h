@@ -1,24 +1,123 @@
 #pragma once
 
+#include "dsp/Realtime.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 
-// Captures the microphone and line inputs from their own input device.
-// Minimal form: never has data.
-class InputCaptureManager
+// Captures the microphone and line inputs from their own input device, which
+// may run on another clock, block size and sample rate than the main output.
+// The device callback queues frames in a ring; once per engine block the
+// engine pulls exactly one block from it, resampled to the engine's rate and
+// gently sped up or slowed down to hold the ring's fill, so no block is
+// repeated or skipped.
+class InputCaptureManager : public juce::AudioIODeviceCallback
 {
 public:
-    std::function<void (bool)> onRunning;
-    std::function<void()> onEvent;
+    static constexpr int numCaptureChannels = 8;
+    static constexpr int ringFrames = 32768;
+    static constexpr int stagingFrames = 16384;
 
+    InputCaptureManager();
+    ~InputCaptureManager() override;
+
+    std::function<void (bool)> onRunning; // told whether an open succeeded
+    std::function<void()> onEvent;        // microphone access was refused
+
+    juce::String deviceName;
+    juce::AudioDeviceManager captureDeviceManager;
+    // The device is open with this manager as its callback. Written on the
+    // message thread, read by the engine's audio thread.
+    std::atomic<bool> isOpen { false };
+    bool initialised = false;
+    // The engine's sample rate (0 = let the device choose).
     std::atomic<double> sampleRate { 0.0 };
-    std::atomic<bool> newData { false };
 
-    void prepareBuffers (int numSamples) { capacity = numSamples; }
-    bool readChannel (int /*channel*/, float* /*destination*/, int /*numSamples*/) noexcept { return false; }
+    //==========================================================================
+    // Message thread.
+    bool startDevice (const juce::String& name);
+    bool openDevice (const juce::String& name);
+    // Detaches and closes the device and forgets an open still waiting for
+    // the performer's permission.
+    void closeDevice();
+    juce::StringArray getInputDeviceNames();
+
+    // Engine preparation: the largest block the engine pulls is numSamples / 4.
+    void prepareBuffers (int numSamples);
+
+    //==========================================================================
+    // Engine audio thread.
+    // Takes the next numSamples frames at the engine's rate. Returns the
+    // number ready to read: numSamples, or 0 while nothing flows.
+    int pullBlock (int numSamples) noexcept;
+    // Copies channel of the pulled block into destination and zeroes the rest
+    // of numSamples. False without data (destination untouched) or for a
+    // channel outside 0..7 (destination zeroed).
+    bool readChannel (int channel, float* destination, int numSamples) noexcept;
+    bool hasNewData() const noexcept { return newData.load(); }
+    // Input channels the open device really has (0 when closed).
+    int getNumActiveChannels() const noexcept { return activeChannels.load(); }
+
+    //==========================================================================
+    void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                           float* const* outputChannelData, int numOutputChannels,
+                                           int numSamples,
+                                           const juce::AudioIODeviceCallbackContext& context) override;
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+    void audioDeviceStopped() override;
+
+    // Counters for the performer's diagnostics and for tests.
+    std::atomic<int> droppedDeviceBlocks { 0 }; // did not fit the ring
+    std::atomic<int> underruns { 0 };          // the ring ran dry while flowing
+    std::atomic<int> resyncs { 0 };            // the ring was trimmed back after a stall
 
 private:
-    int capacity = 0;
+    struct Frame
+    {
+        float s[numCaptureChannels];
+    };
+    static constexpr int chunkFrames = 256;
+
+    void detach();
+    void resetReader() noexcept;
+    void discardRing (size_t count) noexcept;
+    int topUpStaging (int wanted, int channels) noexcept;
+
+    std::atomic<bool> newData { false };
+    std::atomic<int> activeChannels { 0 };
+    std::atomic<double> deviceRate { 0.0 };
+    std::atomic<int> deviceBlock { 0 };
+    std::atomic<juce::uint32> streamGeneration { 0 };
+    // Frames ever queued, and how many of them came before the last start.
+    std::atomic<juce::uint64> framesPushed { 0 }, framesBeforeStart { 0 };
+
+    vxm::SpscRing<Frame> ring;
+
+    // Device thread.
+    std::array<Frame, chunkFrames> pushScratch {};
+
+    // Engine audio thread.
+    std::array<Frame, chunkFrames> popScratch {};
+    juce::AudioBuffer<float> staging;  // frames taken from the ring, not yet used
+    int stagedFrames = 0;
+    juce::AudioBuffer<float> pulled;   // the engine's current block
+    int pulledFrames = 0;
+    juce::LagrangeInterpolator interpolators[numCaptureChannels];
+    juce::uint32 seenGeneration = 0;
+    juce::uint64 framesPopped = 0;
+    bool priming = true;
+    int extraFrames = 0; // grows after each underrun
+    double fillAverage = 0.0, fillSetpoint = 0.0;
+    double settleSamples = 0.0;
+
+    // Message thread: a permission answer for an open that was since given up
+    // is dropped.
+    int requestGeneration = 0;
+    bool requestPending = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (InputCaptureManager)
+    JUCE_DECLARE_NON_COPYABLE (InputCaptureManager)
 };

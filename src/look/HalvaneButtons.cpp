@@ -1,6 +1,7 @@
 // Button bodies, captions, toggle buttons and tick boxes of HalvaneLookAndFeel.
 
 #include "look/HalvaneLookAndFeel.h"
+#include "look/RoundedShapes.h"
 
 #include <initializer_list>
 
@@ -32,17 +33,8 @@ bool isPrimaryAlertCaption (const juce::String& caption)
     return caption.equalsIgnoreCase ("Save") || caption.equalsIgnoreCase ("OK");
 }
 
-void fillRounded (juce::Graphics& g, Rect r, float corner, Colour c)
-{
-    g.setColour (c);
-    g.fillRoundedRectangle (r, corner);
-}
-
-void outlineRounded (juce::Graphics& g, Rect r, float corner, float thickness, Colour c)
-{
-    g.setColour (c);
-    g.drawRoundedRectangle (r, corner, thickness);
-}
+using vxm::look::fillRounded;
+using vxm::look::outlineRounded;
 
 // Top-centre to bottom-centre gradient over r.
 void fillVertical (juce::Graphics& g, Rect r, float corner, Colour top, Colour bottom)

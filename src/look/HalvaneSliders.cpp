@@ -1,6 +1,7 @@
 // Knobs and faders of HalvaneLookAndFeel.
 
 #include "look/HalvaneLookAndFeel.h"
+#include "look/RoundedShapes.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -55,17 +56,8 @@ void line (juce::Graphics& g, float x0, float y0, float x1, float y1, float thic
     g.drawLine (x0, y0, x1, y1, thickness);
 }
 
-void fillRounded (juce::Graphics& g, Rect r, float corner, Colour c)
-{
-    g.setColour (c);
-    g.fillRoundedRectangle (r, corner);
-}
-
-void outlineRounded (juce::Graphics& g, Rect r, float corner, float thickness, Colour c)
-{
-    g.setColour (c);
-    g.drawRoundedRectangle (r, corner, thickness);
-}
+using vxm::look::fillRounded;
+using vxm::look::outlineRounded;
 
 // The learn pulse's blue at a fraction of the pulse.
 Colour learnBlueAt (float alpha)

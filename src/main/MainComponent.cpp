@@ -1,9 +1,12 @@
 #include "main/MainComponent.h"
 
+#include "persistence/LookSettings.h"
 #include "persistence/SettingsFile.h"
 
 MainComponent::MainComponent()
 {
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    vxm::settings::restoreLook();
     setSize (1280, 720);
 }
 
@@ -22,11 +25,14 @@ MainComponent::~MainComponent()
             xml.setAttribute ("audioBufferSize", size);
         });
     }
+
+    // Nothing may keep pointing at our look-and-feel once it is gone.
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 void MainComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff101014));
+    g.fillAll (juce::Colour (vxm::look::palette.bg));
 }
 
 void MainComponent::setCompactMode (bool compact)

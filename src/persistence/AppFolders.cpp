@@ -1,5 +1,7 @@
 #include "persistence/AppFolders.h"
 
+#include <cstdio>
+
 namespace vxm
 {
 bool writeFileAtomically (const juce::File& target, const juce::String& text)
@@ -28,7 +30,9 @@ bool writeFileAtomically (const juce::File& target, const juce::String& text)
             return false;
         }
     }
-    if (! temp.moveFileTo (target))
+    // rename() replaces the old file in one step; the framework's move deletes
+    // it first, which leaves a moment with no file at all.
+    if (std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
     {
         temp.deleteFile();
         return false;

@@ -30,6 +30,10 @@ bool storeTheme (int themeId)
     if (value.isEmpty())
         return false;
 
+    // A custom palette never filled is the palette on screen.
+    if (themeId == UiTheme::custom && ! look::customPaletteLoaded)
+        HalvaneLookAndFeel::copyPaletteToCustom();
+
     return update ([&] (juce::XmlElement& xml)
     {
         xml.setAttribute ("uiTheme", value);

@@ -28,11 +28,25 @@ juce::String toDocumentText (const juce::XmlElement& xml)
     return xml.toString (format);
 }
 
+// A file that is there but cannot be used is renamed, not overwritten, so
+// whatever it held can still be recovered by hand.
+static bool keepUnusableFileAside()
+{
+    const auto f = file();
+    if (! f.existsAsFile())
+        return true;
+    return f.moveFileTo (f.getParentDirectory().getNonexistentChildFile ("settings.unreadable", ".xml", false));
+}
+
 bool update (const std::function<void (juce::XmlElement&)>& edit)
 {
     auto xml = read();
     if (xml == nullptr)
+    {
+        if (! keepUnusableFileAside())
+            return false;
         xml = std::make_unique<juce::XmlElement> ("VexmoorSettings");
+    }
     if (edit)
         edit (*xml);
     return writeFileAtomically (file(), toDocumentText (*xml));

@@ -15,7 +15,9 @@ juce::File file();
 std::unique_ptr<juce::XmlElement> read();
 
 // Reads the file (an empty root when it cannot be used), lets edit change it,
-// and writes it back through a temporary sibling.
+// and writes it back through a temporary sibling. A file that exists but
+// cannot be used is first renamed "settings.unreadable.xml" (or a numbered
+// variant); when that fails nothing is written.
 bool update (const std::function<void (juce::XmlElement&)>& edit);
 
 // The XML text as every persistence file is written: default header, lines

@@ -4,25 +4,29 @@
 
 #include <cstdlib>
 
+#include "app/XClient.h"
+
 // Starts the real program under the test display and looks for its window.
 TEST (AppLaunch, WindowAppearsUnderX)
 {
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "no display";
+    vxm::test::XClient x;
+    ASSERT_TRUE (x.isOpen());
 
     vxm::test::TempHome home;
     juce::ChildProcess app;
     ASSERT_TRUE (app.start (juce::String (VEXMOOR_APP_PATH), 0));
 
-    bool found = false;
-    for (int i = 0; i < 100 && ! found && app.isRunning(); ++i)
+    // Only a window of the started program counts: other tests show windows
+    // with the same title on this display.
+    Window found = 0;
+    for (int i = 0; i < 100 && found == 0 && app.isRunning(); ++i)
     {
         juce::Thread::sleep (100);
-        juce::ChildProcess lister;
-        if (lister.start ("xwininfo -root -tree"))
-            found = lister.readAllProcessOutput().contains ("\"Vexmoor\"");
+        found = x.findChildWindow ("Vexmoor");
     }
     EXPECT_TRUE (app.isRunning()) << "the program exited early";
-    EXPECT_TRUE (found) << "no window titled Vexmoor";
+    EXPECT_NE (found, 0u) << "no window titled Vexmoor";
     app.kill();
 }

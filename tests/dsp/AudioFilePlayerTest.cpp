@@ -225,7 +225,7 @@ TEST (FilePlayerTransport, StopOnARunningDeckFadesThenRewindsAndNotifies)
     EXPECT_TRUE (p.stopHold.load());
     EXPECT_FALSE (p.isPlaying());
 
-    pumpMessages (40);
+    pumpMessagesUntil ([&] { return p.getCurrentPosition() == 0.0 && deck.changes >= 1; });
     EXPECT_DOUBLE_EQ (p.getCurrentPosition(), 0.0);
     EXPECT_GE (deck.changes, 1);
     EXPECT_EQ (peak (renderPlayer (p, 2048), 0), 0.0f);
@@ -269,7 +269,7 @@ TEST (FilePlayerTransport, FadesLeaveNoClicks)
     p.setPosition (0.25);
     out = renderPlayer (p, 1024);
     EXPECT_LE (largestStep (out, 0), maxStep);
-    pumpMessages (40);
+    pumpMessagesUntil ([&] { return std::abs (p.getCurrentPosition() - 0.25) < 1.0e-6; });
     EXPECT_NEAR (p.getCurrentPosition(), 0.25, 1.0e-6);
     out = renderPlayer (p, 1024);
     EXPECT_LE (out.getSample (0, 0), maxStep);
@@ -318,7 +318,7 @@ TEST (FilePlayerTransport, TheEndOfTheFileStopsAndNotifies)
     EXPECT_EQ (peak (out, 0, 10000, 9200), 0.0f);
     EXPECT_FALSE (p.isPlaying());
     EXPECT_NEAR (p.getCurrentPosition(), 0.2, 0.01);
-    pumpMessages (120);
+    pumpMessagesUntil ([&] { return deck.changes >= 1; });
     EXPECT_GE (deck.changes, 1);
 }
 

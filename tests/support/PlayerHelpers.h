@@ -14,6 +14,21 @@ inline void pumpMessages (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
+// Runs the message loop until done() holds or maxMs have passed; a loaded
+// machine can delay the player's timer well past its period.
+template <typename Predicate>
+inline bool pumpMessagesUntil (Predicate done, int maxMs = 3000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) maxMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        pumpMessages (5);
+    }
+    return true;
+}
+
 // Renders numSamples through the player in blocks of blockSize.
 inline juce::AudioBuffer<float> renderPlayer (AudioFilePlayer& player, int numSamples, int blockSize = 256)
 {

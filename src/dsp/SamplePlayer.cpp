@@ -1,0 +1,291 @@
+#include "dsp/SamplePlayer.h"
+
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace
+{
+constexpr double tailMs = 3.0;
+
+float heldRate (float rate) noexcept
+{
+    return std::isfinite (rate) ? juce::jlimit (SamplePlayer::minRate, SamplePlayer::maxRate, rate) : 1.0f;
+}
+
+float heldGain (float gain) noexcept
+{
+    return std::isfinite (gain) ? juce::jlimit (0.0f, 1.0f, gain) : 0.0f;
+}
+
+// WAV and AIFF hold raw frames after a header of at least this many bytes, so
+// a header that promises more frames than the file can hold means the file
+// was cut short (the reader would quietly pad it with silence).
+bool isCutShort (const juce::AudioFormatReader& reader, const juce::File& file)
+{
+    juce::int64 headerBytes = 0;
+    if (reader.getFormatName() == "WAV file")
+        headerBytes = 44;
+    else if (reader.getFormatName() == "AIFF file")
+        headerBytes = 54;
+    else
+        return false;
+
+    const auto frameBytes = (juce::int64) reader.numChannels * (juce::int64) ((reader.bitsPerSample + 7) / 8);
+    return reader.lengthInSamples > (file.getSize() - headerBytes) / juce::jmax ((juce::int64) 1, frameBytes);
+}
+} // namespace
+
+//==============================================================================
+int SamplePad::getLength() const noexcept
+{
+    const auto* s = sample.get();
+    return s != nullptr ? s->getNumSamples() : 0;
+}
+
+void SamplePad::setGain (float newGain) noexcept { gain.store (heldGain (newGain)); }
+void SamplePad::setRate (float newRate) noexcept { rate.store (heldRate (newRate)); }
+
+//==============================================================================
+SamplePlayer::SamplePlayer()
+{
+    formatManager.registerBasicFormats();
+    setSampleRate (44100.0);
+}
+
+void SamplePlayer::setSampleRate (double newSampleRate)
+{
+    sampleRate.store (newSampleRate);
+    tailLength.store (juce::jmax (1, vxm::rampLengthSamples (tailMs, newSampleRate)));
+}
+
+bool SamplePlayer::loadFile (int padIndex, const juce::File& file)
+{
+    if (padIndex < 0 || padIndex >= numPads || ! file.existsAsFile())
+        return false;
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    if (reader == nullptr || reader->numChannels <= 0 || reader->lengthInSamples <= 0
+        || reader->lengthInSamples > std::numeric_limits<juce::int32>::max() || isCutShort (*reader, file))
+        return false;
+
+    // The new sample is read in full before the pad is touched, so a failed
+    // read leaves the pad as it was.
+    std::unique_ptr<juce::AudioBuffer<float>> fresh;
+    try
+    {
+        fresh = std::make_unique<juce::AudioBuffer<float>> ((int) reader->numChannels, (int) reader->lengthInSamples);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    if (! reader->read (fresh->getArrayOfWritePointers(), fresh->getNumChannels(), 0, fresh->getNumSamples()))
+        return false;
+    reader.reset();
+
+    auto& pad = pads[(size_t) padIndex];
+    pad.startRequest.store (false);
+    pad.playing.store (false);
+    pad.loaded.store (false);
+    // Publishes the new sample and frees the old one here once the audio
+    // thread has left the pad; it skips the pad from then on until loaded.
+    pad.sample.replace (std::move (fresh));
+    pad.name = file.getFileNameWithoutExtension();
+    pad.path = file.getFullPathName();
+    pad.position.store (0);
+    pad.generation.fetch_add (1);
+    pad.loaded.store (true);
+    return true;
+}
+
+void SamplePlayer::startPad (int padIndex)
+{
+    if (padIndex < 0 || padIndex >= numPads)
+        return;
+    auto& pad = pads[(size_t) padIndex];
+    if (! pad.loaded.load())
+        return;
+    // The audio thread takes the request at its next block and restarts from
+    // 0, so a press is never lost to a block that is just ending the pad.
+    // Request last: a load clearing both in between leaves the request, which
+    // then starts the new sample.
+    pad.playing.store (true);
+    pad.startRequest.store (true);
+}
+
+void SamplePlayer::stopPad (int padIndex)
+{
+    if (padIndex < 0 || padIndex >= numPads)
+        return;
+    auto& pad = pads[(size_t) padIndex];
+    pad.startRequest.store (false);
+    pad.playing.store (false);
+}
+
+void SamplePlayer::clearPad (int padIndex)
+{
+    if (padIndex < 0 || padIndex >= numPads)
+        return;
+    auto& pad = pads[(size_t) padIndex];
+    pad.startRequest.store (false);
+    pad.playing.store (false);
+    pad.loaded.store (false);
+    // A block still inside the pad would store its position after ours.
+    pad.sample.waitUntilReleased();
+    pad.position.store (0);
+    pad.generation.fetch_add (1);
+    pad.name = "---";
+    pad.path = {};
+}
+
+//==============================================================================
+bool SamplePlayer::anyPlaying() const noexcept
+{
+    for (size_t k = 0; k < (size_t) numPads; ++k)
+    {
+        const auto& pad = pads[k];
+        if (voices[k].active.load (std::memory_order_relaxed)
+            || (pad.loaded.load() && (pad.playing.load() || pad.startRequest.load())))
+            return true;
+    }
+    return false;
+}
+
+void SamplePlayer::renderBlock (juce::AudioBuffer<float>& bus, int numSamples) noexcept
+{
+    const int chans = bus.getNumChannels();
+    const int n = chans > 0 ? juce::jmin (numSamples, bus.getNumSamples()) : numSamples;
+    if (n <= 0)
+        return;
+    for (int c = 0; c < chans; ++c)
+        bus.clear (c, 0, n);
+
+    const float master = volume.load();
+    for (size_t k = 0; k < (size_t) numPads; ++k)
+    {
+        auto& pad = pads[k];
+        auto& voice = voices[k];
+
+        // Busy first, then the flags: a load that cleared them before this
+        // point is seen here, and one that clears them later waits for exit().
+        const auto* sample = pad.sample.enter();
+        const bool ready = sample != nullptr && sample->getNumSamples() > 0 && sample->getNumChannels() > 0
+                           && pad.loaded.load();
+        int sounded = 0;
+        bool reachedEnd = false;
+        if (ready)
+        {
+            const auto generation = pad.generation.load();
+            if (generation != voice.generation && voice.sounding)
+            {
+                beginTail (voice);
+                voice.sounding = false;
+            }
+            voice.generation = generation;
+
+            // A pad starts only through a press, always from 0; playing alone
+            // may be a press still on its way.
+            bool play = voice.sounding && pad.playing.load();
+            if (pad.startRequest.exchange (false))
+            {
+                if (voice.sounding)
+                    beginTail (voice);
+                voice.sounding = false;
+                pad.position.store (0);
+                pad.playing.store (true);
+                play = true;
+            }
+            if (play)
+            {
+                sounded = playPad (pad, voice, *sample, bus, n, master);
+                reachedEnd = sounded < n;
+            }
+        }
+        pad.sample.exit();
+
+        const bool cutOff = ! reachedEnd && sounded == 0 && voice.sounding;
+        if (cutOff)
+            beginTail (voice);
+        renderTail (voice, bus, 0, sounded);
+        if (reachedEnd && (voice.sounding || sounded > 0))
+            beginTail (voice);
+        renderTail (voice, bus, sounded, n);
+
+        voice.sounding = sounded > 0 && ! reachedEnd;
+        voice.active.store (voice.sounding || voice.tailLeft > 0, std::memory_order_relaxed);
+    }
+}
+
+int SamplePlayer::playPad (SamplePad& pad, Voice& voice, const juce::AudioBuffer<float>& sample,
+                           juce::AudioBuffer<float>& bus, int numSamples, float master) noexcept
+{
+    const int length = sample.getNumSamples();
+    const int sourceChannels = sample.getNumChannels();
+    const int chans = bus.getNumChannels();
+    const auto* const* source = sample.getArrayOfReadPointers();
+    auto* const* out = chans > 0 ? bus.getArrayOfWritePointers() : nullptr;
+    const double rate = heldRate (pad.rate.load());
+    const float gain = heldGain (pad.gain.load());
+    const bool loop = pad.loop.load();
+
+    juce::int32 pos = juce::jmax (0, pad.position.load());
+    int i = 0;
+    for (; i < numSamples; ++i)
+    {
+        if (pos >= length)
+        {
+            if (! loop)
+                break;
+            pos = 0;
+        }
+        const double x = rate * (double) pos;
+        const auto whole = (juce::int64) x;
+        const int i0 = (int) (whole % length);
+        const int i1 = i0 + 1 < length ? i0 + 1 : 0;
+        const float frac = (float) (x - (double) whole);
+        for (int c = 0; c < chans; ++c)
+        {
+            const float* s = source[c < sourceChannels ? c : 0];
+            const float value = gain * (s[i0] + (s[i1] - s[i0]) * frac) * master;
+            out[c][i] += value;
+            if (c < tailChannels)
+                voice.last[c] = value;
+        }
+        ++pos;
+    }
+    pad.position.store (pos);
+    if (i < numSamples)
+        pad.playing.store (false);
+    return i;
+}
+
+void SamplePlayer::beginTail (Voice& voice) const noexcept
+{
+    const int length = tailLength.load();
+    for (int c = 0; c < tailChannels; ++c)
+    {
+        // A tail still fading carries on under the new one.
+        const float fading = voice.tailLeft > 0 ? voice.tail[c] * (float) voice.tailLeft / (float) voice.tailLength : 0.0f;
+        voice.tail[c] = fading + voice.last[c];
+        voice.last[c] = 0.0f;
+    }
+    voice.tailLength = length;
+    voice.tailLeft = length;
+}
+
+void SamplePlayer::renderTail (Voice& voice, juce::AudioBuffer<float>& bus, int from, int to) const noexcept
+{
+    const int chans = juce::jmin (bus.getNumChannels(), tailChannels);
+    if (voice.tailLeft <= 0 || from >= to)
+        return;
+    auto* const* out = chans > 0 ? bus.getArrayOfWritePointers() : nullptr;
+    const float step = 1.0f / (float) voice.tailLength;
+    for (int i = from; i < to && voice.tailLeft > 0; ++i)
+    {
+        --voice.tailLeft;
+        const float g = (float) voice.tailLeft * step;
+        for (int c = 0; c < chans; ++c)
+            out[c][i] += voice.tail[c] * g;
+    }
+}

@@ -1,0 +1,417 @@
+// Alerts, pop-up menus, combo boxes, labels, tooltips, window title bars and
+// call-out boxes of HalvaneLookAndFeel.
+
+#include "look/HalvaneLookAndFeel.h"
+#include "look/RoundedShapes.h"
+
+namespace
+{
+using juce::Colour;
+using Rect = juce::Rectangle<float>;
+
+Rect rect (float x, float y, float w, float h)
+{
+    return { x, y, juce::jmax (0.0f, w), juce::jmax (0.0f, h) };
+}
+
+Colour withAlpha (juce::uint32 argb, int alpha)
+{
+    return Colour (argb).withAlpha ((juce::uint8) alpha);
+}
+
+juce::Font interfaceFont (float height, int style)
+{
+    return juce::Font ("Helvetica Neue", height, style);
+}
+
+using vxm::look::fillRounded;
+using vxm::look::outlineRounded;
+
+juce::TextLayout layoutTooltip (const juce::String& text, Colour colour, float maxWidth)
+{
+    juce::AttributedString s;
+    s.setJustification (juce::Justification::centredLeft);
+    s.setWordWrap (juce::AttributedString::byWord);
+    s.append (text, HalvaneLookAndFeel::tooltipFont(), colour);
+
+    juce::TextLayout layout;
+    layout.createLayout (s, maxWidth);
+    return layout;
+}
+
+// Every combo box style shares this arrow.
+void fillComboArrow (juce::Graphics& g, int width, int height, Colour c)
+{
+    const auto w = (float) width, mid = (float) height / 2.0f;
+    juce::Path arrow;
+    arrow.addTriangle (w - 14.0f, mid - 3.0f, w - 7.0f, mid - 3.0f, w - 10.5f, mid + 3.0f);
+    g.setColour (c);
+    g.fillPath (arrow);
+}
+
+void comboScanLines (juce::Graphics& g, float w, float h)
+{
+    if (w - 0.5f <= 1.5f)
+        return;
+    g.setColour (Colour (0x12000000));
+    for (float y = 2.0f; y < h + 0.5f; y += 2.0f)
+        g.fillRect (Rect (1.5f, y, w - 2.0f, 1.0f));
+}
+} // namespace
+
+//==============================================================================
+// Alerts
+
+juce::AlertWindow* HalvaneLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                          const juce::String& button1, const juce::String& button2,
+                                                          const juce::String& button3,
+                                                          juce::MessageBoxIconType iconType, int numButtons,
+                                                          juce::Component* associatedComponent)
+{
+    auto* alert = juce::LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType,
+                                                           numButtons, associatedComponent);
+    for (auto* child : alert->getChildren())
+        if (dynamic_cast<juce::TextButton*> (child) != nullptr)
+            child->setComponentID ("header");
+    return alert;
+}
+
+void HalvaneLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
+                                       const juce::Rectangle<int>& textArea, juce::TextLayout& textLayout)
+{
+    const auto& p = vxm::look::palette;
+    const auto w = (float) alert.getWidth(), h = (float) alert.getHeight();
+
+    fillRounded (g, rect (0.0f, 0.0f, w, h), 6.0f, Colour (p.panel));
+    outlineRounded (g, rect (0.75f, 0.75f, w - 1.5f, h - 1.5f), 6.0f, 1.5f, Colour (0x8c888888));
+    g.setColour (Colour (p.text));
+    textLayout.draw (g, textArea.toFloat());
+}
+
+juce::Font HalvaneLookAndFeel::getAlertWindowTitleFont()   { return interfaceFont (17.0f, juce::Font::bold); }
+juce::Font HalvaneLookAndFeel::getAlertWindowMessageFont() { return interfaceFont (13.5f, juce::Font::plain); }
+juce::Font HalvaneLookAndFeel::getAlertWindowFont()        { return interfaceFont (13.5f, juce::Font::plain); }
+
+//==============================================================================
+// Pop-up menus
+
+void HalvaneLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    const auto& p = vxm::look::palette;
+    const auto base = Colour (p.bg).contrasting (0.08f);
+
+    g.setGradientFill (juce::ColourGradient (base.brighter (0.04f), 0.0f, 0.0f, base, 0.0f, (float) height, false));
+    g.fillRect (0, 0, width, height);
+    g.setColour (withAlpha (p.accent, 0x66));
+    g.drawRect (0, 0, width, height, 1);
+}
+
+void HalvaneLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                            bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                            const juce::String& text, const juce::String& shortcutKeyText,
+                                            const juce::Drawable*, const Colour*)
+{
+    const auto& p = vxm::look::palette;
+    const int x = area.getX(), y = area.getY(), w = area.getWidth(), h = juce::jmax (0, area.getHeight());
+    const int h2 = juce::jmax (h - 2, 0);
+    const auto fx = (float) x, fy = (float) y;
+
+    if (isSeparator)
+    {
+        g.setColour (withAlpha (p.border, 0xcc));
+        g.fillRect (rect (fx + 10.0f, fy + 0.5f * (float) h, (float) (w - 20), 1.0f));
+        return;
+    }
+
+    if (isActive && isHighlighted)
+    {
+        fillRounded (g, rect (fx + 4.0f, fy + 1.0f, (float) (w - 8), (float) h2), 4.0f, withAlpha (p.accent, 0x2e));
+        g.setColour (Colour (p.accent));
+        g.fillRect (rect (fx + 4.0f, fy + 1.0f, 3.0f, (float) h2));
+    }
+
+    const auto textColour = ! isActive ? withAlpha (p.textdim, 0x99)
+                                       : (isHighlighted ? Colour (p.text).brighter (0.1f) : Colour (p.text));
+    const auto font = getPopupMenuFont();
+    g.setFont (font);
+
+    if (isTicked)
+    {
+        const auto m = (float) (y + 1 + h2 / 2);
+        juce::Path tick;
+        tick.startNewSubPath (fx + 16.0f, m);
+        tick.lineTo (fx + 20.0f, m + 4.0f);
+        tick.lineTo (fx + 27.0f, m - 5.0f);
+        g.setColour (Colour (p.accent));
+        g.strokePath (tick, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    const int textSpace = juce::jmax (w - 32, 0);
+    const int shift = juce::jmin (textSpace, 20);
+    g.setColour (textColour);
+    g.drawText (text, juce::Rectangle<int> (x + 16 + shift, y + 1, textSpace - shift, h2),
+                juce::Justification::centredLeft, true);
+
+    if (hasSubMenu)
+    {
+        const int inner = juce::jmax (w - 24, 0);
+        const auto ax = (float) (x + inner - juce::jmin (inner, 10) + 12);
+        const auto ay = (float) (y + h / 2);
+        juce::Path arrow;
+        arrow.startNewSubPath (ax, ay - 4.0f);
+        arrow.lineTo (ax + 5.0f, ay);
+        arrow.lineTo (ax, ay + 4.0f);
+        g.strokePath (arrow, juce::PathStrokeType (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    }
+
+    if (shortcutKeyText.isNotEmpty())
+    {
+        g.setColour (Colour (p.textdim));
+        g.setFont (font.withHeight (12.0f));
+        g.drawText (shortcutKeyText, juce::Rectangle<int> (x + 16, y, textSpace, h),
+                    juce::Justification::centredRight, true);
+    }
+}
+
+juce::Font HalvaneLookAndFeel::getPopupMenuFont()
+{
+    return interfaceFont (14.0f, juce::Font::plain);
+}
+
+void HalvaneLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator,
+                                                    int standardMenuItemHeight, int& idealWidth, int& idealHeight)
+{
+    if (isSeparator)
+    {
+        idealWidth = 50;
+        idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight / 2 : 10;
+        return;
+    }
+
+    const auto font = getPopupMenuFont();
+    idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight : juce::roundToInt (1.3f * font.getHeight());
+    idealWidth = font.getStringWidth (text) + 72;
+}
+
+//==============================================================================
+// Combo boxes
+
+void HalvaneLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int, int, int,
+                                       int, juce::ComboBox& box)
+{
+    if (width < 5 || height < 5 || width > 4000 || height > 4000)
+        return;
+
+    const auto& p = vxm::look::palette;
+    const auto w = (float) juce::jmax (width - 1, 0), h = (float) juce::jmax (height - 1, 0);
+    const auto& id = box.getComponentID();
+    const auto frame = rect (1.0f, 1.0f, w - 1.0f, h - 1.0f);
+
+    if (id == "preset_screen")
+    {
+        fillRounded (g, rect (0.5f, 0.5f, w, h), 3.0f, Colour (0xff020604));
+        comboScanLines (g, w, h);
+        outlineRounded (g, frame, 3.0f, 0.8f, Colour (isButtonDown ? 0x6600aa22u : 0x3800aa22u));
+        outlineRounded (g, frame, 3.0f, 1.0f, Colour (0x0d00ff44));
+        fillComboArrow (g, width, height, withAlpha (p.green, 0xb2));
+        return;
+    }
+
+    if (id == "line_screen")
+    {
+        fillRounded (g, rect (0.5f, 0.5f, w, h), 3.0f, Colour (0xff050505));
+        comboScanLines (g, w, h);
+        outlineRounded (g, frame, 3.0f, 0.8f, withAlpha (p.border, isButtonDown ? 0xd9 : 0x8c));
+        fillComboArrow (g, width, height, Colour (0xbfaaaaaa));
+        return;
+    }
+
+    const auto base = isButtonDown ? Colour (p.panel2).darker (0.2f) : Colour (p.panel2);
+    g.setGradientFill (juce::ColourGradient (base.brighter (0.06f), 0.0f, 0.5f, base.darker (0.06f), 0.0f, h + 0.5f,
+                                             false));
+    g.fillRoundedRectangle (rect (0.5f, 0.5f, w, h), 4.0f);
+    outlineRounded (g, rect (0.5f, 0.5f, w, h), 4.0f, 0.8f, withAlpha (p.border, 0x99));
+    fillComboArrow (g, width, height, box.findColour (juce::ComboBox::arrowColourId, false));
+}
+
+juce::Font HalvaneLookAndFeel::getComboBoxFont (juce::ComboBox&)
+{
+    return interfaceFont (11.0f, juce::Font::bold);
+}
+
+//==============================================================================
+// Labels
+
+bool HalvaneLookAndFeel::isValueLabel (const juce::Label& label)
+{
+    return label.getComponentID() == "valueLabel"
+        || dynamic_cast<const juce::Slider*> (label.getParentComponent()) != nullptr;
+}
+
+void HalvaneLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+
+    if (! label.isBeingEdited())
+    {
+        const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
+        const bool value = isValueLabel (label);
+        const auto font = value ? juce::Font (juce::Font::getDefaultMonospacedFontName(), 11.0f, juce::Font::bold)
+                                : getLabelFont (label);
+        const auto colour = value ? Colour (vxm::look::palette.text) : label.findColour (juce::Label::textColourId);
+
+        g.setColour (colour.withMultipliedAlpha (alpha));
+        g.setFont (font);
+
+        const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+        g.drawFittedText (label.getText(), area, label.getJustificationType(),
+                          juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())),
+                          label.getMinimumHorizontalScale());
+
+        g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
+    }
+    else if (label.isEnabled())
+    {
+        g.setColour (label.findColour (juce::Label::outlineColourId));
+    }
+
+    g.drawRect (label.getLocalBounds());
+}
+
+//==============================================================================
+// Tooltips
+
+juce::Font HalvaneLookAndFeel::tooltipFont()
+{
+    return interfaceFont (12.5f, juce::Font::plain);
+}
+
+juce::Rectangle<int> HalvaneLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                           juce::Rectangle<int> parentArea)
+{
+    const auto layout = layoutTooltip (tipText, juce::Colours::black, 320.0f);
+    const auto tw = (int) layout.getWidth(), th = (int) layout.getHeight();
+
+    // Opens away from the nearer edges, so it never covers the pointer.
+    const int x = parentArea.getCentreX() < screenPos.x ? screenPos.x - tw - 35 : screenPos.x + 18;
+    const int y = parentArea.getCentreY() < screenPos.y ? screenPos.y - th - 23 : screenPos.y + 10;
+    return juce::Rectangle<int> (x, y, tw + 23, th + 15).constrainedWithin (parentArea);
+}
+
+void HalvaneLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    const auto& p = vxm::look::palette;
+    const auto w = (float) width, h = (float) height;
+
+    fillRounded (g, rect (0.0f, 0.0f, w, h), 5.0f, Colour (p.panel));
+    outlineRounded (g, rect (0.75f, 0.75f, w - 1.5f, h - 1.5f), 5.0f, 1.0f, Colour (0x80888888));
+    fillRounded (g, rect (2.5f, 3.5f, 2.5f, h - 7.0f), 1.0f, Colour (0xffef8c20));
+
+    layoutTooltip (text, Colour (p.text), w - 22.0f).draw (g, rect (11.0f, 7.0f, w - 22.0f, h - 14.0f));
+}
+
+//==============================================================================
+// Window chrome
+
+juce::Font HalvaneLookAndFeel::windowTitleFont (int titleBarHeight)
+{
+    return interfaceFont (juce::jmin (0.55f * (float) titleBarHeight, 20.0f), juce::Font::bold);
+}
+
+void HalvaneLookAndFeel::drawDocumentWindowTitleBar (juce::DocumentWindow& window, juce::Graphics& g, int width,
+                                                     int height, int titleSpaceX, int titleSpaceW,
+                                                     const juce::Image*, bool drawTitleTextOnLeft)
+{
+    const auto& p = vxm::look::palette;
+    const auto w = (float) width, h = (float) height;
+
+    g.setGradientFill (juce::ColourGradient (Colour (p.panel).brighter (0.05f), 0.0f, 0.0f, Colour (p.bg), 0.0f, h,
+                                             false));
+    g.fillRect (rect (0.0f, 0.0f, w, h));
+    g.setColour (withAlpha (p.border, 0xb2));
+    g.fillRect (rect (0.0f, h - 1.0f, w, 1.0f));
+
+    const auto title = window.getName().toUpperCase();
+    const auto font = windowTitleFont (height);
+    g.setFont (font);
+    g.setColour (withAlpha (p.text, 0xf2));
+
+    if (drawTitleTextOnLeft)
+    {
+        g.drawText (title, juce::Rectangle<int> (titleSpaceX + 4, 0, titleSpaceW, height),
+                    juce::Justification::centredLeft, true);
+        return;
+    }
+
+    // Letter-spaced and centred on the whole bar.
+    constexpr float spacing = 2.2f;
+    juce::Array<float> widths;
+    float total = 0.0f;
+    for (auto c = title.getCharPointer(); ! c.isEmpty(); ++c)
+    {
+        const auto wc = font.getStringWidthFloat (juce::String::charToString (*c));
+        widths.add (wc);
+        total += wc + spacing;
+    }
+
+    auto x = w / 2.0f - (total - spacing) / 2.0f;
+    const auto y = h / 2.0f - font.getHeight() / 2.0f;
+    int i = 0;
+    for (auto c = title.getCharPointer(); ! c.isEmpty(); ++c, ++i)
+    {
+        const auto wc = widths[i];
+        g.drawText (juce::String::charToString (*c), Rect (x, y, wc, font.getHeight()), juce::Justification::centred,
+                    false);
+        x += wc + spacing;
+    }
+}
+
+juce::Button* HalvaneLookAndFeel::createDocumentWindowButton (int buttonType)
+{
+    const auto& p = vxm::look::palette;
+    juce::Path shape;
+
+    if (buttonType == juce::DocumentWindow::minimiseButton)
+    {
+        shape.addLineSegment ({ 0.0f, 0.5f, 1.0f, 0.5f }, 0.16f);
+    }
+    else if (buttonType == juce::DocumentWindow::closeButton)
+    {
+        shape.addLineSegment ({ 0.0f, 0.0f, 1.0f, 1.0f }, 0.16f);
+        shape.addLineSegment ({ 1.0f, 0.0f, 0.0f, 1.0f }, 0.16f);
+    }
+    else
+    {
+        shape.addLineSegment ({ 0.0f, 0.05f, 1.0f, 0.05f }, 0.096f);
+        shape.addRectangle (0.0f, 0.0f, 1.0f, 1.0f);
+    }
+
+    auto* button = new juce::ShapeButton ({}, Colour (p.textdim), Colour (p.accent), Colour (p.accent).brighter (0.3f));
+    button->setShape (shape, false, true, false);
+    return button;
+}
+
+void HalvaneLookAndFeel::positionDocumentWindowButtons (juce::DocumentWindow&, int titleBarX, int titleBarY,
+                                                        int titleBarW, int titleBarH, juce::Button*, juce::Button*,
+                                                        juce::Button* closeButton, bool positionTitleBarButtonsOnLeft)
+{
+    if (closeButton == nullptr)
+        return;
+
+    const int s = juce::jmin (titleBarH, 30);
+    const int size = s - 12;
+    const int x = positionTitleBarButtonsOnLeft ? titleBarX + 12 : titleBarX + titleBarW - s;
+    closeButton->setBounds (x, titleBarY + (titleBarH - size) / 2, size, size);
+}
+
+//==============================================================================
+// Call-out boxes
+
+void HalvaneLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics& g, const juce::Path& outline,
+                                                   juce::Image&)
+{
+    g.setColour (Colour (vxm::look::palette.panel));
+    g.fillPath (outline);
+    g.setColour (Colour (0x8c888888));
+    g.strokePath (outline, juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}

@@ -1,0 +1,793 @@
+#include "look/WaveformDisplay.h"
+
+#include "look/ThemePalette.h"
+#include "look/WaveformLogo.h"
+#include "platform/WebLink.h"
+
+#include <cmath>
+
+namespace
+{
+using juce::Colour;
+using Rect = juce::Rectangle<float>;
+
+constexpr int blockSize = 1024;
+constexpr int stripHeight = 32;          // mouse zone of the overview strip
+constexpr double endWarningSeconds = 25.0;
+
+Rect rect (float x, float y, float w, float h)
+{
+    return { x, y, juce::jmax (0.0f, w), juce::jmax (0.0f, h) };
+}
+
+Colour withAlpha (juce::uint32 argb, int alpha)
+{
+    return Colour (argb).withAlpha ((juce::uint8) alpha);
+}
+
+juce::uint8 toByte (float v) noexcept
+{
+    if (v <= 0.0f)
+        return 0;
+    return (juce::uint8) juce::roundToInt (juce::jmin (1.0f, v) * 255.0f);
+}
+
+// The view area above the strip.
+juce::Rectangle<int> viewArea (int width, int height)
+{
+    const int strip = juce::jmin (32, height - 12);
+    return { 4, 6, width - 8, juce::jmax (4, height - strip - 12) };
+}
+
+// A one-pixel column from the centre line outwards, solid at the centre.
+void fillHalfColumn (juce::Graphics& g, float x, float centre, float tip, Colour colour)
+{
+    g.setGradientFill (juce::ColourGradient (colour.brighter (0.25f).withAlpha ((juce::uint8) 0xff), x, centre,
+                                             colour.withAlpha ((juce::uint8) 0x8c), x, tip, false));
+    g.fillRect (Rect (x, juce::jmin (centre, tip), 1.0f, std::abs (tip - centre)));
+}
+} // namespace
+
+//==============================================================================
+WaveformDisplay::WaveformDisplay (juce::AudioThumbnail& thumb, Playhead head)
+    : openAddress (vxm::platform::openWebAddress),
+      thumbnail (thumb),
+      playhead (std::move (head)),
+      logo (vxm::look::decodeLogo())
+{
+    thumbnail.addChangeListener (this);
+    startTimer (16);
+}
+
+WaveformDisplay::~WaveformDisplay()
+{
+    if (analysisCancelled != nullptr)
+        analysisCancelled->store (true);
+    thumbnail.removeChangeListener (this);
+}
+
+//==============================================================================
+// Band analysis
+
+void WaveformDisplay::analyzeFile (const juce::File& file, juce::AudioFormatManager& formats)
+{
+    peaks.clear();
+    analysisReady = false;
+    cachedStart = cachedEnd = -1.0;
+    repaint();
+
+    const auto generation = ++analysisGeneration;
+
+    // The superseded analysis stops at its next block instead of reading on.
+    if (analysisCancelled != nullptr)
+        analysisCancelled->store (true);
+    analysisCancelled = std::make_shared<std::atomic<bool>> (false);
+
+    juce::Thread::launch ([safe = juce::Component::SafePointer<WaveformDisplay> (this), file, &formats, generation,
+                           cancelled = analysisCancelled]
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        if (reader == nullptr)
+            return;
+
+        auto result = analyseBands (*reader, [&cancelled] (juce::int64, juce::int64) { return ! cancelled->load(); });
+        if (! result.has_value())
+            return;
+
+        const auto perSecond = (int) (reader->sampleRate * 0.0009765625);
+        juce::MessageManager::callAsync ([safe, generation, perSecond, bands = std::move (*result)]() mutable
+        {
+            if (auto* display = safe.getComponent(); display != nullptr && display->analysisGeneration == generation)
+                display->installPeaks (std::move (bands), perSecond);
+        });
+    });
+}
+
+void WaveformDisplay::installPeaks (std::vector<BandPeak> newPeaks, int newPeaksPerSecond)
+{
+    peaks = std::move (newPeaks);
+    peaksPerSecond = newPeaksPerSecond;
+    analysisReady = true;
+    cachedStart = cachedEnd = -1.0;
+    repaint();
+}
+
+std::optional<std::vector<WaveformDisplay::BandPeak>>
+WaveformDisplay::analyseBands (juce::AudioFormatReader& reader, const KeepGoing& keepGoing)
+{
+    // 64-bit throughout: hours-long files run past 2^31 samples.
+    const juce::int64 length = reader.lengthInSamples;
+    const double fs = reader.sampleRate;
+    const int channels = (int) reader.numChannels;
+    if (length <= 0 || fs <= 0.0 || channels <= 0)
+        return std::nullopt;
+
+    const juce::int64 blockCount = (length + blockSize - 1) / blockSize;
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+
+    std::vector<BandPeak> result;
+    // A header can claim any length: grow as the blocks arrive.
+    result.reserve ((size_t) juce::jmin<juce::int64> (blockCount, 1 << 16));
+
+    const auto a = (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * 4000.0 / fs));
+    const auto b = (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * 250.0 / fs));
+    float lp4k = 0.0f, lp250 = 0.0f;
+
+    for (juce::int64 block = 0; block < blockCount; ++block)
+    {
+        if (keepGoing && ! keepGoing (block, blockCount))
+            return std::nullopt;
+
+        const auto start = block * blockSize;
+        const auto count = (int) juce::jmin<juce::int64> (blockSize, length - start);
+        buffer.clear();
+        reader.read (&buffer, 0, count, start, true, channels > 1);
+
+        const float* left = buffer.getReadPointer (0);
+        const float* right = channels > 1 ? buffer.getReadPointer (1) : nullptr;
+
+        float peak = 0.0f;
+        double low = 0.0, mid = 0.0, high = 0.0;
+        for (int i = 0; i < count; ++i)
+        {
+            const float x = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
+            lp4k += (x - lp4k) * a;
+            lp250 += (x - lp250) * b;
+            peak = juce::jmax (peak, std::abs (x));
+            low += (double) lp250 * lp250;
+            mid += (double) (lp4k - lp250) * (lp4k - lp250);
+            high += (double) (x - lp4k) * (x - lp4k);
+        }
+
+        BandPeak p;
+        p.peak = peak;
+        const auto total = low + mid + high;
+        if (total > 0.0001)
+        {
+            p.low = (float) (low / total);
+            p.mid = (float) (mid / total);
+            p.high = (float) (high / total);
+        }
+        result.push_back (p);
+    }
+    return result;
+}
+
+juce::Colour WaveformDisplay::bandColour (const BandPeak& bands, bool mono, juce::uint32 monoColour)
+{
+    auto l = std::pow (juce::jmax (0.0f, bands.low), 0.6f);
+    auto m = std::pow (juce::jmax (0.0f, bands.mid), 0.6f);
+    auto h = std::pow (juce::jmax (0.0f, bands.high), 0.6f);
+    const auto sum = l + m + h;
+    if (sum > 0.001f)
+    {
+        l /= sum;
+        m /= sum;
+        h /= sum;
+    }
+
+    auto red = l + 0.15f * m + 0.1f * h;
+    auto green = m + 0.05f * l + 0.35f * h;
+    auto blue = h + 0.05f * m;
+    const auto largest = juce::jmax (red, green, blue);
+    if (largest > 0.01f)
+    {
+        red /= largest;
+        green /= largest;
+        blue /= largest;
+    }
+
+    const auto lum = 0.3f * red + 0.59f * green + 0.11f * blue;
+    const auto r = toByte (0.75f * red + 0.25f * lum);
+    const auto g = toByte (0.75f * green + 0.25f * lum);
+    const auto b = toByte (0.75f * blue + 0.25f * lum);
+
+    if (! mono)
+        return Colour (r, g, b);
+
+    const auto lumBytes = (0.11f * b + 0.3f * r + 0.59f * g) / 255.0f;
+    return Colour (monoColour).withMultipliedBrightness (juce::jmin (1.0f, lumBytes * 0.65f + 0.55f));
+}
+
+//==============================================================================
+// Time mapping
+
+double WaveformDisplay::trackLength() const
+{
+    return juce::jmax (0.0, thumbnail.getTotalLength());
+}
+
+double WaveformDisplay::playPosition() const
+{
+    return playhead.position ? playhead.position() : 0.0;
+}
+
+bool WaveformDisplay::isRunning() const
+{
+    return playhead.playing && playhead.playing();
+}
+
+WaveformDisplay::Window WaveformDisplay::viewWindow() const
+{
+    const auto length = trackLength();
+    auto start = playPosition() - viewSeconds / 2.0;
+    if (start < 0.0)
+        start = 0.0;
+    if (start + viewSeconds > length)
+        start = juce::jmax (0.0, length - viewSeconds);
+    return { start, start + viewSeconds };
+}
+
+double WaveformDisplay::xToPosition (float x) const
+{
+    const auto length = trackLength();
+    const auto width = (double) juce::jmax (1, getWidth());
+    if (length <= 0.0)
+        return 0.0;
+
+    if (! analysisReady)
+        return juce::jlimit (0.0, length, (double) x / width * length);
+
+    const auto w = viewWindow();
+    return juce::jlimit (0.0, length, w.start + (double) x / width * (w.end - w.start));
+}
+
+double WaveformDisplay::positionFor (const juce::MouseEvent& e) const
+{
+    if (e.position.y < (float) (getHeight() - stripHeight) || ! analysisReady)
+        return xToPosition (e.position.x);
+
+    const auto across = ((double) e.position.x - 4.0) / (double) juce::jmax (1, getWidth() - 8);
+    return juce::jlimit (0.0, 1.0, across) * trackLength();
+}
+
+void WaveformDisplay::seek (double seconds)
+{
+    if (onSeek)
+        onSeek (seconds);
+    repaint();
+}
+
+int WaveformDisplay::swipeEndDelayMs (float dx) noexcept
+{
+    return juce::jlimit (400, 2000, (int) (std::abs (dx) * 8.0f));
+}
+
+//==============================================================================
+// Mouse
+
+void WaveformDisplay::mouseDown (const juce::MouseEvent& e)
+{
+    if (radioMode && linkBounds.contains (e.getPosition()))
+    {
+        const auto address = supportUrl.isNotEmpty() ? supportUrl : defaultSupportUrl;
+        if (openAddress && vxm::platform::isWebAddress (address))
+            openAddress (address.trim());
+        return;
+    }
+
+    if (trackLength() <= 0.0)
+        return;
+
+    dragStartX = e.position.x;
+    swipeFired = dragMoved = false;
+}
+
+void WaveformDisplay::mouseDrag (const juce::MouseEvent& e)
+{
+    if (trackLength() <= 0.0)
+        return;
+
+    dragMoved = true;
+    const auto dx = e.position.x - dragStartX;
+    const bool onStrip = e.position.y >= (float) (getHeight() - stripHeight);
+
+    if (! swipeFired && dx < -12.0f && ! onStrip)
+    {
+        swipeFired = true;
+        if (onSwipeBack)
+            onSwipeBack();
+
+        juce::Timer::callAfterDelay (swipeEndDelayMs (dx), [safe = juce::Component::SafePointer<WaveformDisplay> (this)]
+        {
+            if (auto* display = safe.getComponent(); display != nullptr && display->onSwipeBackEnd)
+                display->onSwipeBackEnd();
+        });
+    }
+
+    if (! swipeFired && onStrip)
+        seek (positionFor (e));
+}
+
+void WaveformDisplay::mouseUp (const juce::MouseEvent& e)
+{
+    if (trackLength() <= 0.0)
+        return;
+
+    if (swipeFired)
+    {
+        swipeFired = dragMoved = false;
+        return;
+    }
+
+    if (std::abs (e.position.x - dragStartX) >= 5.0f)
+    {
+        dragMoved = false;
+        return;
+    }
+
+    seek (positionFor (e));
+}
+
+void WaveformDisplay::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+{
+    viewSeconds = juce::jlimit (2.0, 60.0, viewSeconds * (wheel.deltaY > 0.0f ? 0.8 : 1.25));
+    cachedStart = -1.0;
+    repaint();
+}
+
+//==============================================================================
+// Timer and thumbnail
+
+void WaveformDisplay::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    repaint();
+}
+
+void WaveformDisplay::timerCallback()
+{
+    if (radioMode)
+    {
+        marqueeOffset += 1.2f;
+        repaint();
+        return;
+    }
+
+    if (! playhead.position)
+        return;
+
+    const auto position = playPosition();
+    const auto remaining = trackLength() - position;
+    const bool running = isRunning();
+
+    if (running && remaining > 0.0 && remaining <= endWarningSeconds)
+    {
+        // Toggles every fifth tick: 80 ms on, 80 ms off.
+        if (blinkCounter > 3)
+        {
+            blinkCounter = 0;
+            blink = ! blink;
+        }
+        else
+        {
+            ++blinkCounter;
+        }
+    }
+    else
+    {
+        blink = false;
+        blinkCounter = 0;
+    }
+
+    if (! running && ! blink)
+    {
+        if (position != lastPosition)
+        {
+            lastPosition = position;
+            repaint();
+        }
+        return;
+    }
+    repaint();
+}
+
+//==============================================================================
+// Painting
+
+void WaveformDisplay::paint (juce::Graphics& g)
+{
+    const int width = getWidth(), height = getHeight();
+    if (width < 20 || height < 40)
+        return;
+
+    const auto& p = vxm::look::palette;
+    const auto bounds = getLocalBounds().toFloat();
+    const auto view = viewArea (width, height);
+
+    if (radioMode)
+    {
+        paintRadio (g, view);
+        return;
+    }
+
+    g.setColour (Colour (p.bg).darker (0.3f));
+    g.fillRoundedRectangle (bounds, 4.0f);
+    g.setGradientFill (juce::ColourGradient (Colour (0x30000000), 0.0f, 0.0f, Colour (0x00000000), 0.0f, 6.0f, false));
+    g.fillRect (rect (0.0f, 0.0f, (float) width, 6.0f));
+
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (view);
+        for (int k = 1; k <= 9; ++k)
+        {
+            g.setColour (Colour (k == 5 ? 0x6b1c3322u : 0x331c3322u));
+            g.fillRect (view.getX() + k * view.getWidth() / 10, view.getY(), 1, view.getHeight());
+        }
+        for (int k = 1; k <= 7; ++k)
+        {
+            g.setColour (Colour (k == 4 ? 0x801c3322u : 0x331c3322u));
+            g.fillRect (view.getX(), view.getY() + k * view.getHeight() / 8, view.getWidth(), 1);
+        }
+    }
+
+    const auto length = trackLength();
+    if (length <= 0.0)
+    {
+        paintEmpty (g);
+        return;
+    }
+
+    const auto position = playPosition();
+    const auto remaining = length - position;
+    const bool warning = isRunning() && remaining > 0.0 && remaining <= endWarningSeconds;
+
+    if (warning && blink)
+    {
+        g.setColour (withAlpha (p.red, 0x12));
+        g.fillRoundedRectangle (bounds, 4.0f);
+        g.setColour (withAlpha (p.red, 0xd9));
+        g.drawRoundedRectangle (bounds.reduced (1.5f), 4.0f, 3.0f);
+    }
+    else
+    {
+        g.setColour (Colour (p.border));
+        g.drawRoundedRectangle (bounds.reduced (0.5f), 4.0f, 1.0f);
+    }
+
+    float playheadX = 0.0f;
+
+    if (! analysisReady)
+    {
+        playheadX = juce::jlimit (0.0f, (float) width, (float) ((double) width * position / length));
+        const auto split = juce::jlimit (view.getX(), view.getRight(), juce::roundToInt (playheadX));
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (view.withRight (split));
+            g.setColour (Colour (0x994a4238));
+            thumbnail.drawChannels (g, view, 0.0, length, 0.85f);
+        }
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (view.withLeft (split));
+            g.setColour (Colour (0xbf8a7e70));
+            thumbnail.drawChannels (g, view, 0.0, length, 0.85f);
+        }
+    }
+    else
+    {
+        const auto window = viewWindow();
+        const auto span = juce::jmax (0.1, window.end - window.start);
+        playheadX = (float) (view.getX() + (position - window.start) / span * view.getWidth());
+
+        const bool mono = vxm::look::waveformMono;
+        const auto monoColour = vxm::look::waveformMonoColour;
+        if (view.getWidth() != cachedWidth || view.getHeight() != cachedHeight || cachedStart < 0.0
+            || std::abs (window.start - cachedStart) * view.getWidth() / span > 1.5
+            || mono != cachedMono || monoColour != cachedColour)
+        {
+            cachedWidth = view.getWidth();
+            cachedHeight = view.getHeight();
+            cachedStart = window.start;
+            cachedEnd = window.end;
+            cachedMono = mono;
+            cachedColour = monoColour;
+            drawColouredWaveform();
+        }
+
+        const auto split = juce::jlimit (view.getX(), view.getRight(), juce::roundToInt (playheadX));
+        if (cacheImage.isValid())
+        {
+            {
+                juce::Graphics::ScopedSaveState state (g);
+                g.reduceClipRegion (view.withRight (split));
+                g.setOpacity (0.2f);
+                g.drawImageAt (cacheImage, view.getX(), view.getY());
+                g.setColour (Colour (0x521a2030));
+                g.fillRect (view);
+            }
+            {
+                juce::Graphics::ScopedSaveState state (g);
+                g.reduceClipRegion (view.withLeft (split));
+                g.setOpacity (1.0f);
+                g.drawImageAt (cacheImage, view.getX(), view.getY());
+            }
+        }
+
+        paintOverview (g, window, position, length);
+    }
+
+    paintPlayhead (g, playheadX, view);
+
+    if (warning)
+    {
+        const int w = juce::jmin (44, width);
+        g.setColour (Colour (p.red));
+        g.setFont (juce::Font (11.0f, juce::Font::bold));
+        g.drawText ("-" + juce::String ((int) std::ceil (remaining)) + "s",
+                    juce::Rectangle<int> (width - w + 4, 2, w - 8, height - 4), juce::Justification::centredRight,
+                    false);
+    }
+}
+
+void WaveformDisplay::paintRadio (juce::Graphics& g, juce::Rectangle<int> view)
+{
+    const auto& p = vxm::look::palette;
+    const int width = getWidth(), height = getHeight();
+    const auto fw = (float) width;
+
+    g.setColour (Colour (0xff0a0a12));
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 4.0f);
+
+    // Marquee band: the text twice, so it loops without a gap.
+    const auto band = rect (4.0f, 6.0f, fw - 8.0f, 32.0f);
+    g.setColour (Colour (0xa0000000));
+    g.fillRect (band);
+    g.setColour (Colour (0x40ffc845));
+    g.fillRect (rect (4.0f, 38.0f, fw - 8.0f, 1.0f));
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (band.toNearestInt());
+        const auto text = marqueeText.isNotEmpty()
+                              ? marqueeText
+                              : ">>  You are listening to " + radioTitle + "  --  24/7 Live          ";
+        const juce::Font font (16.0f);
+        const auto textWidth = font.getStringWidthFloat (text);
+        g.setFont (font);
+        g.setColour (Colour (0xddcccccc));
+        if (textWidth > 0.0f)
+        {
+            const auto o = std::fmod (marqueeOffset, textWidth);
+            g.drawSingleLineText (text, juce::roundToInt (4.0f - o), 27);
+            g.drawSingleLineText (text, juce::roundToInt (4.0f - o + textWidth), 27);
+        }
+        g.setGradientFill (juce::ColourGradient (Colour (0xff000000), 4.0f, 0.0f, Colour (0x00000000), 34.0f, 0.0f, false));
+        g.fillRect (rect (4.0f, 6.0f, 30.0f, 32.0f));
+        g.setGradientFill (juce::ColourGradient (Colour (0x00000000), fw - 34.0f, 0.0f, Colour (0xff000000), fw - 4.0f, 0.0f,
+                                                 false));
+        g.fillRect (rect (fw - 34.0f, 6.0f, 30.0f, 32.0f));
+    }
+
+    // LIVE badge.
+    const juce::Rectangle<int> badge (view.getRight() - 54, view.getY() + 4, 46, 22);
+    g.setColour (Colour (0xffdd2222));
+    g.fillRoundedRectangle (badge.toFloat(), 3.0f);
+    g.setColour (juce::Colours::white);
+    g.setFont (juce::Font (12.0f, juce::Font::bold));
+    g.drawText ("LIVE", badge, juce::Justification::centred, false);
+
+    // Title, shrunk until it fits on two lines.
+    const int h = juce::jmax (48, view.getHeight() - 40);
+    auto fontHeight = juce::jlimit (11.0f, 45.0f, 0.64f * (float) (h - 28));
+    const auto available = (float) (view.getWidth() - 70);
+    auto widthAt = [this] (float fh) { return juce::Font (fh, juce::Font::bold).getStringWidthFloat (radioTitle); };
+    if (widthAt (fontHeight) > available)
+        while (fontHeight > 10.0f && (2.0f * fontHeight > (float) (h - 32) || widthAt (fontHeight) > 2.0f * available))
+            fontHeight -= 1.5f;
+    g.setColour (Colour (0xffffc845));
+    g.setFont (juce::Font (fontHeight, juce::Font::bold));
+    g.drawFittedText (radioTitle, juce::Rectangle<int> (34, 46, view.getWidth() - 60, h - 28), juce::Justification::centred,
+                      2);
+
+    // Support link.
+    linkBounds = { width - 232, height - 38, 220, 28 };
+    const auto link = linkBounds.toFloat();
+    g.setColour (Colour (0xee1a1008));
+    g.fillRoundedRectangle (link, 14.0f);
+    g.setColour (withAlpha (p.text, 0xa6));
+    g.drawRoundedRectangle (link, 14.0f, 1.2f);
+    g.setColour (Colour (p.text));
+    g.setFont (juce::Font (12.0f, juce::Font::bold));
+    g.drawText ("Support " + (supportName.isNotEmpty() ? supportName : juce::String ("the Station")), linkBounds,
+                juce::Justification::centred, true);
+}
+
+void WaveformDisplay::paintEmpty (juce::Graphics& g)
+{
+    const auto& p = vxm::look::palette;
+    const auto w = (float) getWidth(), h = (float) getHeight();
+
+    g.setColour (Colour (p.border));
+    g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (0.5f), 4.0f, 1.0f);
+
+    if (logo.isValid())
+    {
+        const auto side = 0.52f * juce::jmin (w, h);
+        const auto area = Rect (w / 2.0f - side / 2.0f, h / 2.0f - side / 2.0f - 10.0f, side, side);
+        g.setOpacity (0.07f);
+        g.drawImage (logo, area, juce::RectanglePlacement::centred);
+        g.setOpacity (1.0f);
+    }
+
+    g.setColour (Colour (p.textdim).brighter (0.4f));
+    g.setFont (juce::Font (13.0f));
+    g.drawText ("Drop an audio file or click Load", rect (0.0f, 0.65f * h, w, 0.35f * h), juce::Justification::centred,
+                true);
+}
+
+void WaveformDisplay::paintOverview (juce::Graphics& g, Window window, double position, double length)
+{
+    const auto& p = vxm::look::palette;
+    const int width = getWidth();
+    const auto fw = (float) width;
+    const int y0 = getHeight() - 30;
+    const auto fy0 = (float) y0;
+    const int n = juce::jmax (1, width - 8);
+    const auto span = juce::jmax (0.1, window.end - window.start);
+
+    g.setColour (withAlpha (p.accent, 0x26));
+    g.fillRect (rect (3.0f, fy0 - 2.0f, fw - 6.0f, 1.0f));
+    const auto body = rect (3.0f, fy0 - 1.0f, fw - 6.0f, 30.0f);
+    g.setColour (Colour (0xff020604));
+    g.fillRoundedRectangle (body, 3.0f);
+    g.setColour (withAlpha (p.border, 0x40));
+    g.drawRoundedRectangle (body, 3.0f, 0.5f);
+
+    const auto stripPlayhead = 4.0f + (float) (position / length * n);
+    const auto mono = vxm::look::waveformMono;
+    const auto monoColour = vxm::look::waveformMonoColour;
+    const auto count = (int) peaks.size();
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto t0 = (double) i / n * length, t1 = (double) (i + 1) / n * length;
+        float mn = 0.0f, mx = 0.0f;
+        thumbnail.getApproximateMinMax (t0, t1, 0, mn, mx);
+        const auto a = juce::jmin (1.0f, juce::jmax (std::abs (mn), std::abs (mx)));
+        const auto half = juce::jmax (0.5f, a * 13.0f * 0.96f);
+
+        if (count == 0)
+            continue;
+        const auto index = juce::jlimit (0, count - 1, (int) (peaksPerSecond * t0));
+        const auto x = 4.0f + (float) i;
+        const auto alpha = x < stripPlayhead ? 0.35f : 0.72f;
+        g.setColour (bandColour (peaks[(size_t) index], mono, monoColour).withAlpha (alpha));
+        g.fillRect (Rect (x, fy0 + 14.0f - half, 1.0f, 2.0f * half));
+    }
+
+    g.setColour (Colour (0x241a2030));
+    g.fillRect (rect (4.0f, fy0, stripPlayhead - 4.0f, 28.0f));
+    g.setColour (Colour (0x14ffffff));
+    g.fillRect (rect (4.0f, fy0 + 14.0f, (float) n, 1.0f));
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xd9));
+    g.fillRect (Rect (stripPlayhead, fy0, 1.0f, 28.0f));
+
+    const auto viewBox = Rect (4.0f + (float) (window.start / length * n), fy0,
+                               juce::jmax (2.0f, (float) (span / length * n)), 28.0f);
+    g.setColour (Colour (0x1affffff));
+    g.fillRect (viewBox);
+    g.setColour (juce::Colours::white);
+    g.drawRect (viewBox, 1.4f);
+}
+
+void WaveformDisplay::paintPlayhead (juce::Graphics& g, float x, juce::Rectangle<int> view)
+{
+    const auto h = (float) getHeight();
+
+    g.setColour (Colour (0x55000000));
+    g.fillRect (Rect (x + 1.0f, 0.0f, 1.0f, h));
+    g.setColour (juce::Colours::white);
+    g.fillRect (Rect (x, 0.0f, 1.0f, h));
+
+    juce::Path marks;
+    marks.addTriangle (x - 7.0f, 0.0f, x + 7.0f, 0.0f, x, 9.8f);
+    marks.addTriangle (x - 7.0f, h, x + 7.0f, h, x, h - 9.8f);
+    g.fillPath (marks);
+
+    g.setColour (Colour (vxm::look::palette.accent));
+    g.fillEllipse (x - 3.0f, (float) view.getY() + (float) view.getHeight() / 2.0f - 3.0f, 6.0f, 6.0f);
+}
+
+void WaveformDisplay::drawColouredWaveform()
+{
+    const int w = juce::jmax (1, cachedWidth), h = juce::jmax (1, cachedHeight);
+    if (! cacheImage.isValid() || cacheImage.getWidth() != w || cacheImage.getHeight() != h)
+        cacheImage = juce::Image (juce::Image::ARGB, w, h, true);
+    else
+        cacheImage.clear (cacheImage.getBounds());
+
+    const auto window = cachedEnd - cachedStart;
+    const auto length = trackLength();
+    if (window < 0.01 || length <= 0.0)
+        return;
+
+    juce::Graphics g (cacheImage);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    columns.assign ((size_t) w, BandPeak { 0.0f, 0.33f, 0.33f, 0.33f });
+    smoothed.assign ((size_t) w, BandPeak { 0.0f, 0.33f, 0.33f, 0.33f });
+    const auto count = (int) peaks.size();
+
+    for (int i = 0; i < w; ++i)
+    {
+        const auto t0 = cachedStart + (double) i / w * window;
+        if (t0 < 0.0 || t0 > length)
+            continue;
+        const auto t1 = juce::jmax (t0 + 0.0001, juce::jmin (length, cachedStart + (double) (i + 1) / w * window));
+        float mn = 0.0f, mx = 0.0f;
+        thumbnail.getApproximateMinMax (t0, t1, 0, mn, mx);
+
+        auto& c = columns[(size_t) i];
+        c.peak = juce::jmin (1.0f, juce::jmax (std::abs (mn), std::abs (mx)));
+        if (count > 0)
+        {
+            const auto& bands = peaks[(size_t) juce::jlimit (0, count - 1, (int) (peaksPerSecond * t0))];
+            c.low = bands.low;
+            c.mid = bands.mid;
+            c.high = bands.high;
+        }
+    }
+
+    float largest = 0.0f;
+    for (int i = 0; i < w; ++i)
+    {
+        const int first = juce::jmax (1, i) - 1, last = juce::jmin (i + 1, w - 1);
+        BandPeak sum { 0.0f, 0.0f, 0.0f, 0.0f };
+        for (int k = first; k <= last; ++k)
+        {
+            const auto& c = columns[(size_t) k];
+            sum.peak += c.peak;
+            sum.low += c.low;
+            sum.mid += c.mid;
+            sum.high += c.high;
+        }
+        const auto n = (float) (last - first + 1);
+        smoothed[(size_t) i] = { sum.peak / n, sum.low / n, sum.mid / n, sum.high / n };
+        largest = juce::jmax (largest, smoothed[(size_t) i].peak);
+    }
+
+    // Quiet passages are lifted, up to three times.
+    const auto gain = largest > 0.05f ? juce::jmin (3.0f, 1.0f / largest) : 1.0f;
+    const auto centre = (float) h / 2.0f;
+    const auto mono = cachedMono;
+    const auto monoColour = cachedColour;
+    auto halfHeight = [&] (int i) { return juce::jmin (1.0f, smoothed[(size_t) i].peak * gain) * centre * 0.96f; };
+
+    for (int i = 0; i < w; ++i)
+    {
+        const auto half = halfHeight (i);
+        if (half < 0.3f)
+            continue;
+        g.setColour (bandColour (smoothed[(size_t) i], mono, monoColour).withAlpha ((juce::uint8) 0x2e));
+        g.fillRect (Rect ((float) i, centre - 1.06f * half, 1.0f, 2.12f * half));
+    }
+
+    for (int i = 0; i < w; ++i)
+    {
+        const auto half = halfHeight (i);
+        if (half < 0.3f)
+            continue;
+        const auto colour = bandColour (smoothed[(size_t) i], mono, monoColour);
+        fillHalfColumn (g, (float) i, centre, centre - half, colour);
+        fillHalfColumn (g, (float) i, centre, centre + half, colour);
+    }
+}

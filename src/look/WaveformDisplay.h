@@ -1,0 +1,150 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The waveform view of a deck: a scrolling, zoomable close-up around the
+// playhead coloured by how each moment's energy divides between bass, mids and
+// highs, with a whole-track overview strip; click to seek, drag along the strip
+// to scrub, flick left for a spin-back. In radio mode it shows the station
+// instead. It reads the deck's thumbnail and transport, which its owner lends
+// it, and never calls the player.
+class WaveformDisplay : public juce::Component,
+                        public juce::ChangeListener,
+                        public juce::Timer
+{
+public:
+    // One block of 1024 samples: its peak and its energy fractions per band.
+    struct BandPeak
+    {
+        float peak = 0.0f, low = 0.33f, mid = 0.33f, high = 0.33f;
+    };
+
+    // Where the deck's transport stands. The owner fills it from its player;
+    // an empty one shows the waveform without a play position.
+    struct Playhead
+    {
+        std::function<double()> position;
+        std::function<bool()> playing;
+
+        static Playhead of (juce::AudioTransportSource& transport)
+        {
+            return { [&transport] { return transport.getCurrentPosition(); },
+                     [&transport] { return transport.isPlaying(); } };
+        }
+    };
+
+    WaveformDisplay (juce::AudioThumbnail& thumbnail, Playhead playhead);
+    ~WaveformDisplay() override;
+
+    std::function<void (double)> onSeek;
+    std::function<void()> onSwipeBack;
+    std::function<void()> onSwipeBackEnd;
+
+    // Radio view, written by the deck panel.
+    bool radioMode = false;
+    juce::String radioTitle;
+    juce::String supportName;   // empty: "the Station"
+    juce::String supportUrl;    // empty: defaultSupportUrl
+    juce::String marqueeText;   // empty: built from radioTitle
+
+    // The page the support link opens when the station gives none; empty
+    // leaves the link inert.
+    static inline juce::String defaultSupportUrl;
+
+    // Opens the support page; only web addresses ever reach it. Replaceable
+    // so that nothing is launched where no browser should open.
+    std::function<bool (const juce::String&)> openAddress;
+
+    // Analyses a loaded file's bands on a background thread; a later call
+    // supersedes the running one.
+    void analyzeFile (const juce::File& file, juce::AudioFormatManager& formats);
+
+    // The band analysis itself. keepGoing is asked before every block with the
+    // block's index and the block count, and cancels when it returns false.
+    // Nothing when the reader has no audio or the analysis was cancelled.
+    using KeepGoing = std::function<bool (juce::int64 block, juce::int64 blockCount)>;
+    static std::optional<std::vector<BandPeak>> analyseBands (juce::AudioFormatReader& reader,
+                                                              const KeepGoing& keepGoing = {});
+
+    // The colour of a block, in frequency colours or tinted from one colour.
+    static juce::Colour bandColour (const BandPeak& bands, bool mono, juce::uint32 monoColour);
+
+    // How long after a flick its end is reported, for a drag distance.
+    static int swipeEndDelayMs (float dx) noexcept;
+
+    // Track time under x: the whole track before the analysis, the view window after.
+    double xToPosition (float x) const;
+
+    bool isAnalysisReady() const noexcept { return analysisReady; }
+    const std::vector<BandPeak>& getPeaks() const noexcept { return peaks; }
+    int getPeaksPerSecond() const noexcept { return peaksPerSecond; }
+    double getViewSeconds() const noexcept { return viewSeconds; }
+    bool isBlinking() const noexcept { return blink; }
+    juce::Rectangle<int> getLinkBounds() const noexcept { return linkBounds; }
+
+    //==============================================================================
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override {}
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
+
+private:
+    struct Window
+    {
+        double start, end;
+    };
+
+    double trackLength() const;
+    double playPosition() const;
+    bool isRunning() const;
+    Window viewWindow() const;
+    double positionFor (const juce::MouseEvent&) const;
+    void seek (double seconds);
+    void installPeaks (std::vector<BandPeak> newPeaks, int newPeaksPerSecond);
+
+    void paintRadio (juce::Graphics&, juce::Rectangle<int> view);
+    void paintEmpty (juce::Graphics&);
+    void paintOverview (juce::Graphics&, Window, double position, double length);
+    void paintPlayhead (juce::Graphics&, float x, juce::Rectangle<int> view);
+    void drawColouredWaveform();
+
+    juce::AudioThumbnail& thumbnail;
+    Playhead playhead;
+
+    std::vector<BandPeak> peaks;
+    int peaksPerSecond = 0;
+    bool analysisReady = false;
+    int analysisGeneration = 0;
+    std::shared_ptr<std::atomic<bool>> analysisCancelled;
+
+    juce::Image cacheImage;
+    bool cachedMono = false;
+    juce::uint32 cachedColour = 0;
+    double cachedStart = -1.0, cachedEnd = -1.0;
+    int cachedWidth = 0, cachedHeight = 0;
+    std::vector<BandPeak> columns, smoothed;
+
+    double viewSeconds = 7.0;
+    bool blink = false;
+    int blinkCounter = 0;
+    float dragStartX = 0.0f;
+    bool swipeFired = false, dragMoved = false;
+
+    juce::Rectangle<int> linkBounds;
+    float marqueeOffset = 0.0f;
+    double lastPosition = -1.0;
+    juce::Image logo;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformDisplay)
+};

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "app/VexmoorApplication.h"
+#include "persistence/SettingsFile.h"
+#include "support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace vxm::test
+{
+inline void pumpMessages (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+// The build folder, where the start-up screenshots are left for a person.
+inline juce::File screenshotFolder()
+{
+    return juce::File (VEXMOOR_APP_PATH).getParentDirectory().getChildFile ("startup-screenshots");
+}
+
+inline juce::File saveScreenshot (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = screenshotFolder();
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    return file;
+}
+
+inline bool jackHasOutputDevice()
+{
+    juce::AudioDeviceManager probe;
+    for (auto* type : probe.getAvailableDeviceTypes())
+        if (type->getTypeName() == "JACK")
+        {
+            type->scanForDevices();
+            return ! type->getDeviceNames (false).isEmpty();
+        }
+    return false;
+}
+
+inline juce::Button* findCard (juce::Component& chooser, const juce::String& label)
+{
+    for (auto* child : chooser.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            if (button->getButtonText() == label)
+                return button;
+    return nullptr;
+}
+
+inline void writeSettingsText (const juce::String& text)
+{
+    auto f = vxm::settings::file();
+    f.getParentDirectory().createDirectory();
+    f.replaceWithText (text);
+}
+
+// The real application object, started in this process as the framework
+// would start it, with its quit request counted instead of ending the tests'
+// message loop.
+class RunningApp
+{
+public:
+    // A settings text, when given, is stored before the application starts.
+    explicit RunningApp (const juce::String& settingsText = {})
+    {
+        if (settingsText.isNotEmpty())
+            writeSettingsText (settingsText);
+        app = std::make_unique<VexmoorApplication>();
+        app->initialise ({});
+        window()->quitApplication = [this] { ++quitRequests; };
+    }
+
+    ~RunningApp() { shutdown(); }
+
+    void shutdown()
+    {
+        if (app != nullptr)
+        {
+            app->shutdown();
+            app.reset();
+        }
+    }
+
+    MainWindow* window() const { return app->getMainWindow(); }
+
+    // Clicks a card of the chooser; the audio start it posts has not run yet.
+    void choose (const juce::String& label)
+    {
+        auto* chooser = window()->getWelcomeScreen();
+        ASSERT_NE (chooser, nullptr);
+        auto* card = findCard (*chooser, label);
+        ASSERT_NE (card, nullptr);
+        ASSERT_TRUE (card->onClick != nullptr);
+        card->onClick();
+    }
+
+    juce::Image snapshot() const
+    {
+        return window()->createComponentSnapshot (window()->getLocalBounds(), true, 1.0f);
+    }
+
+    TempHome home;
+    std::unique_ptr<VexmoorApplication> app;
+    int quitRequests = 0;
+};
+} // namespace vxm::test

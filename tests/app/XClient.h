@@ -1,0 +1,196 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <dlfcn.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+namespace vxm::test
+{
+// A small X client for tests that watch the real program from outside: it
+// finds a top-level window by title, reads its size and pixels and asks it to
+// close as a window manager's close button would. Xlib is loaded at run time,
+// as the framework does, so the tests link nothing extra.
+class XClient
+{
+public:
+    XClient()
+    {
+        lib = dlopen ("libX11.so.6", RTLD_NOW);
+        if (lib == nullptr)
+            return;
+        load (openDisplay, "XOpenDisplay");
+        load (closeDisplay, "XCloseDisplay");
+        load (queryTree, "XQueryTree");
+        load (getWMName, "XGetWMName");
+        load (xfree, "XFree");
+        load (internAtom, "XInternAtom");
+        load (sendEvent, "XSendEvent");
+        load (flush, "XFlush");
+        load (getAttributes, "XGetWindowAttributes");
+        load (getImage, "XGetImage");
+        load (getProperty, "XGetWindowProperty");
+        if (openDisplay != nullptr && closeDisplay != nullptr && queryTree != nullptr && getWMName != nullptr
+            && xfree != nullptr && internAtom != nullptr && sendEvent != nullptr && flush != nullptr
+            && getAttributes != nullptr && getImage != nullptr && getProperty != nullptr)
+            display = openDisplay (nullptr);
+
+        // A bare X server has no window manager to create these; a program
+        // only announces its close protocol when they already exist.
+        if (display != nullptr)
+        {
+            protocolsAtom = internAtom (display, "WM_PROTOCOLS", False);
+            pidAtom = internAtom (display, "_NET_WM_PID", False);
+            deleteAtom = internAtom (display, "WM_DELETE_WINDOW", False);
+        }
+    }
+
+    ~XClient()
+    {
+        if (display != nullptr)
+            closeDisplay (display);
+        if (lib != nullptr)
+            dlclose (lib);
+    }
+
+    bool isOpen() const noexcept { return display != nullptr; }
+
+    // Start the program under test after this: see the constructor.
+    // A viewable window with this exact title that belongs to a child process
+    // of this one (other tests may show windows of the same title), or 0.
+    Window findChildWindow (const char* title)
+    {
+        return isOpen() ? search (DefaultRootWindow (display), title) : 0;
+    }
+
+    juce::Rectangle<int> size (Window w)
+    {
+        XWindowAttributes attributes {};
+        if (getAttributes (display, w, &attributes) == 0)
+            return {};
+        return { 0, 0, attributes.width, attributes.height };
+    }
+
+    juce::Image capture (Window w)
+    {
+        const auto area = size (w);
+        if (area.isEmpty())
+            return {};
+        auto* xImage = getImage (display, w, 0, 0, (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+        if (xImage == nullptr)
+            return {};
+        juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto pixel = XGetPixel (xImage, x, y);
+                image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
+                                                      (juce::uint8) (pixel & 0xff)));
+            }
+        XDestroyImage (xImage);
+        return image;
+    }
+
+    // What a window manager sends when the close button is pressed.
+    void requestClose (Window w)
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = w;
+        event.xclient.message_type = protocolsAtom;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long) deleteAtom;
+        event.xclient.data.l[1] = CurrentTime;
+        sendEvent (display, w, False, NoEventMask, &event);
+        flush (display);
+    }
+
+private:
+    template <typename Fn>
+    void load (Fn& fn, const char* name)
+    {
+        fn = reinterpret_cast<Fn> (dlsym (lib, name));
+    }
+
+    Window search (Window w, const char* title)
+    {
+        // The title may be stored as UTF8_STRING, which XFetchName refuses.
+        XTextProperty name {};
+        if (getWMName (display, w, &name) != 0 && name.value != nullptr)
+        {
+            const bool match = juce::String::fromUTF8 (reinterpret_cast<const char*> (name.value), (int) name.nitems) == title;
+            xfree (name.value);
+            XWindowAttributes attributes {};
+            if (match && getAttributes (display, w, &attributes) != 0 && attributes.map_state == IsViewable
+                && isOurChild (windowPid (w)))
+                return w;
+        }
+
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        Window found = 0;
+        if (queryTree (display, w, &root, &parent, &children, &count) != 0)
+        {
+            for (unsigned i = 0; i < count && found == 0; ++i)
+                found = search (children[i], title);
+            if (children != nullptr)
+                xfree (children);
+        }
+        return found;
+    }
+
+    long windowPid (Window w)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        long pid = 0;
+        if (getProperty (display, w, pidAtom, 0, 1, False, AnyPropertyType, &type, &format, &count, &remaining, &data) == Success
+            && data != nullptr)
+        {
+            if (format == 32 && count == 1)
+                pid = *reinterpret_cast<long*> (data);
+            xfree (data);
+        }
+        return pid;
+    }
+
+    static bool isOurChild (long pid)
+    {
+        if (pid <= 0)
+            return false;
+        // The fourth field of /proc/<pid>/stat is the parent's id.
+        // (read as a stream: /proc reports a size of 0)
+        std::ifstream in ("/proc/" + std::to_string (pid) + "/stat");
+        std::string text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+        const juce::String stat (text);
+        auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), true);
+        fields.removeEmptyStrings();
+        return fields.size() > 1 && fields[1].getLargeIntValue() == (juce::int64) getpid();
+    }
+
+    void* lib = nullptr;
+    Display* display = nullptr;
+    Atom protocolsAtom = 0, deleteAtom = 0, pidAtom = 0;
+    Display* (*openDisplay) (const char*) = nullptr;
+    int (*closeDisplay) (Display*) = nullptr;
+    Status (*queryTree) (Display*, Window, Window*, Window*, Window**, unsigned*) = nullptr;
+    Status (*getWMName) (Display*, Window, XTextProperty*) = nullptr;
+    int (*xfree) (void*) = nullptr;
+    Atom (*internAtom) (Display*, const char*, Bool) = nullptr;
+    Status (*sendEvent) (Display*, Window, Bool, long, XEvent*) = nullptr;
+    int (*flush) (Display*) = nullptr;
+    Status (*getAttributes) (Display*, Window, XWindowAttributes*) = nullptr;
+    XImage* (*getImage) (Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+    int (*getProperty) (Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*, unsigned long*,
+                        unsigned char**) = nullptr;
+};
+} // namespace vxm::test

@@ -1,0 +1,392 @@
+#include "dsp/SamplePlayer.h"
+#include "support/Fixtures.h"
+#include "support/RealtimeGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <thread>
+
+using vxm::test::TempFolder;
+
+namespace
+{
+constexpr double deviceRate = 48000.0;
+constexpr float gainTimesVolume = 0.8f * 0.8f;
+
+// A signal whose every sample differs from its neighbours, so a read from
+// the wrong place shows.
+juce::AudioBuffer<float> makeDistinct (int numSamples, int numChannels)
+{
+    juce::AudioBuffer<float> b (numChannels, numSamples);
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            b.setSample (ch, i, 0.5f * (float) std::sin (0.37 * i + ch) + 0.01f * (float) (i % 7));
+    return b;
+}
+
+// Whole periods of a sine: starts, ends, loops and wraps are all smooth, so
+// any step in the output is the player's own.
+juce::AudioBuffer<float> makeWholeSine (double hz, int periods, float amplitude = 0.5f)
+{
+    const int n = (int) std::lround (deviceRate / hz * periods);
+    return vxm::test::makeSine (hz, deviceRate, n, amplitude, 2);
+}
+
+// Renders as the engine does: only while a pad needs rendering.
+juce::AudioBuffer<float> render (SamplePlayer& player, int numSamples, int block = 256)
+{
+    juce::AudioBuffer<float> all (2, numSamples), bus (2, block);
+    all.clear();
+    for (int done = 0; done < numSamples; done += block)
+    {
+        const int n = juce::jmin (block, numSamples - done);
+        bus.clear();
+        if (player.anyPlaying())
+            player.renderBlock (bus, n);
+        for (int ch = 0; ch < 2; ++ch)
+            all.copyFrom (ch, done, bus, ch, 0, n);
+    }
+    return all;
+}
+
+class SamplePlayerTest : public ::testing::Test
+{
+protected:
+    SamplePlayerTest() { player.setSampleRate (deviceRate); }
+
+    juce::File write (const juce::String& name, const juce::AudioBuffer<float>& audio, double rate = deviceRate)
+    {
+        auto f = temp.file (name);
+        EXPECT_TRUE (vxm::test::writeAudioFile (f, audio, rate, 32));
+        return f;
+    }
+
+    TempFolder temp;
+    SamplePlayer player;
+};
+} // namespace
+
+TEST_F (SamplePlayerTest, PlaysTheSampleExactlyAtItsRate)
+{
+    static constexpr int length = 1000;
+    const auto stereo = makeDistinct (length, 2);
+    const auto mono = makeDistinct (length, 1);
+    const float* const s[2] = { stereo.getReadPointer (0), stereo.getReadPointer (1) };
+    const float* m = mono.getReadPointer (0);
+    auto lerp = [] (const float* s, int i0, int i1, float f) { return s[i0] + (s[i1] - s[i0]) * f; };
+
+    struct Case
+    {
+        const char* what;
+        bool monoFile;
+        float rate;
+        bool loop;
+        int outputLength;   // samples the pad sounds
+        bool stillPlaying;
+        std::function<float (int channel, int i)> expected;
+    };
+    const Case cases[] = {
+        { "one-shot", false, 1.0f, false, length, false, [&] (int ch, int i) { return s[ch][i]; } },
+        { "mono on both channels", true, 1.0f, false, length, false, [&] (int, int i) { return m[i]; } },
+        // Twice the speed runs the sample twice: the read wraps in the second half.
+        { "rate 2", false, 2.0f, false, length, false,
+          [&] (int ch, int i) { return s[ch][(2 * i) % length]; } },
+        // Half the speed stops after half the sample, midway samples interpolated.
+        { "rate 0.5", false, 0.5f, false, length, false,
+          [&] (int ch, int i) { return lerp (s[ch], i / 2, i / 2 + 1, (i % 2) * 0.5f); } },
+        { "loop", false, 1.0f, true, 3 * length + 200, true,
+          [&] (int ch, int i) { return s[ch][i % length]; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // Written at another rate than the device's: played one file sample per output sample.
+        ASSERT_TRUE (player.loadFile (3, write ("pad.wav", c.monoFile ? mono : stereo, 22050.0)));
+        auto& pad = player.pads[3];
+        pad.setRate (c.rate);
+        pad.loop.store (c.loop);
+        player.startPad (3);
+
+        const auto out = render (player, c.outputLength + 256, 128);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < c.outputLength; ++i)
+                ASSERT_FLOAT_EQ (out.getSample (ch, i), 0.8f * c.expected (ch, i) * 0.8f) << "ch " << ch << " i " << i;
+        EXPECT_EQ (pad.playing.load(), c.stillPlaying);
+        if (! c.stillPlaying)
+        {
+            EXPECT_EQ (pad.position.load(), length);
+        }
+        player.stopPad (3);
+        render (player, 1024);
+        EXPECT_FALSE (player.anyPlaying());
+    }
+}
+
+TEST_F (SamplePlayerTest, PadEndsWithAShortFadeOfItsLastValueThenSilence)
+{
+    constexpr int length = 1000;
+    const auto audio = makeDistinct (length, 2);
+    ASSERT_TRUE (player.loadFile (0, write ("a.wav", audio)));
+    player.startPad (0);
+    const auto out = render (player, 4096);
+
+    const float last = gainTimesVolume * audio.getSample (0, length - 1);
+    ASSERT_GT (std::abs (last), 0.05f);
+    const int tail = vxm::rampLengthSamples (3.0, deviceRate);
+    for (int i = 0; i < tail; ++i)
+    {
+        ASSERT_LE (std::abs (out.getSample (0, length + i)), std::abs (out.getSample (0, length + i - 1))) << i;
+        ASSERT_EQ (std::signbit (out.getSample (0, length + i - 1)), std::signbit (last)) << i;
+    }
+    EXPECT_EQ (vxm::test::peak (out, 0, length + tail), 0.0f);
+    EXPECT_EQ (vxm::test::peak (out, 1, length + tail), 0.0f);
+    EXPECT_FALSE (player.anyPlaying());
+}
+
+TEST_F (SamplePlayerTest, CuttingASoundingPadFadesInsteadOfClicking)
+{
+    const auto loud = makeWholeSine (100.0, 20, 0.9f);
+    const auto other = makeWholeSine (150.0, 20, 0.9f);
+    const auto otherFile = write ("other.wav", other);
+    const int tail = vxm::rampLengthSamples (3.0, deviceRate);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        bool soundsAfter;
+    };
+    const Case cases[] = {
+        { "stop", [&] { player.stopPad (5); }, false },
+        { "clear", [&] { player.clearPad (5); }, false },
+        { "load", [&] { ASSERT_TRUE (player.loadFile (5, otherFile)); }, false },
+        { "press again", [&] { player.startPad (5); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (player.loadFile (5, write ("loud.wav", loud)));
+        player.startPad (5);
+        // 100 Hz: 2040 samples in, the sine stands near its peak.
+        const auto before = render (player, 2040, 120);
+        ASSERT_GT (std::abs (before.getSample (0, 2039)), 0.4f);
+
+        c.act();
+        const auto after = render (player, 2048, 120);
+
+        juce::AudioBuffer<float> joined (2, 2);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            joined.setSample (ch, 0, before.getSample (ch, 2039));
+            joined.setSample (ch, 1, after.getSample (ch, 0));
+        }
+        EXPECT_LT (vxm::test::largestStep (joined, 0), 0.01f);
+        EXPECT_LT (vxm::test::largestStep (after, 0), 0.02f);
+        if (c.soundsAfter)
+        {
+            EXPECT_GT (vxm::test::peak (after, 0, tail), 0.3f);
+            EXPECT_EQ (player.pads[5].position.load(), 2048);
+        }
+        else
+        {
+            EXPECT_EQ (vxm::test::peak (after, 0, tail), 0.0f);
+            EXPECT_FALSE (player.pads[5].playing.load());
+        }
+        player.clearPad (5);
+        render (player, 512);
+    }
+}
+
+TEST_F (SamplePlayerTest, LoadAndClearSetThePadRecord)
+{
+    auto& pad = player.pads[2];
+    EXPECT_EQ (pad.name, "---");
+    EXPECT_FALSE (pad.loaded.load());
+
+    // Starting an empty pad does nothing.
+    player.startPad (2);
+    EXPECT_FALSE (player.anyPlaying());
+
+    const auto f = write ("Dub Horn.wav", makeDistinct (3000, 2));
+    ASSERT_TRUE (player.loadFile (2, f));
+    EXPECT_EQ (pad.name, "Dub Horn");
+    EXPECT_EQ (pad.path, f.getFullPathName());
+    EXPECT_EQ (pad.getLength(), 3000);
+    EXPECT_TRUE (pad.loaded.load());
+    EXPECT_FALSE (pad.playing.load());
+
+    player.startPad (2);
+    render (player, 1000);
+    EXPECT_EQ (pad.position.load(), 1000);
+
+    // A load into a sounding pad stops it and starts it over at 0.
+    ASSERT_TRUE (player.loadFile (2, f));
+    EXPECT_FALSE (pad.playing.load());
+    EXPECT_EQ (pad.position.load(), 0);
+
+    player.startPad (2);
+    render (player, 500);
+    player.clearPad (2);
+    EXPECT_FALSE (pad.loaded.load());
+    EXPECT_FALSE (pad.playing.load());
+    EXPECT_EQ (pad.position.load(), 0);
+    EXPECT_EQ (pad.name, "---");
+    EXPECT_TRUE (pad.path.isEmpty());
+    render (player, 512);
+    EXPECT_FALSE (player.anyPlaying());
+}
+
+TEST_F (SamplePlayerTest, BadFilesAndPadNumbersLeaveThePadAsItWas)
+{
+    const auto good = write ("good.wav", makeWholeSine (200.0, 100));
+    ASSERT_TRUE (player.loadFile (0, good));
+    auto& pad = player.pads[0];
+    pad.loop.store (true);
+    player.startPad (0);
+    render (player, 256);
+    const auto* sampleBefore = pad.sample.get();
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (good.loadFileAsData (bytes));
+    const auto cutShort = temp.file ("cut.wav");
+    cutShort.replaceWithData (bytes.getData(), bytes.getSize() * 6 / 10);
+    const auto headerOnly = temp.file ("header.wav");
+    headerOnly.replaceWithData (bytes.getData(), 30);
+    const auto text = temp.file ("notes.wav");
+    text.replaceWithText ("not audio at all");
+    // With loop on, an empty sample would take a modulo by zero.
+    const auto empty = write ("empty.wav", juce::AudioBuffer<float> (2, 0));
+
+    struct Case
+    {
+        const char* what;
+        int pad;
+        juce::File file;
+    };
+    const Case cases[] = {
+        { "missing", 0, temp.file ("missing.wav") },
+        { "empty", 0, empty },
+        { "cut short", 0, cutShort },
+        { "cut inside the header", 0, headerOnly },
+        { "not audio", 0, text },
+        { "a folder", 0, temp.get() },
+        { "pad 8", 8, good },
+        { "pad -1", -1, good },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_FALSE (player.loadFile (c.pad, c.file));
+        EXPECT_EQ (pad.sample.get(), sampleBefore);
+        EXPECT_EQ (pad.name, "good");
+        EXPECT_EQ (pad.path, good.getFullPathName());
+        EXPECT_TRUE (pad.loaded.load());
+        EXPECT_TRUE (pad.playing.load());
+        const auto out = render (player, 512);
+        EXPECT_GT (vxm::test::peak (out, 0), 0.2f);
+        EXPECT_FALSE (vxm::test::hasNonFinite (out));
+    }
+}
+
+TEST_F (SamplePlayerTest, NoOutputChannelsStillAdvancesAndEndsPads)
+{
+    ASSERT_TRUE (player.loadFile (1, write ("a.wav", makeDistinct (1000, 2))));
+    player.startPad (1);
+    juce::AudioBuffer<float> none (0, 0);
+    player.renderBlock (none, 600);
+    EXPECT_EQ (player.pads[1].position.load(), 600);
+    player.renderBlock (none, 600);
+    EXPECT_FALSE (player.pads[1].playing.load());
+    EXPECT_EQ (player.pads[1].position.load(), 1000);
+}
+
+TEST_F (SamplePlayerTest, LoadingAndTriggeringFromTwoThreadsWhileRenderingStaysCleanAndRealtimeSafe)
+{
+    juce::File files[4];
+    const double hz[4] = { 60.0, 80.0, 100.0, 120.0 };
+    for (int k = 0; k < 4; ++k)
+        files[k] = write ("s" + juce::String (k) + ".wav", makeWholeSine (hz[k], 12));
+    for (int p = 0; p < SamplePlayer::numPads; ++p)
+        ASSERT_TRUE (player.loadFile (p, files[p % 4]));
+
+    std::atomic<bool> done { false };
+    std::atomic<int> loads { 0 }, presses { 0 };
+
+    // Loads and clears belong to one thread (the message thread in the program).
+    std::thread loader ([&]
+    {
+        juce::Random random (3);
+        while (! done.load())
+        {
+            const int p = random.nextInt (SamplePlayer::numPads);
+            if (random.nextInt (10) == 0)
+                player.clearPad (p);
+            else if (player.loadFile (p, files[random.nextInt (4)]))
+                ++loads;
+        }
+    });
+    std::thread trigger ([&]
+    {
+        juce::Random random (5);
+        while (! done.load())
+        {
+            const int p = random.nextInt (SamplePlayer::numPads);
+            switch (random.nextInt (4))
+            {
+                case 0: player.stopPad (p); break;
+                case 1: player.pads[(size_t) p].loop.store (random.nextBool()); break;
+                default: player.startPad (p); ++presses; break;
+            }
+            std::this_thread::yield();
+        }
+    });
+
+    juce::AudioBuffer<float> bus (2, 256);
+    float previous[2] = { 0.0f, 0.0f };
+    float largestStep = 0.0f, largestPeak = 0.0f;
+    bool finite = true;
+    int blocks = 0;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 2500.0;
+    {
+        vxm::test::RealtimeGuard guard;
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+        {
+            bus.clear();
+            if (player.anyPlaying())
+                player.renderBlock (bus, 256);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float* s = bus.getReadPointer (ch);
+                for (int i = 0; i < 256; ++i)
+                {
+                    finite = finite && std::isfinite (s[i]);
+                    largestStep = juce::jmax (largestStep, std::abs (s[i] - previous[ch]));
+                    largestPeak = juce::jmax (largestPeak, std::abs (s[i]));
+                    previous[ch] = s[i];
+                }
+            }
+            ++blocks;
+        }
+        EXPECT_EQ (guard.allocations(), 0u);
+        EXPECT_EQ (guard.locks(), 0u);
+    }
+    done.store (true);
+    loader.join();
+    trigger.join();
+
+    EXPECT_GT (loads.load(), 50);
+    EXPECT_GT (presses.load(), 1000);
+    EXPECT_GT (blocks, 1000);
+    EXPECT_TRUE (finite);
+    // Each pad gives at most 0.32 (0.5 at 0.64) plus a fading tail of as much;
+    // a cut pad would step by up to 0.32, while the sines and tails of all
+    // eight together move by under 0.06 per sample.
+    EXPECT_LE (largestPeak, 8 * 0.64f + 0.01f);
+    EXPECT_GT (largestPeak, 0.3f);
+    EXPECT_LT (largestStep, 0.08f);
+}
