@@ -64,6 +64,7 @@ const std::vector<Stage>& graphStages()
               r.processStage (io.getArrayOfWritePointers(), 2, 0, n);
           } },
         { "siren", [] (FullGraphScene& s, juce::AudioBuffer<float>& io, int n) { s.engine().siren.renderBlock (io, n); } },
+        { "pads", [] (FullGraphScene& s, juce::AudioBuffer<float>& io, int n) { s.engine().samplePlayer.renderBlock (io, n); } },
         { "limiter", [] (FullGraphScene& s, juce::AudioBuffer<float>& io, int n)
           { s.engine().limiter.process (io.getWritePointer (0), io.getWritePointer (1), n); } },
     };

@@ -16,13 +16,14 @@ constexpr double rate = 48000.0;
 // What the scene is expected to have put to work while a test rendered.
 struct StagesSeen
 {
-    bool tapeStop = false, spinBack = false, siren = false, reverb = false, delay = false, splitCue = false;
+    bool tapeStop = false, spinBack = false, siren = false, pads = false, reverb = false, delay = false, splitCue = false;
 
     void look (AudioEngine& e)
     {
         tapeStop = tapeStop || e.stopActive[1].load();
         spinBack = spinBack || e.spinActive[0].load();
         siren = siren || e.siren.isSounding();
+        pads = pads || e.samplePlayer.anyPlaying();
         reverb = reverb || e.reverbMeter.load() > 0.001f;
         delay = delay || e.delayMeter.load() > 0.001f;
         splitCue = splitCue || e.cueMode.load() == 1;
@@ -33,6 +34,7 @@ struct StagesSeen
         EXPECT_TRUE (tapeStop);
         EXPECT_TRUE (spinBack);
         EXPECT_TRUE (siren);
+        EXPECT_TRUE (pads);
         EXPECT_TRUE (reverb);
         EXPECT_TRUE (delay);
         EXPECT_TRUE (splitCue);

@@ -35,6 +35,23 @@ juce::AudioBuffer<float> makeTrack (double fileRate, double seconds, double root
     return b;
 }
 
+// A pad sample: a decaying tone with a noisy attack.
+juce::AudioBuffer<float> makeHit (double fileRate, double seconds, double pitch, int seed)
+{
+    const int n = (int) (fileRate * seconds);
+    juce::AudioBuffer<float> b (2, n);
+    juce::Random random (seed);
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = i / fileRate;
+        const double v = 0.4 * std::sin (twoPi * pitch * t) * std::exp (-2.0 * t)
+                         + 0.2 * (random.nextFloat() * 2.0f - 1.0f) * std::exp (-40.0 * t);
+        b.setSample (0, i, (float) v);
+        b.setSample (1, i, (float) (0.8 * v));
+    }
+    return b;
+}
+
 float wave (double seconds, double period, float lo, float hi)
 {
     return lo + (hi - lo) * (float) (0.5 + 0.5 * std::sin (twoPi * seconds / period));
@@ -50,6 +67,10 @@ FullGraphScene::FullGraphScene (double sampleRate, int blockSize)
     writeAudioFile (trackA, makeTrack (44100.0, 20.0, 55.0, 1), 44100.0, 16);
     writeAudioFile (trackB, makeTrack (48000.0, 17.0, 49.0, 2), 48000.0, 16);
     writeAudioFile (preview, makeTrack (44100.0, 9.0, 65.4, 3), 44100.0, 16);
+    horn = folder.file ("horn.wav");
+    loop = folder.file ("loop.wav");
+    writeAudioFile (horn, makeHit (44100.0, 1.5, 440.0, 4), 44100.0, 16);
+    writeAudioFile (loop, makeTrack (48000.0, 2.4, 82.4, 5), 48000.0, 16);
 
     audio->prepareToPlay (blockSize, sampleRate);
     switchEverythingOn();
@@ -113,6 +134,14 @@ void FullGraphScene::switchEverythingOn()
     }
 
     e.siren.trigger();
+
+    // Pads: a loop that keeps going and hits fired over it, some re-pitched.
+    for (int p = 0; p < SamplePlayer::numPads; ++p)
+        e.samplePlayer.loadFile (p, p == 0 ? loop : horn);
+    e.samplePlayer.pads[0].loop.store (true);
+    e.samplePlayer.pads[3].setRate (1.5f);
+    e.samplePlayer.pads[5].setRate (0.75f);
+    e.samplePlayer.startPad (0);
 
     e.cuePreviewPlayer.loadFile (preview);
     e.cuePreviewPlayer.play();
@@ -202,6 +231,13 @@ void FullGraphScene::onTick (int tick, double s)
     }
     if (every (2.0, 1.6))
         e.siren.gate.store (false);
+
+    if (every (0.4))
+        e.samplePlayer.startPad (1 + (tick / 40) % (SamplePlayer::numPads - 1));
+    if (every (15.0, 12.0))
+        e.samplePlayer.stopPad (0);
+    if (every (15.0, 13.0))
+        e.samplePlayer.startPad (0);
 
     if (every (1.0))
         e.mainDelay.setTime (wave (s, 7.0, 250.0f, 600.0f));

@@ -7,8 +7,8 @@
 
 // The whole mix graph at work, as on stage: both decks playing through their
 // effects and sends, the crossover in linear-phase mode with band gains, both
-// EQ sections, the four delays, the spring reverb, the siren, the cue and the
-// limiter. The benchmarks, the render tool and the real-time tests share it.
+// EQ sections, the four delays, the spring reverb, the siren, the sample pads,
+// the cue and the limiter. The benchmarks, the render tool and the real-time tests share it.
 //
 // Two sides, as in the program: moveParameters() is the message thread (the
 // performer's knobs, the shell's timer); renderBlock() is the audio callback.
@@ -46,6 +46,6 @@ private:
     double rate;
     int block;
     int lastTick = -1;
-    juce::File trackA, trackB, preview;
+    juce::File trackA, trackB, preview, horn, loop;
 };
 } // namespace vxm::test
