@@ -163,6 +163,8 @@ void EQProcessor::prepare (double newSampleRate)
             setCoefficients (f, identity);
             f.reset();
         }
+    for (auto& h : history)
+        h.fill (0.0f);
 
     for (int b = 0; b < numParametric; ++b)
         makeParametricCoefficients (b);
@@ -177,28 +179,70 @@ void EQProcessor::process (float* const* channels, int numChannels, int startSam
     if (channels == nullptr || numSamples <= 0 || numChannels <= 0)
         return;
 
-    const bool stereo = numChannels >= 2;
-    auto run = [&] (juce::dsp::IIR::Filter<float>& filter, int ch)
+    // The active bands in order, parametric then graphic. Running them all
+    // within one pass over the samples keeps many independent filter steps
+    // in flight, where a band at a time waits on each sample's result.
+    const float* coeffs[numSlots][2];
+    float state[numSlots][4];
+    int slots[numSlots];
+    int count = 0;
+    for (int slot = 0; slot < numSlots; ++slot)
     {
-        juce::dsp::AudioBlock<float> block (channels + ch, 1, (size_t) startSample, (size_t) numSamples);
-        filter.process (juce::dsp::ProcessContextReplacing<float> (block));
+        if (! active[(size_t) slot].load())
+            continue;
+        auto& left = slot < numParametric ? parametricL.filters[(size_t) slot] : graphicL.filters[(size_t) (slot - numParametric)];
+        auto& right = slot < numParametric ? parametricR.filters[(size_t) slot] : graphicR.filters[(size_t) (slot - numParametric)];
+        coeffs[count][0] = left.coefficients->getRawCoefficients();
+        coeffs[count][1] = right.coefficients->getRawCoefficients();
+        for (size_t k = 0; k < 4; ++k)
+            state[count][k] = history[(size_t) slot][k];
+        slots[count++] = slot;
+    }
+    if (count == 0)
+        return;
+
+    // Transposed direct form II, as the filters' own block processing does.
+    auto step = [] (float x, const float* c, float& s1, float& s2) noexcept
+    {
+        const float y = (x * c[0]) + s1;
+        s1 = (x * c[1]) - (y * c[3]) + s2;
+        s2 = (x * c[2]) - (y * c[4]);
+        return y;
     };
 
-    for (int b = 0; b < numParametric; ++b)
+    float* left = channels[0] + startSample;
+    float* right = numChannels >= 2 ? channels[1] + startSample : nullptr;
+    if (right != nullptr)
     {
-        if (! active[(size_t) b].load())
-            continue;
-        run (parametricL.filters[(size_t) b], 0);
-        if (stereo)
-            run (parametricR.filters[(size_t) b], 1);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float l = left[i], r = right[i];
+            for (int b = 0; b < count; ++b)
+            {
+                l = step (l, coeffs[b][0], state[b][0], state[b][1]);
+                r = step (r, coeffs[b][1], state[b][2], state[b][3]);
+            }
+            left[i] = l;
+            right[i] = r;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float l = left[i];
+            for (int b = 0; b < count; ++b)
+                l = step (l, coeffs[b][0], state[b][0], state[b][1]);
+            left[i] = l;
+        }
     }
 
-    for (int b = 0; b < numGraphic; ++b)
-    {
-        if (! active[(size_t) (numParametric + b)].load())
-            continue;
-        run (graphicL.filters[(size_t) b], 0);
-        if (stereo)
-            run (graphicR.filters[(size_t) b], 1);
-    }
+    // Like the filters, the state is snapped to zero at the end of each block.
+    const int used = right != nullptr ? 4 : 2;
+    for (int b = 0; b < count; ++b)
+        for (int k = 0; k < used; ++k)
+        {
+            juce::dsp::util::snapToZero (state[b][k]);
+            history[(size_t) slots[b]][(size_t) k] = state[b][k];
+        }
 }

@@ -87,6 +87,11 @@ public:
     static constexpr float lowestGainDb = -60.0f;
 
 private:
+    // The filters keep their coefficients; the cascade runs every band on
+    // both channels sample by sample, with its own state per slot:
+    // left s1, s2, right s1, s2.
+    std::array<std::array<float, 4>, numSlots> history {};
+
     void stageSlot (int slot, const std::array<float, 5>& coefficients) noexcept;
     void copyStagedCoefficients (Staged& staged) noexcept;
 
