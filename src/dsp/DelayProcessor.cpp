@@ -46,6 +46,28 @@ inline float echoWetClip (float u) noexcept
     return u;
 }
 
+// sin (twoPi x phase) at each next sample, the phase moving on by step: a
+// rotation set up from the exact phase once per block instead of a sine per
+// sample.
+struct SineSteps
+{
+    double c = 1.0, s = 0.0, stepC = 1.0, stepS = 0.0;
+
+    SineSteps (double phase, double step) noexcept
+        : c (std::cos (twoPi * phase)), s (std::sin (twoPi * phase)),
+          stepC (std::cos (twoPi * step)), stepS (std::sin (twoPi * step))
+    {
+    }
+
+    double next() noexcept
+    {
+        const double nextC = c * stepC - s * stepS;
+        s = s * stepC + c * stepS;
+        c = nextC;
+        return s;
+    }
+};
+
 inline void startRamp (vxm::LinearRamp& ramp, float target) noexcept
 {
     if (target != ramp.getTargetValue())
@@ -83,8 +105,8 @@ DelayProcessor::DelayProcessor()
     for (int s = 0; s < numSlots; ++s)
     {
         coefficients[s] = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-        filterL[s].coefficients = coefficients[s];
-        filterR[s].coefficients = coefficients[s];
+        filterL[s].c = coefficients[s]->getRawCoefficients();
+        filterR[s].c = coefficients[s]->getRawCoefficients();
         filterL[s].reset();
         filterR[s].reset();
     }
@@ -425,6 +447,7 @@ void DelayProcessor::process (juce::dsp::AudioBlock<float> io) noexcept
     const double L = lineLength;
 
     float blockPeak = 0.0f;
+    SineSteps wow (wowPhase, wowStep), flutter (flutterPhase, flutterStep);
 
     for (int i = 0; i < n; ++i)
     {
@@ -438,8 +461,8 @@ void DelayProcessor::process (juce::dsp::AudioBlock<float> io) noexcept
         flutterPhase += flutterStep;
         if (flutterPhase >= 1.0)
             flutterPhase -= 1.0;
-        const double w = std::sin (twoPi * wowPhase);
-        const double f = std::sin (twoPi * flutterPhase);
+        const double w = wow.next();
+        const double f = flutter.next();
 
         int sandHSamples = 0;
         if (sandH)
@@ -573,6 +596,7 @@ void DelayProcessor::renderEcho (const juce::AudioBuffer<float>& mic, juce::Audi
     float* lineR = delayLines.getWritePointer (1);
     const double L = lineLength;
 
+    SineSteps wow (wowPhase, wowStep), flutter (flutterPhase, flutterStep);
     for (int i = 0; i < n; ++i)
     {
         wowPhase += wowStep;
@@ -581,8 +605,8 @@ void DelayProcessor::renderEcho (const juce::AudioBuffer<float>& mic, juce::Audi
         flutterPhase += flutterStep;
         if (flutterPhase >= 1.0)
             flutterPhase -= 1.0;
-        const double w = std::sin (twoPi * wowPhase);
-        const double f = std::sin (twoPi * flutterPhase);
+        const double w = wow.next();
+        const double f = flutter.next();
 
         double r = writePos - D - (wowSamples * w + flutterSamples * f);
         while (r < 0.0)

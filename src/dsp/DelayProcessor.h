@@ -100,7 +100,23 @@ public:
     std::atomic<int> sandHDelaySamples { 1 };
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
+    // One channel's biquad state over the coefficients its pair shares, in
+    // transposed direct form II like the framework's filter, but inline: it
+    // runs several times a sample.
+    struct Filter
+    {
+        const float* c = nullptr;
+        float s1 = 0.0f, s2 = 0.0f;
+
+        void reset() noexcept { s1 = s2 = 0.0f; }
+        float processSample (float x) noexcept
+        {
+            const float y = (c[0] * x) + s1;
+            s1 = (c[1] * x) - (c[3] * y) + s2;
+            s2 = (c[2] * x) - (c[4] * y);
+            return y;
+        }
+    };
     using CoefficientsPtr = juce::dsp::IIR::Coefficients<float>::Ptr;
 
     enum Slot { highPass, lowPass, tone, band, lowCut, numSlots };
