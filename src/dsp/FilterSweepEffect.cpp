@@ -1,5 +1,7 @@
 #include "dsp/FilterSweepEffect.h"
 
+#include "dsp/FastMath.h"
+
 #include <cmath>
 
 FilterSweepEffect::FilterSweepEffect()
@@ -123,9 +125,9 @@ void FilterSweepEffect::process (juce::dsp::AudioBlock<float> block) noexcept
 
         for (int i = start; i < start + len; ++i)
         {
-            left[i] = std::tanh (filterLeft.processSample (left[i]) / compensation);
+            left[i] = vxm::fastTanh (filterLeft.processSample (left[i]) / compensation);
             if (right != nullptr)
-                right[i] = std::tanh (filterRight.processSample (right[i]) / compensation);
+                right[i] = vxm::fastTanh (filterRight.processSample (right[i]) / compensation);
         }
     }
 }

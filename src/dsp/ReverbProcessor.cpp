@@ -1,7 +1,12 @@
 #include "dsp/ReverbProcessor.h"
 
+#include "dsp/FastMath.h"
+
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -121,10 +126,10 @@ float ReverbProcessor::SpringTank::conditionAndExcite (float input, float drive)
     float x = input - inputLow;
     if (! (drive == lastDrive))
     {
-        lastDriveTanh = std::tanh (drive);
+        lastDriveTanh = vxm::fastTanh (drive);
         lastDrive = drive;
     }
-    x = std::tanh (x * drive) / lastDriveTanh;
+    x = vxm::fastTanh (x * drive) / lastDriveTanh;
 
     // 4.
     float e = 0.0f;
@@ -208,6 +213,131 @@ float ReverbProcessor::SpringTank::processSample (float input, float drive, floa
     return tap;
 }
 
+void ReverbProcessor::SpringTank::beginRun (const float* input, const float* drive, const float* feedback,
+                                            const float* cutoffHz, float* out, int run, float* v, float* tone) noexcept
+{
+    // The run's all-pass inputs need the loop's taps, which are older.
+    int w = writeIndex;
+    for (int j = 0; j < run; ++j)
+    {
+        tone[j] = toneCoefficientFor (cutoffHz[j]);
+        v[j] = conditionAndExcite (input[j], drive[j]) + feedbackSample;
+        if (++w == lineLength)
+            w = 0;
+        const float tap = readTap (w);
+        feedbackSample = feedback[j] * tap;
+        out[j] = tap;
+    }
+}
+
+void ReverbProcessor::SpringTank::endRun (const float* v, const float* tone, int run) noexcept
+{
+    for (int j = 0; j < run; ++j)
+    {
+        toneCoef = tone[j];
+        writeLine (v[j]);
+    }
+}
+
+void ReverbProcessor::SpringTank::advanceStages (int run) noexcept
+{
+    const int p = stages[0].position;
+    for (int k = 0; k < activeStages; ++k)
+        stages[k].position = p + run == stages[k].length ? 0 : p + run;
+}
+
+namespace
+{
+using Stage = ReverbProcessor::SpringTank::AllpassStage;
+constexpr int longestChirp = ReverbProcessor::SpringTank::maxStageDelay;
+
+// Four lanes of float: one instruction does four samples of a run.
+using Lanes = float __attribute__ ((vector_size (16)));
+
+inline Lanes loadLanes (const float* p) noexcept
+{
+    Lanes v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline void storeLanes (float* p, Lanes v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+// The chirps of two tanks over a run of R samples, stage by stage: the run's
+// samples are independent within a stage, so they go four at a time, and
+// with R known here they stay in registers from stage to stage. Each lane
+// does exactly the arithmetic of the per-sample path.
+template <int R>
+void chirpPair (Stage* a, Stage* b, int numStages, int p, const float* gains, float* va, float* vb) noexcept
+{
+    constexpr int full = R / 4, rest = R % 4;
+    constexpr std::size_t vectors = full > 0 ? (std::size_t) full : 1, singles = rest > 0 ? (std::size_t) rest : 1;
+    Lanes g4[vectors], a4[vectors], b4[vectors];
+    float g1[singles], a1[singles], b1[singles];
+    for (int q = 0; q < full; ++q)
+    {
+        g4[q] = loadLanes (gains + 4 * q);
+        a4[q] = loadLanes (va + 4 * q);
+        b4[q] = loadLanes (vb + 4 * q);
+    }
+    for (int t = 0; t < rest; ++t)
+    {
+        g1[t] = gains[4 * full + t];
+        a1[t] = va[4 * full + t];
+        b1[t] = vb[4 * full + t];
+    }
+
+    auto stage = [&] (Stage& s, Lanes* v4, float* v1)
+    {
+        float* x = s.x + p;
+        float* y = s.y + p;
+        for (int q = 0; q < full; ++q)
+        {
+            const Lanes o = g4[q] * v4[q] + loadLanes (x + 4 * q) - g4[q] * loadLanes (y + 4 * q);
+            storeLanes (x + 4 * q, v4[q]);
+            storeLanes (y + 4 * q, o);
+            v4[q] = o;
+        }
+        for (int t = 0; t < rest; ++t)
+        {
+            const int j = 4 * full + t;
+            const float o = g1[t] * v1[t] + x[j] - g1[t] * y[j];
+            x[j] = v1[t];
+            y[j] = o;
+            v1[t] = o;
+        }
+    };
+
+    for (int k = 0; k < numStages; ++k)
+    {
+        stage (a[k], a4, a1);
+        stage (b[k], b4, b1);
+    }
+
+    for (int q = 0; q < full; ++q)
+    {
+        storeLanes (va + 4 * q, a4[q]);
+        storeLanes (vb + 4 * q, b4[q]);
+    }
+    for (int t = 0; t < rest; ++t)
+    {
+        va[4 * full + t] = a1[t];
+        vb[4 * full + t] = b1[t];
+    }
+}
+
+using ChirpPair = void (*) (Stage*, Stage*, int, int, const float*, float*, float*);
+
+template <int... R>
+constexpr std::array<ChirpPair, sizeof... (R)> makeChirpTable (std::integer_sequence<int, R...>)
+{
+    return { { &chirpPair<R + 1>... } };
+}
+
+// chirpTable[run - 1] renders a run of that many samples.
+constexpr auto chirpTable = makeChirpTable (std::make_integer_sequence<int, longestChirp> {});
+} // namespace
+
 void ReverbProcessor::SpringTank::processBlock (const float* input, const float* drive, const float* feedback,
                                                  const float* dispersion, const float* cutoffHz, float* out, int n) noexcept
 {
@@ -225,18 +355,7 @@ void ReverbProcessor::SpringTank::processBlock (const float* input, const float*
         const int p = stages[0].position;
         const int run = juce::jmin (n - done, longestRun, stages[0].length - p);
 
-        // The run's all-pass inputs need the loop's taps, which are older.
-        int w = writeIndex;
-        for (int j = 0; j < run; ++j)
-        {
-            tone[j] = toneCoefficientFor (cutoffHz[done + j]);
-            v[j] = conditionAndExcite (input[done + j], drive[done + j]) + feedbackSample;
-            if (++w == lineLength)
-                w = 0;
-            const float tap = readTap (w);
-            feedbackSample = feedback[done + j] * tap;
-            out[done + j] = tap;
-        }
+        beginRun (input + done, drive + done, feedback + done, cutoffHz + done, out + done, run, v, tone);
 
         // The chirp, one stage over the whole run at a time.
         const float* g = dispersion + done;
@@ -252,14 +371,41 @@ void ReverbProcessor::SpringTank::processBlock (const float* input, const float*
                 ys[j] = o;
                 v[j] = o;
             }
-            s.position = p + run == s.length ? 0 : p + run;
         }
+        advanceStages (run);
 
-        for (int j = 0; j < run; ++j)
-        {
-            toneCoef = tone[j];
-            writeLine (v[j]);
-        }
+        endRun (v, tone, run);
+        done += run;
+    }
+}
+
+void ReverbProcessor::SpringTank::processPair (SpringTank& a, SpringTank& b, const float* input, const float* drive,
+                                                const float* feedback, const float* dispersion, const float* cutoffHz,
+                                                float* outA, float* outB, int n) noexcept
+{
+    // The two tanks are prepared alike and stepped together; should they
+    // ever differ in their stages, each goes its own way.
+    if (a.longestRun < 1 || b.longestRun < 1 || a.activeStages != b.activeStages
+        || a.stages[0].length != b.stages[0].length || a.stages[0].position != b.stages[0].position)
+    {
+        a.processBlock (input, drive, feedback, dispersion, cutoffHz, outA, n);
+        b.processBlock (input, drive, feedback, dispersion, cutoffHz, outB, n);
+        return;
+    }
+
+    float va[maxStageDelay], vb[maxStageDelay], toneA[maxStageDelay], toneB[maxStageDelay];
+    for (int done = 0; done < n;)
+    {
+        const int p = a.stages[0].position;
+        const int run = juce::jmin (n - done, juce::jmin (a.longestRun, b.longestRun), a.stages[0].length - p);
+
+        a.beginRun (input + done, drive + done, feedback + done, cutoffHz + done, outA + done, run, va, toneA);
+        b.beginRun (input + done, drive + done, feedback + done, cutoffHz + done, outB + done, run, vb, toneB);
+        chirpTable[(size_t) (run - 1)] (a.stages, b.stages, a.activeStages, p, dispersion + done, va, vb);
+        a.advanceStages (run);
+        b.advanceStages (run);
+        a.endRun (va, toneA, run);
+        b.endRun (vb, toneB, run);
         done += run;
     }
 }
@@ -478,8 +624,7 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
             inputs[i] = mono[i] * (1.0f - fz);
         }
 
-        tankLeft.processBlock (inputs, drives, feedbacks, allpasses, cutoffs, tapsL, n);
-        tankRight.processBlock (inputs, drives, feedbacks, allpasses, cutoffs, tapsR, n);
+        SpringTank::processPair (tankLeft, tankRight, inputs, drives, feedbacks, allpasses, cutoffs, tapsL, tapsR, n);
 
         for (int i = 0; i < n; ++i)
         {
@@ -488,8 +633,8 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
             rightBody.state += (tapsR[i] - rightBody.state) * rightBody.coefficient;
             rightLow.state += (rightBody.state - rightLow.state) * rightLow.coefficient;
 
-            wetL[i] = std::tanh (1.4f * (leftBody.state + 0.35f * leftLow.state)) * 0.75f;
-            wetR[i] = std::tanh (1.4f * (rightBody.state + 0.35f * rightLow.state)) * 0.75f;
+            wetL[i] = vxm::fastTanh (1.4f * (leftBody.state + 0.35f * leftLow.state)) * 0.75f;
+            wetR[i] = vxm::fastTanh (1.4f * (rightBody.state + 0.35f * rightLow.state)) * 0.75f;
         }
     }
     else
@@ -518,8 +663,8 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
         float l2 = l1, r2 = r1;
         if (throwMix != 0.0f)
         {
-            l2 = l1 + (std::tanh (hL) - l1) * throwMix;
-            r2 = r1 + (std::tanh (hR) - r1) * throwMix;
+            l2 = l1 + (vxm::fastTanh (hL) - l1) * throwMix;
+            r2 = r1 + (vxm::fastTanh (hR) - r1) * throwMix;
         }
 
         const float gain = wetRamp.getNextValue() * 0.6f;

@@ -45,6 +45,12 @@ public:
         void processBlock (const float* input, const float* drive, const float* feedback, const float* dispersion,
                            const float* cutoffHz, float* out, int numSamples) noexcept;
 
+        // The same for two tanks fed the same controls (the stage's left and
+        // right), their chirps interleaved so that neither waits on itself.
+        static void processPair (SpringTank& a, SpringTank& b, const float* input, const float* drive, const float* feedback,
+                                 const float* dispersion, const float* cutoffHz, float* outA, float* outB,
+                                 int numSamples) noexcept;
+
         AllpassStage stages[maxStages];
         std::vector<float> line;
         int writeIndex = 0;
@@ -83,6 +89,13 @@ public:
         float conditionAndExcite (float input, float drive) noexcept;
         void writeLine (float chirped) noexcept;
         float readTap (int writeIndexAfter) noexcept;
+
+        // A run's all-pass inputs (with its taps and feedback) before the
+        // chirp, and its tone filter and loop line after.
+        void beginRun (const float* input, const float* drive, const float* feedback, const float* cutoffHz,
+                       float* out, int run, float* v, float* tone) noexcept;
+        void endRun (const float* v, const float* tone, int run) noexcept;
+        void advanceStages (int run) noexcept;
 
         // Longest run of samples whose loop taps were all written before the
         // run began (0: one sample at a time).
