@@ -214,16 +214,36 @@ void EQProcessor::process (float* const* channels, int numChannels, int startSam
     float* right = numChannels >= 2 ? channels[1] + startSample : nullptr;
     if (right != nullptr)
     {
+        // Left and right side by side in one register pair, each lane doing
+        // exactly the arithmetic of its channel's filter.
+        using Pair = float __attribute__ ((vector_size (8)));
+        Pair c[numSlots][5], s1[numSlots], s2[numSlots];
+        for (int b = 0; b < count; ++b)
+        {
+            for (int k = 0; k < 5; ++k)
+                c[b][k] = Pair { coeffs[b][0][k], coeffs[b][1][k] };
+            s1[b] = Pair { state[b][0], state[b][2] };
+            s2[b] = Pair { state[b][1], state[b][3] };
+        }
         for (int i = 0; i < numSamples; ++i)
         {
-            float l = left[i], r = right[i];
+            Pair x { left[i], right[i] };
             for (int b = 0; b < count; ++b)
             {
-                l = step (l, coeffs[b][0], state[b][0], state[b][1]);
-                r = step (r, coeffs[b][1], state[b][2], state[b][3]);
+                const Pair y = (x * c[b][0]) + s1[b];
+                s1[b] = (x * c[b][1]) - (y * c[b][3]) + s2[b];
+                s2[b] = (x * c[b][2]) - (y * c[b][4]);
+                x = y;
             }
-            left[i] = l;
-            right[i] = r;
+            left[i] = x[0];
+            right[i] = x[1];
+        }
+        for (int b = 0; b < count; ++b)
+        {
+            state[b][0] = s1[b][0];
+            state[b][1] = s2[b][0];
+            state[b][2] = s1[b][1];
+            state[b][3] = s2[b][1];
         }
     }
     else

@@ -10,8 +10,15 @@ FilterSweepEffect::FilterSweepEffect()
     // Both channels share one coefficient object, rewritten in place.
     filterLeft.coefficients = coefficients;
     filterRight.coefficients = coefficients;
+    clearState();
+}
+
+void FilterSweepEffect::clearState() noexcept
+{
     filterLeft.reset();
     filterRight.reset();
+    for (auto& v : state)
+        v = 0.0f;
 }
 
 void FilterSweepEffect::prepare (const juce::dsp::ProcessSpec& spec)
@@ -20,8 +27,7 @@ void FilterSweepEffect::prepare (const juce::dsp::ProcessSpec& spec)
     auto* c = coefficients->getRawCoefficients();
     c[0] = 1.0f;
     c[1] = c[2] = c[3] = c[4] = 0.0f;
-    filterLeft.reset();
-    filterRight.reset();
+    clearState();
     currentCutoff = cutoffHz.load();
     currentQ = q.load();
     if (sampleRate > 0.0)
@@ -102,10 +108,7 @@ void FilterSweepEffect::process (juce::dsp::AudioBlock<float> block) noexcept
     }
 
     if (resetState.exchange (false))
-    {
-        filterLeft.reset();
-        filterRight.reset();
-    }
+        clearState();
 
     const int n = (int) block.getNumSamples();
     const size_t numChannels = block.getNumChannels();
@@ -113,6 +116,15 @@ void FilterSweepEffect::process (juce::dsp::AudioBlock<float> block) noexcept
         return;
     float* left = block.getChannelPointer (0);
     float* right = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
+
+    const float* c = coefficients->getRawCoefficients();
+    auto step = [c] (float x, float& s1, float& s2) noexcept
+    {
+        const float y = (c[0] * x) + s1;
+        s1 = (c[1] * x) - (c[3] * y) + s2;
+        s2 = (c[2] * x) - (c[4] * y);
+        return y;
+    };
 
     for (int start = 0; start < n; start += stepLength)
     {
@@ -125,9 +137,9 @@ void FilterSweepEffect::process (juce::dsp::AudioBlock<float> block) noexcept
 
         for (int i = start; i < start + len; ++i)
         {
-            left[i] = vxm::fastTanh (filterLeft.processSample (left[i]) / compensation);
+            left[i] = vxm::fastTanh (step (left[i], state[0], state[1]) / compensation);
             if (right != nullptr)
-                right[i] = vxm::fastTanh (filterRight.processSample (right[i]) / compensation);
+                right[i] = vxm::fastTanh (step (right[i], state[2], state[3]) / compensation);
         }
     }
 }

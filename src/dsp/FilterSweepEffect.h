@@ -36,6 +36,11 @@ public:
 
 private:
     void design (float cutoff, float resonance, bool isHighpass) noexcept;
+    void clearState() noexcept;
+
+    // The filters hold the coefficients; the render steps this state inline
+    // (left s1, s2, right s1, s2), as the filters' own per-sample step does.
+    float state[4] {};
 
     juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
 };
