@@ -1,6 +1,9 @@
 #include "support/Fixtures.h"
 
+#include <atomic>
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 
 namespace vxm::test
@@ -108,10 +111,19 @@ double estimateFrequency (const juce::AudioBuffer<float>& b, int channel, double
 }
 
 TempFolder::TempFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("vexmoor-test", "", false))
 {
-    folder.createDirectory();
+    // Tests run in parallel processes: the name must be unique per process,
+    // and mkdir (which fails on an existing folder) decides the race.
+    static std::atomic<int> counter { 0 };
+    const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    juce::Random random;
+    for (;;)
+    {
+        folder = base.getChildFile ("vexmoor-test-" + juce::String (getpid()) + "-" + juce::String (++counter) + "-"
+                                    + juce::String::toHexString (random.nextInt()));
+        if (::mkdir (folder.getFullPathName().toRawUTF8(), 0700) == 0)
+            break;
+    }
 }
 
 TempFolder::~TempFolder() { folder.deleteRecursively(); }
