@@ -86,9 +86,11 @@ void DeckPhaser::process (juce::dsp::AudioBlock<float> block) noexcept
             const float a = from[c] + (to[c] - from[c]) * along;
             const float input = io[c][i];
             float u = input + feedback * fbSample[c];
+            // Each sample runs through all eight stages and back round the
+            // feedback: the part of a stage that waits on its input comes last.
             for (int s = 0; s < 8; ++s)
             {
-                const float y = a * u + xState[c][s] - a * yState[c][s];
+                const float y = (xState[c][s] - a * yState[c][s]) + a * u;
                 xState[c][s] = u;
                 yState[c][s] = y;
                 u = y;
