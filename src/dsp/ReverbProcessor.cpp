@@ -40,7 +40,6 @@ ReverbProcessor::SpringTank::SpringTank()
     {
         std::fill (std::begin (s.x), std::end (s.x), 0.0f);
         std::fill (std::begin (s.y), std::end (s.y), 0.0f);
-        s.position = 0;
         s.length = 1;
     }
 }
@@ -93,8 +92,8 @@ void ReverbProcessor::SpringTank::prepare (int numStages, int stageDelay, std::u
     {
         std::fill (std::begin (s.x), std::end (s.x), 0.0f);
         std::fill (std::begin (s.y), std::end (s.y), 0.0f);
-        s.position = 0;
     }
+    stagePosition = 0;
     std::fill (line.begin(), line.end(), 0.0f);
     writeIndex = 0;
     inputLow = toneState = hpPrevIn = 0.0f;
@@ -194,16 +193,16 @@ float ReverbProcessor::SpringTank::processSample (float input, float drive, floa
 
     // 5., 6.
     float v = conditionAndExcite (input, drive) + feedbackSample;
+    const int p = stagePosition;
     for (int k = 0; k < activeStages; ++k)
     {
         auto& s = stages[k];
-        const int p = s.position;
         const float out = dispersion * v + s.x[p] - dispersion * s.y[p];
         s.x[p] = v;
         s.y[p] = out;
-        s.position = p + 1 == s.length ? 0 : p + 1;
         v = out;
     }
+    stagePosition = p + 1 == stages[0].length ? 0 : p + 1;
 
     writeLine (v);
     const float tap = readTap (writeIndex);
@@ -237,13 +236,6 @@ void ReverbProcessor::SpringTank::endRun (const float* v, const float* tone, int
         toneCoef = tone[j];
         writeLine (v[j]);
     }
-}
-
-void ReverbProcessor::SpringTank::advanceStages (int run) noexcept
-{
-    const int p = stages[0].position;
-    for (int k = 0; k < activeStages; ++k)
-        stages[k].position = p + run == stages[k].length ? 0 : p + run;
 }
 
 namespace
@@ -351,8 +343,7 @@ void ReverbProcessor::SpringTank::processBlock (const float* input, const float*
     float v[maxStageDelay], tone[maxStageDelay];
     for (int done = 0; done < n;)
     {
-        // Every stage has the same length and moves in step with the others.
-        const int p = stages[0].position;
+        const int p = stagePosition;
         const int run = juce::jmin (n - done, longestRun, stages[0].length - p);
 
         beginRun (input + done, drive + done, feedback + done, cutoffHz + done, out + done, run, v, tone);
@@ -372,7 +363,7 @@ void ReverbProcessor::SpringTank::processBlock (const float* input, const float*
                 v[j] = o;
             }
         }
-        advanceStages (run);
+        stagePosition = p + run == stages[0].length ? 0 : p + run;
 
         endRun (v, tone, run);
         done += run;
@@ -386,7 +377,7 @@ void ReverbProcessor::SpringTank::processPair (SpringTank& a, SpringTank& b, con
     // The two tanks are prepared alike and stepped together; should they
     // ever differ in their stages, each goes its own way.
     if (a.longestRun < 1 || b.longestRun < 1 || a.activeStages != b.activeStages
-        || a.stages[0].length != b.stages[0].length || a.stages[0].position != b.stages[0].position)
+        || a.stages[0].length != b.stages[0].length || a.stagePosition != b.stagePosition)
     {
         a.processBlock (input, drive, feedback, dispersion, cutoffHz, outA, n);
         b.processBlock (input, drive, feedback, dispersion, cutoffHz, outB, n);
@@ -396,14 +387,13 @@ void ReverbProcessor::SpringTank::processPair (SpringTank& a, SpringTank& b, con
     float va[maxStageDelay], vb[maxStageDelay], toneA[maxStageDelay], toneB[maxStageDelay];
     for (int done = 0; done < n;)
     {
-        const int p = a.stages[0].position;
+        const int p = a.stagePosition;
         const int run = juce::jmin (n - done, juce::jmin (a.longestRun, b.longestRun), a.stages[0].length - p);
 
         a.beginRun (input + done, drive + done, feedback + done, cutoffHz + done, outA + done, run, va, toneA);
         b.beginRun (input + done, drive + done, feedback + done, cutoffHz + done, outB + done, run, vb, toneB);
         chirpTable[(size_t) (run - 1)] (a.stages, b.stages, a.activeStages, p, dispersion + done, va, vb);
-        a.advanceStages (run);
-        b.advanceStages (run);
+        a.stagePosition = b.stagePosition = p + run == a.stages[0].length ? 0 : p + run;
         a.endRun (va, toneA, run);
         b.endRun (vb, toneB, run);
         done += run;

@@ -29,7 +29,6 @@ public:
         {
             float x[maxStageDelay];
             float y[maxStageDelay];
-            int position;
             int length;
         };
 
@@ -52,6 +51,8 @@ public:
                                  int numSamples) noexcept;
 
         AllpassStage stages[maxStages];
+        // Every stage has the same length and moves in step with the others.
+        int stagePosition = 0;
         std::vector<float> line;
         int writeIndex = 0;
         int lineLength = 0;
@@ -95,7 +96,6 @@ public:
         void beginRun (const float* input, const float* drive, const float* feedback, const float* cutoffHz,
                        float* out, int run, float* v, float* tone) noexcept;
         void endRun (const float* v, const float* tone, int run) noexcept;
-        void advanceStages (int run) noexcept;
 
         // Longest run of samples whose loop taps were all written before the
         // run began (0: one sample at a time).
