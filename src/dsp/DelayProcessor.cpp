@@ -1,5 +1,7 @@
 #include "dsp/DelayProcessor.h"
 
+#include "dsp/FastMath.h"
+
 #include <cmath>
 
 namespace
@@ -45,28 +47,6 @@ inline float echoWetClip (float u) noexcept
         return -1.2f + 0.15f * std::tanh ((u + 1.2f) * 3.0f);
     return u;
 }
-
-// sin (twoPi x phase) at each next sample, the phase moving on by step: a
-// rotation set up from the exact phase once per block instead of a sine per
-// sample.
-struct SineSteps
-{
-    double c = 1.0, s = 0.0, stepC = 1.0, stepS = 0.0;
-
-    SineSteps (double phase, double step) noexcept
-        : c (std::cos (twoPi * phase)), s (std::sin (twoPi * phase)),
-          stepC (std::cos (twoPi * step)), stepS (std::sin (twoPi * step))
-    {
-    }
-
-    double next() noexcept
-    {
-        const double nextC = c * stepC - s * stepS;
-        s = s * stepC + c * stepS;
-        c = nextC;
-        return s;
-    }
-};
 
 inline void startRamp (vxm::LinearRamp& ramp, float target) noexcept
 {
@@ -447,7 +427,7 @@ void DelayProcessor::process (juce::dsp::AudioBlock<float> io) noexcept
     const double L = lineLength;
 
     float blockPeak = 0.0f;
-    SineSteps wow (wowPhase, wowStep), flutter (flutterPhase, flutterStep);
+    vxm::SineSteps wow (twoPi * wowPhase, twoPi * wowStep), flutter (twoPi * flutterPhase, twoPi * flutterStep);
 
     for (int i = 0; i < n; ++i)
     {
@@ -596,7 +576,7 @@ void DelayProcessor::renderEcho (const juce::AudioBuffer<float>& mic, juce::Audi
     float* lineR = delayLines.getWritePointer (1);
     const double L = lineLength;
 
-    SineSteps wow (wowPhase, wowStep), flutter (flutterPhase, flutterStep);
+    vxm::SineSteps wow (twoPi * wowPhase, twoPi * wowStep), flutter (twoPi * flutterPhase, twoPi * flutterStep);
     for (int i = 0; i < n; ++i)
     {
         wowPhase += wowStep;

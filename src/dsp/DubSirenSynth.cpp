@@ -1,5 +1,7 @@
 #include "dsp/DubSirenSynth.h"
 
+#include "dsp/FastMath.h"
+
 #include <cmath>
 
 namespace
@@ -195,12 +197,15 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
 
     float* out = bus.getWritePointer (0);
     double f = 0.0;
+    // The sine LFO by rotation: its rate holds for the block.
+    vxm::SineSteps lfoSine (pi * lfoPhase, pi * (rate / fs));
 
     for (int i = 0; i < numSamples; ++i)
     {
         lfoPhase += rate / fs;
         if (lfoPhase >= 2.0)
             lfoPhase -= 2.0;
+        const double lfoSineNow = lfoSine.next();
         if (wobbleRuns)
         {
             lfo2Phase += 2.0 * wobbleHz / fs;
@@ -214,7 +219,7 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
             case 3: lfo = lfoPhase < 1.0 ? 1.0 : 0.0; break;
             case 2: lfo = lfoPhase * 0.5; break;
             case 1: lfo = lfoPhase < 1.0 ? lfoPhase : 2.0 - lfoPhase; break;
-            default: lfo = 0.5 + 0.5 * std::sin (pi * lfoPhase); break;
+            default: lfo = 0.5 + 0.5 * lfoSineNow; break;
         }
 
         const auto swept = [&] (double u) { return basePitch * (1.0 + u * (span - 1.0)); };
@@ -275,7 +280,12 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
         else
             glidePitch = target;
 
-        f = juce::jlimit (20.0, 16000.0, glidePitch * (1.0 + 0.003 * std::sin (0.007 * subPhase + 0.013 * oscPhase)));
+        // The drift's angle stays below 0.02: four terms of the series are
+        // the sine to double precision.
+        const double drift = 0.007 * subPhase + 0.013 * oscPhase;
+        const double drift2 = drift * drift;
+        const double driftSine = drift * (1.0 - drift2 / 6.0 * (1.0 - drift2 / 20.0 * (1.0 - drift2 / 42.0)));
+        f = juce::jlimit (20.0, 16000.0, glidePitch * (1.0 + 0.003 * driftSine));
 
         const double t = oscPhase;
         double edge;
@@ -287,15 +297,17 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
             edge = 1.0 - 2.0 * (t - 0.5) / 0.05;
         else
             edge = -1.0;
-        const double h2 = fs * 0.5 > 2.0 * f ? 0.12 * std::sin (2.0 * twoPi * t) : 0.0;
-        const double h3 = fs * 0.5 > 3.0 * f ? 0.08 * std::sin (3.0 * twoPi * t) : 0.0;
+        // The second and third harmonics from the fundamental's sine and cosine.
+        const double s1 = std::sin (twoPi * t), c1 = std::cos (twoPi * t);
+        const double h2 = fs * 0.5 > 2.0 * f ? 0.12 * (2.0 * s1 * c1) : 0.0;
+        const double h3 = fs * 0.5 > 3.0 * f ? 0.08 * (s1 * (3.0 - 4.0 * s1 * s1)) : 0.0;
         const double sub = std::sin (twoPi * subPhase) * subLevel;
 
         double sum;
         switch (waveNow)
         {
             case 0:
-                sum = 0.75 * std::sin (twoPi * t) + 0.2 * h2 + 0.1 * h3 + 0.3 * sub;
+                sum = 0.75 * s1 + 0.2 * h2 + 0.1 * h3 + 0.3 * sub;
                 break;
             case 1:
                 sum = 0.7 * (2.0 * std::abs (2.0 * (t - std::floor (t + 0.5))) - 1.0) + 0.1 * h2 + 0.2 * sub;

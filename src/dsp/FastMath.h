@@ -23,4 +23,25 @@ inline float fastTanh (float x) noexcept
     const float e = std::exp (2.0f * a);
     return std::copysign ((e - 1.0f) / (e + 1.0f), x);
 }
+
+// sin (start + k x step) for k = 1, 2, ...: a rotation set up once (per block,
+// from the exact angle) in place of a sine per sample. In double, a block's
+// worth of steps stays within a few units of the last place.
+struct SineSteps
+{
+    double c = 1.0, s = 0.0, stepC = 1.0, stepS = 0.0;
+
+    SineSteps (double startAngle, double stepAngle) noexcept
+        : c (std::cos (startAngle)), s (std::sin (startAngle)), stepC (std::cos (stepAngle)), stepS (std::sin (stepAngle))
+    {
+    }
+
+    double next() noexcept
+    {
+        const double nextC = c * stepC - s * stepS;
+        s = s * stepC + c * stepS;
+        c = nextC;
+        return s;
+    }
+};
 } // namespace vxm
