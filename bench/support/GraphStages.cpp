@@ -65,8 +65,24 @@ const std::vector<Stage>& graphStages()
           } },
         { "siren", [] (FullGraphScene& s, juce::AudioBuffer<float>& io, int n) { s.engine().siren.renderBlock (io, n); } },
         { "pads", [] (FullGraphScene& s, juce::AudioBuffer<float>& io, int n) { s.engine().samplePlayer.renderBlock (io, n); } },
+        // The microphone's costly parts: feedback killer and echo.
+        { "mic", [] (FullGraphScene& s, juce::AudioBuffer<float>& io, int n)
+          {
+              auto& e = s.engine();
+              e.feedbackKiller.process (io.getWritePointer (0), n);
+              io.copyFrom (1, 0, io, 0, 0, n);
+              e.micEcho.takeTapeCharacterFrom (e.mainDelay, true);
+              e.micEcho.renderEcho (io, e.inputs.micEchoBuffer, n);
+          } },
         { "limiter", [] (FullGraphScene& s, juce::AudioBuffer<float>& io, int n)
           { s.engine().limiter.process (io.getWritePointer (0), io.getWritePointer (1), n); } },
+        { "recorders", [] (FullGraphScene& s, juce::AudioBuffer<float>& io, int n)
+          {
+              auto& e = s.engine();
+              e.masterRecorder.pushBlock (io.getArrayOfReadPointers(), n);
+              for (auto& r : e.stemRecorders)
+                  r.pushBlock (io.getArrayOfReadPointers(), n);
+          } },
     };
     return stages;
 }
@@ -80,6 +96,7 @@ RenderMeter renderFullGraph (FullGraphScene& scene, double seconds)
     for (juce::int64 done = 0; done < total; done += block)
     {
         scene.moveParameters (done);
+        scene.deliverInput (block);
         out.clear();
         meter.begin();
         scene.renderBlock (out, block);

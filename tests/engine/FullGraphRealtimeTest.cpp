@@ -17,6 +17,7 @@ constexpr double rate = 48000.0;
 struct StagesSeen
 {
     bool tapeStop = false, spinBack = false, siren = false, pads = false, reverb = false, delay = false, splitCue = false;
+    bool mic = false, lines = false, radio = false, recording = false;
 
     void look (AudioEngine& e)
     {
@@ -27,6 +28,10 @@ struct StagesSeen
         reverb = reverb || e.reverbMeter.load() > 0.001f;
         delay = delay || e.delayMeter.load() > 0.001f;
         splitCue = splitCue || e.cueMode.load() == 1;
+        mic = mic || e.inputs.micLevel.load() > 0.01f;
+        lines = lines || (e.inputs.line1Level.load() > 0.01f && e.inputs.line2Level.load() > 0.01f);
+        radio = radio || (e.radioMode.load() && e.radioDisplayLevel.load() > 0.01f);
+        recording = recording || (e.masterRecorder.totalFrames.load() > 0 && e.stemRecorders[1].totalFrames.load() > 0);
     }
 
     void expectAll() const
@@ -38,6 +43,10 @@ struct StagesSeen
         EXPECT_TRUE (reverb);
         EXPECT_TRUE (delay);
         EXPECT_TRUE (splitCue);
+        EXPECT_TRUE (mic);
+        EXPECT_TRUE (lines);
+        EXPECT_TRUE (radio);
+        EXPECT_TRUE (recording);
     }
 };
 } // namespace
@@ -64,6 +73,7 @@ TEST (FullGraphRealtime, NoAllocationOrLockWithEveryStageRunningAndParametersMov
         for (juce::int64 done = 0; done < total; done += c.block)
         {
             scene.moveParameters (done);
+            scene.deliverInput (c.block);
             out.clear();
             {
                 RealtimeGuard guard;
@@ -100,6 +110,7 @@ TEST (FullGraphRealtime, LongerDeviceBlocksAreRenderedInPiecesWithoutAllocating)
     for (juce::int64 done = 0; done < (juce::int64) rate; done += 1000)
     {
         scene.moveParameters (done);
+        scene.deliverInput (1000);
         out.clear();
         RealtimeGuard guard;
         scene.renderBlock (out, 1000);
@@ -113,11 +124,13 @@ TEST (FullGraphRealtime, LongerDeviceBlocksAreRenderedInPiecesWithoutAllocating)
     EXPECT_FALSE (hasNonFinite (out));
 }
 
-// The program's two threads for real: the audio thread renders flat out while
-// the message thread moves every parameter, designs coefficients and kernels,
-// runs the players' and the shell's timers and swaps a track. Built with the
-// thread sanitizer (scripts/test does), any data race between them fails the
-// run; without it the test still shows that the hand-overs hold together.
+// The program's threads for real: the audio thread renders flat out while the
+// message thread moves every parameter, designs coefficients and kernels,
+// runs the players' and the shell's timers, feeds the radio and swaps a
+// track, and the input device's thread delivers the microphone and lines.
+// Built with the thread sanitizer (scripts/test does), any data race between
+// them fails the run; without it the test still shows that the hand-overs
+// hold together.
 TEST (FullGraphRace, MessageThreadWritesParametersWhileAnotherThreadRenders)
 {
     constexpr int block = 256;
@@ -139,12 +152,31 @@ TEST (FullGraphRace, MessageThreadWritesParametersWhileAnotherThreadRenders)
         }
     });
 
+    // The input device keeps about a block ahead of the engine.
+    std::thread device ([&]
+    {
+        juce::int64 delivered = 0;
+        while (rendered.load() < total)
+        {
+            if (delivered < rendered.load() + 2 * block)
+            {
+                scene.deliverInput (block);
+                delivered += block;
+            }
+            else
+            {
+                std::this_thread::yield();
+            }
+        }
+    });
+
     while (rendered.load() < total)
     {
         scene.moveParameters (rendered.load());
         pumpMessages (1);
     }
     audio.join();
+    device.join();
 
     EXPECT_TRUE (finite.load());
 }

@@ -1,6 +1,7 @@
 #include "support/FullGraphScene.h"
 
 #include "engine/DeckCompletions.h"
+#include "engine/InputTestSupport.h"
 
 #include <cmath>
 
@@ -52,6 +53,32 @@ juce::AudioBuffer<float> makeHit (double fileRate, double seconds, double pitch,
     return b;
 }
 
+// The input interface's eight channels: line 1 on 1-2, line 2 on 3-4, the
+// microphone on 5 (a voice-like buzz through a moving formant, in phrases).
+juce::AudioBuffer<float> makeInputs (double rate, double seconds)
+{
+    const int n = (int) (rate * seconds);
+    juce::AudioBuffer<float> b (8, n);
+    b.clear();
+    auto line1 = makeTrack (rate, seconds, 73.4, 6), line2 = makeTrack (rate, seconds, 61.7, 7);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        b.addFrom (ch, 0, line1, ch, 0, n, 0.6f);
+        b.addFrom (2 + ch, 0, line2, ch, 0, n, 0.5f);
+    }
+    double formant = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = i / rate;
+        const double phrase = std::fmod (t, 2.5) < 1.6 ? 1.0 : 0.02;
+        const double buzz = std::fmod (t * 140.0, 1.0) - 0.5;
+        const double target = std::sin (twoPi * (500.0 + 400.0 * std::sin (twoPi * 3.0 * t)) * t);
+        formant += 0.2 * (target - formant);
+        b.setSample (4, i, (float) (0.3 * phrase * (0.6 * buzz + 0.4 * formant)));
+    }
+    return b;
+}
+
 float wave (double seconds, double period, float lo, float hi)
 {
     return lo + (hi - lo) * (float) (0.5 + 0.5 * std::sin (twoPi * seconds / period));
@@ -71,9 +98,15 @@ FullGraphScene::FullGraphScene (double sampleRate, int blockSize)
     loop = folder.file ("loop.wav");
     writeAudioFile (horn, makeHit (44100.0, 1.5, 440.0, 4), 44100.0, 16);
     writeAudioFile (loop, makeTrack (48000.0, 2.4, 82.4, 5), 48000.0, 16);
+    inputAudio = makeInputs (sampleRate, 6.0);
+    radioAudio = makeTrack (sampleRate, 4.0, 69.3, 8);
+
+    // The input interface is a stand-in that delivers what the scene hands it.
+    auto& inputType = installFakeInputs (audio->inputCapture.captureDeviceManager);
 
     audio->prepareToPlay (blockSize, sampleRate);
     switchEverythingOn();
+    inputDevice = inputType.current;
 }
 
 FullGraphScene::~FullGraphScene() = default;
@@ -149,7 +182,58 @@ void FullGraphScene::switchEverythingOn()
     e.cueDeck[0].store (true);
     e.cuePreview.store (true);
 
+    // The microphone through everything it has, and both lines into deck 1.
+    e.inputs.micChannel.store (4);
+    e.inputs.gateOn.store (true);
+    e.inputs.hpfOn.store (true);
+    e.setMicHighPassHz (110.0f);
+    e.feedbackKiller.enabled.store (true);
+    e.micEcho.enabled.store (true);
+    e.inputs.micDelaySendOn.store (true);
+    e.inputs.micDelaySend.store (0.4f);
+    e.inputs.micReverbSendOn.store (true);
+    e.inputs.micReverbSend.store (0.3f);
+    e.selectInputDevice ("Fake Eight");
+    e.setMicEnabled (true);
+    e.setLine1Enabled (true);
+    e.setLine2Enabled (true);
+
+    // The master, and the three stems, to files.
+    e.masterRecorder.start (folder.file ("master.wav").getFullPathName(), 0, rate);
+    for (int i = 0; i < 3; ++i)
+        e.stemRecorders[i].start (folder.file ("stem" + juce::String (i) + ".wav").getFullPathName(), 0, rate);
+
     e.masterVolume.store (0.9f);
+}
+
+void FullGraphScene::deliverInput (int numSamples)
+{
+    if (inputDevice == nullptr)
+        return;
+    if (inputRead + numSamples > inputAudio.getNumSamples())
+        inputRead = 0;
+    inputDevice->deliver (inputAudio, inputRead, numSamples);
+    inputRead += numSamples;
+}
+
+void FullGraphScene::feedRadio (int frames)
+{
+    // As the radio thread would: decoded frames into the ring, once three
+    // seconds are buffered the deck may play them.
+    RadioStreamer::Frame chunk[256];
+    for (int done = 0; done < frames;)
+    {
+        const int n = juce::jmin (256, frames - done);
+        for (int i = 0; i < n; ++i)
+        {
+            if (radioRead == radioAudio.getNumSamples())
+                radioRead = 0;
+            chunk[i] = { radioAudio.getSample (0, radioRead), radioAudio.getSample (1, radioRead) };
+            ++radioRead;
+        }
+        audio->radio.ring.push (chunk, (size_t) n);
+        done += n;
+    }
 }
 
 void FullGraphScene::moveParameters (juce::int64 samplePosition)
@@ -279,6 +363,21 @@ void FullGraphScene::onTick (int tick, double s)
     {
         e.deck2Player.loadFile (trackB);
         e.playDeck2();
+    }
+
+    // Deck 1 turns to the radio for two seconds now and then.
+    if (every (11.0, 8.0))
+    {
+        feedRadio ((int) (3.0 * rate));
+        e.radio.audioStarted.store (true);
+        e.radioMode.store (true);
+    }
+    if (e.radioMode.load())
+        feedRadio ((int) (tickSeconds * rate));
+    if (every (11.0, 10.0))
+    {
+        e.radioMode.store (false);
+        e.radio.audioStarted.store (false);
     }
 
     if (every (12.0))

@@ -14,6 +14,8 @@
 // performer's knobs, the shell's timer); renderBlock() is the audio callback.
 namespace vxm::test
 {
+class FakeCaptureDevice;
+
 class FullGraphScene
 {
 public:
@@ -28,6 +30,10 @@ public:
     // it as time advances (each block, or from another thread meanwhile).
     void moveParameters (juce::int64 samplePosition);
 
+    // Input device thread: hands the next numSamples of microphone and line
+    // audio to the engine's capture.
+    void deliverInput (int numSamples);
+
     // Audio thread: renders numSamples (at most the block size) into out.
     void renderBlock (juce::AudioBuffer<float>& out, int numSamples) noexcept
     {
@@ -40,6 +46,7 @@ public:
 private:
     void everyBlock (double seconds);
     void onTick (int tick, double seconds);
+    void feedRadio (int frames);
 
     TempFolder folder;
     std::unique_ptr<AudioEngine> audio;
@@ -47,5 +54,8 @@ private:
     int block;
     int lastTick = -1;
     juce::File trackA, trackB, preview, horn, loop;
+    juce::AudioBuffer<float> inputAudio, radioAudio;
+    FakeCaptureDevice* inputDevice = nullptr;
+    int inputRead = 0, radioRead = 0;
 };
 } // namespace vxm::test
