@@ -6,39 +6,6 @@
 
 namespace
 {
-// Forward real transform of 2P points through a complex one of P points:
-// the even samples go in as real parts, the odd ones as imaginary parts, and
-// the two half spectra are taken apart again with the twiddles W^k.
-void forwardReal (const LinearPhaseBank::SplitFft& fft, const float* twRe, const float* twIm, float* packed,
-                  float* transformed, const float* time, float* spectrum) noexcept
-{
-    const int P = fft.size();
-    float* zr = packed;
-    float* zi = packed + P;
-    for (int k = 0; k < P; ++k)
-    {
-        zr[k] = time[2 * k];
-        zi[k] = time[2 * k + 1];
-    }
-    const float* fr = transformed;
-    const float* fi = transformed + P;
-    fft.perform<false> (zr, zi, transformed, transformed + P);
-
-    float* re = spectrum;
-    float* im = spectrum + P + 1;
-    for (int k = 0; k <= P; ++k)
-    {
-        const int a = k == P ? 0 : k, b = k == 0 ? 0 : P - k;
-        // Even half e = (z + conj m) / 2, odd half o = (z - conj m) / 2i.
-        const float eRe = 0.5f * (fr[a] + fr[b]);
-        const float eIm = 0.5f * (fi[a] - fi[b]);
-        const float oRe = 0.5f * (fi[a] + fi[b]);
-        const float oIm = -0.5f * (fr[a] - fr[b]);
-        re[k] = eRe + twRe[k] * oRe - twIm[k] * oIm;
-        im[k] = eIm + twRe[k] * oIm + twIm[k] * oRe;
-    }
-}
-
 // a += x h over n bins, split complex.
 void multiplyAdd (const float* __restrict xr, const float* __restrict xi, const float* __restrict hr,
                   const float* __restrict hi, float* __restrict ar, float* __restrict ai, int n) noexcept
@@ -50,69 +17,6 @@ void multiplyAdd (const float* __restrict xr, const float* __restrict xi, const 
     }
 }
 } // namespace
-
-//==============================================================================
-void LinearPhaseBank::SplitFft::prepare (int size)
-{
-    n = size;
-    int bits = 0;
-    while ((1 << bits) < n)
-        ++bits;
-    reversed.assign ((size_t) n, 0);
-    for (int i = 0; i < n; ++i)
-    {
-        int r = 0;
-        for (int b = 0; b < bits; ++b)
-            r |= ((i >> b) & 1) << (bits - 1 - b);
-        reversed[(size_t) i] = r;
-    }
-    cosines.assign ((size_t) juce::jmax (1, n), 0.0f);
-    sines.assign ((size_t) juce::jmax (1, n), 0.0f);
-    for (int half = 1, at = 0; half < n; half *= 2)
-        for (int j = 0; j < half; ++j, ++at)
-        {
-            const double angle = -juce::MathConstants<double>::pi * j / half;
-            cosines[(size_t) at] = (float) std::cos (angle);
-            sines[(size_t) at] = (float) std::sin (angle);
-        }
-}
-
-template <bool inverse>
-void LinearPhaseBank::SplitFft::perform (const float* inRe, const float* inIm, float* __restrict outRe,
-                                         float* __restrict outIm) const noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        outRe[i] = inRe[reversed[(size_t) i]];
-        outIm[i] = inIm[reversed[(size_t) i]];
-    }
-
-    for (int half = 1, at = 0; half < n; at += half, half *= 2)
-    {
-        const float* __restrict wr = cosines.data() + at;
-        const float* __restrict wi = sines.data() + at;
-        for (int start = 0; start < n; start += 2 * half)
-        {
-            float* __restrict ar = outRe + start;
-            float* __restrict ai = outIm + start;
-            float* __restrict br = outRe + start + half;
-            float* __restrict bi = outIm + start + half;
-            for (int j = 0; j < half; ++j)
-            {
-                const float s = inverse ? -wi[j] : wi[j];
-                const float tr = br[j] * wr[j] - bi[j] * s;
-                const float ti = br[j] * s + bi[j] * wr[j];
-                br[j] = ar[j] - tr;
-                bi[j] = ai[j] - ti;
-                ar[j] += tr;
-                ai[j] += ti;
-            }
-        }
-    }
-}
-
-template void LinearPhaseBank::SplitFft::perform<false> (const float*, const float*, float*, float*) const noexcept;
-template void LinearPhaseBank::SplitFft::perform<true> (const float*, const float*, float*, float*) const noexcept;
 
 //==============================================================================
 LinearPhaseBank::LinearPhaseBank() = default;
@@ -127,19 +31,8 @@ void LinearPhaseBank::prepare (double sampleRate, int maxBlock, int kernelLength
     segments = S;
     taps = juce::jmax (1, kernelLength);
 
-    fft.prepare (P);
-
-    twiddleRe.assign ((size_t) bins, 0.0f);
-    twiddleIm.assign ((size_t) bins, 0.0f);
-    for (int k = 0; k <= P; ++k)
-    {
-        const double angle = -juce::MathConstants<double>::pi * k / P;
-        twiddleRe[(size_t) k] = (float) std::cos (angle);
-        twiddleIm[(size_t) k] = (float) std::sin (angle);
-    }
-
-    packed.assign ((size_t) (2 * P), 0.0f);
-    transformed.assign ((size_t) (2 * P), 0.0f);
+    fft.prepare (2 * P);
+    fftScratch.assign ((size_t) (4 * P), 0.0f);
     frames.assign ((size_t) (maxChannels * 2 * P), 0.0f);
     history.assign ((size_t) (maxChannels * (S - 1) * 2 * bins), 0.0f);
     inputSpectrum.assign ((size_t) (maxChannels * 2 * bins), 0.0f);
@@ -172,7 +65,7 @@ bool LinearPhaseBank::stageKernels (const std::array<const float*, numKernels>& 
     try
     {
         // The transform is shared with the audio thread; the arrays are not.
-        std::vector<float> in ((size_t) (2 * P)), out ((size_t) (2 * P));
+        std::vector<float> scratch ((size_t) (4 * P));
         std::vector<float> time ((size_t) (2 * P));
         fresh.data.assign ((size_t) (numKernels * segments * 2 * bins), 0.0f);
 
@@ -184,7 +77,7 @@ bool LinearPhaseBank::stageKernels (const std::array<const float*, numKernels>& 
                 const int count = juce::jmin (P, taps - first);
                 std::copy (kernels[(size_t) k] + first, kernels[(size_t) k] + first + count, time.begin());
                 float* spectrum = fresh.data.data() + (size_t) ((k * segments + s) * 2 * bins);
-                forwardReal (fft, twiddleRe.data(), twiddleIm.data(), in.data(), out.data(), time.data(), spectrum);
+                fft.forward (time.data(), spectrum, scratch.data());
             }
     }
     catch (const std::bad_alloc&)
@@ -295,36 +188,6 @@ void LinearPhaseBank::completePartition (int numChannels) noexcept
 }
 
 //==============================================================================
-void LinearPhaseBank::inverseReal (const float* spectrum, float* time) noexcept
-{
-    const int P = partition;
-    const float* re = spectrum;
-    const float* im = spectrum + bins;
-    float* zr = packed.data();
-    float* zi = packed.data() + P;
-    for (int k = 0; k < P; ++k)
-    {
-        // Even half e = (X[k] + conj X[P-k]) / 2, odd half o = (X[k] - conj X[P-k]) / 2 conj W^k.
-        const float aRe = re[k], aIm = im[k];
-        const float bRe = re[P - k], bIm = -im[P - k];
-        const float eRe = 0.5f * (aRe + bRe), eIm = 0.5f * (aIm + bIm);
-        const float dRe = 0.5f * (aRe - bRe), dIm = 0.5f * (aIm - bIm);
-        const float oRe = dRe * twiddleRe[(size_t) k] + dIm * twiddleIm[(size_t) k];
-        const float oIm = dIm * twiddleRe[(size_t) k] - dRe * twiddleIm[(size_t) k];
-        zr[k] = eRe - oIm;
-        zi[k] = eIm + oRe;
-    }
-    float* fr = transformed.data();
-    float* fi = transformed.data() + P;
-    fft.perform<true> (zr, zi, fr, fi);
-    const float scale = 1.0f / (float) P;
-    for (int k = 0; k < P; ++k)
-    {
-        time[2 * k] = fr[k] * scale;
-        time[2 * k + 1] = fi[k] * scale;
-    }
-}
-
 void LinearPhaseBank::renderSlot (const Slot& slot, int ch, int n, const float* weights, float* const* out, int outOffset,
                                   bool mixIn) noexcept
 {
@@ -372,7 +235,7 @@ void LinearPhaseBank::renderSlot (const Slot& slot, int ch, int n, const float* 
             multiplyAdd (x, x + bins, h, h + bins, yr, yi, bins);
         }
 
-        inverseReal (mixedSpectrum.data(), timeScratch.data());
+        fft.inverse (mixedSpectrum.data(), timeScratch.data(), fftScratch.data());
         std::copy (timeScratch.data() + partition + filled, timeScratch.data() + partition + filled + n, dest);
 
         if (mixIn)
@@ -404,8 +267,7 @@ void LinearPhaseBank::processPart (const float* const* input, int numChannels, i
     {
         float* f = frames.data() + (size_t) (ch * 2 * partition);
         std::copy (input[ch] + offset, input[ch] + offset + n, f + partition + filled);
-        forwardReal (fft, twiddleRe.data(), twiddleIm.data(), packed.data(), transformed.data(), f,
-                     inputSpectrum.data() + (size_t) (ch * 2 * bins));
+        fft.forward (f, inputSpectrum.data() + (size_t) (ch * 2 * bins), fftScratch.data());
     }
 
     const bool fadingHere = fading;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/RealFft.h"
 #include "dsp/Realtime.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -52,25 +53,7 @@ public:
     // Audio thread: the same, with each output apart: outputs[kernel][ch].
     void processSeparately (const float* const* input, int numChannels, int n, float* const* const* outputs) noexcept;
 
-    // Radix-2 complex transform on split real and imaginary arrays, out of
-    // place; the inverse is not scaled. Read-only once prepared, so any
-    // thread may run it with arrays of its own.
-    class SplitFft
-    {
-    public:
-        void prepare (int size);
-        int size() const noexcept { return n; }
-        template <bool inverse>
-        void perform (const float* inRe, const float* inIm, float* outRe, float* outIm) const noexcept;
-
-    private:
-        int n = 0;
-        std::vector<int> reversed;
-        std::vector<float> cosines, sines; // per stage, the stage's twiddles in a row
-    };
-
 private:
-
     // One installed kernel set with the part of each output that the older
     // partitions contribute to the current one: [channel][kernel][re | im].
     struct Slot
@@ -91,13 +74,10 @@ private:
     float* tail (Slot& slot, int ch, int kernel) noexcept;
     const float* tail (const Slot& slot, int ch, int kernel) const noexcept;
 
-    // Inverse real transform of 2 x partition points through a complex one of half size.
-    void inverseReal (const float* spectrum, float* time) noexcept;
 
     int partition = 0, bins = 0, segments = 0, taps = 0, filled = 0, newest = 0;
-    SplitFft fft;
-    std::vector<float> twiddleRe, twiddleIm;
-    std::vector<float> packed, transformed; // [re | im] of partition points each
+    vxm::RealFft fft; // 2 x partition points
+    std::vector<float> fftScratch;
 
     std::vector<float> frames;       // [channel][previous partition | current partition]
     std::vector<float> history;      // [channel][older partition, newest first at `newest`][re | im]

@@ -28,7 +28,7 @@ void FeedbackKiller::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
     binHz = (float) sampleRate * (1.0f / (float) fftSize);
-    fft = std::make_unique<juce::dsp::FFT> (fftOrder);
+    fft.prepare (fftSize);
 
     history.fill (0.0f);
     fftData.fill (0.0f);
@@ -57,7 +57,7 @@ void FeedbackKiller::prepare (double newSampleRate)
 
 void FeedbackKiller::process (float* samples, int numSamples) noexcept
 {
-    if (fft == nullptr || samples == nullptr)
+    if (! isReady() || samples == nullptr)
         return;
 
     const int m = mode.load();
@@ -107,15 +107,14 @@ void FeedbackKiller::analyse (float ratio) noexcept
 {
     for (int k = 0; k < fftSize; ++k)
         fftData[(size_t) k] = history[(size_t) ((historyPos + k) & (fftSize - 1))] * window[(size_t) k];
-    std::fill (fftData.begin() + fftSize, fftData.end(), 0.0f);
 
-    fft->performRealOnlyForwardTransform (fftData.data(), false);
+    fft.forward (fftData.data(), spectrum.data(), fftScratch.data());
 
     float sum = 0.0f;
     for (int k = 1; k < fftSize / 2; ++k)
     {
-        const float re = fftData[(size_t) (2 * k)];
-        const float im = fftData[(size_t) (2 * k + 1)];
+        const float re = spectrum[(size_t) k];
+        const float im = spectrum[(size_t) (fftSize / 2 + 1 + k)];
         power[(size_t) k] = re * re + im * im;
         sum += power[(size_t) k];
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/RealFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -36,7 +38,7 @@ public:
 
     // Before the audio callback runs; clears every notch and the analysis.
     void prepare (double newSampleRate);
-    bool isReady() const noexcept { return fft != nullptr; }
+    bool isReady() const noexcept { return fft.size() == fftSize; }
 
     // Audio thread: processes a block of the microphone in place.
     void process (float* samples, int numSamples) noexcept;
@@ -61,9 +63,11 @@ private:
     float binHz = 48000.0f / (float) fftSize;
     int scanLow = 3, scanHigh = 168;
 
-    std::unique_ptr<juce::dsp::FFT> fft;
+    vxm::RealFft fft;
     std::array<float, fftSize> history {};
-    std::array<float, 2 * fftSize> fftData {};
+    std::array<float, fftSize> fftData {};
+    std::array<float, fftSize + 2> spectrum {}; // real parts, then imaginary parts
+    std::array<float, 2 * fftSize> fftScratch {};
     std::array<float, fftSize / 2 + 1> power {};
     std::array<float, fftSize> window {};
     std::array<int, fftSize / 2 + 1> peakCount {};
