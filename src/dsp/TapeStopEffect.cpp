@@ -7,7 +7,7 @@ void TapeStopEffect::prepare (double newSampleRate)
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     ring.setSize (2, juce::jmax (1, (int) (4.0 * sampleRate)));
     ring.clear();
-    ringClear = true;
+    clearAhead = 0;
     writePos = 0;
     readPos = 0.0;
     speed = 1.0;
@@ -32,11 +32,10 @@ void TapeStopEffect::reset() noexcept
     speed = 1.0;
     stopping.store (false);
     stopped.store (false);
-    if (! ringClear)
-    {
-        ring.clear();
-        ringClear = true;
-    }
+    // What the stop plays back is only ever read at or behind the write head
+    // (and one position past it), so silencing ahead of the head reads as a
+    // cleared ring.
+    clearAhead = ring.getNumSamples() - 1;
     writePos = 0;
     readPos = 0.0;
 }
@@ -81,7 +80,6 @@ void TapeStopEffect::process (juce::dsp::AudioBlock<float> block) noexcept
     float* rings[2] = { ring.getWritePointer (0), ring.getWritePointer (1) };
     bool isStopping = stopping.load();
     const double step = speedFactor.load() / sampleRate;
-    ringClear = false;
 
     for (int i = 0; i < n; ++i)
     {
@@ -89,6 +87,12 @@ void TapeStopEffect::process (juce::dsp::AudioBlock<float> block) noexcept
             rings[ch][writePos] = io[ch][i];
         if (++writePos >= length)
             writePos = 0;
+        if (clearAhead > 0)
+        {
+            for (int ch = 0; ch < ring.getNumChannels(); ++ch)
+                ring.getWritePointer (ch)[writePos] = 0.0f;
+            --clearAhead;
+        }
 
         if (isStopping)
         {

@@ -44,5 +44,8 @@ private:
 
     enum : int { resetBit = 1, armBit = 2 };
     std::atomic<int> requests { 0 };
-    bool ringClear = true;
+    // Ring positions ahead of the write head still to be silenced since the
+    // last reset: the head clears one step ahead as it goes, instead of the
+    // whole ring (four seconds) in the block that resets it.
+    int clearAhead = 0;
 };
