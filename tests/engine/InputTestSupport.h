@@ -107,7 +107,7 @@ class FakeCaptureType : public juce::AudioIODeviceType
 public:
     FakeCaptureType()
         : juce::AudioIODeviceType ("Fake"),
-          specs { { "Fake Mono", 1 }, { "Fake Stereo", 2 }, { "Fake Eight", 8 },
+          setups { { "Fake Mono", 1 }, { "Fake Stereo", 2 }, { "Fake Eight", 8 },
                   { "Fake 44k", 2, { 44100.0 } }, { "Fake Broken", 2, { 48000.0 }, true } }
     {
     }
@@ -117,7 +117,7 @@ public:
     {
         juce::StringArray names;
         if (wantInputNames)
-            for (auto& s : specs)
+            for (auto& s : setups)
                 names.add (s.name);
         return names;
     }
@@ -129,7 +129,7 @@ public:
     bool hasSeparateInputsAndOutputs() const override { return true; }
     juce::AudioIODevice* createDevice (const juce::String&, const juce::String& inputName) override
     {
-        for (auto& s : specs)
+        for (auto& s : setups)
             if (s.name == inputName)
                 return new FakeCaptureDevice (*this, s);
         return nullptr;
@@ -140,7 +140,7 @@ public:
     int devicesCreated = 0;
 
 private:
-    std::vector<FakeDeviceSetup> specs;
+    std::vector<FakeDeviceSetup> setups;
 };
 
 inline FakeCaptureDevice::FakeCaptureDevice (FakeCaptureType& t, const FakeDeviceSetup& s)
