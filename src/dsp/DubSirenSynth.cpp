@@ -2,7 +2,9 @@
 
 #include "dsp/FastMath.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -50,6 +52,64 @@ void stepEnvelope (float& env, bool gateOn, float up, float down) noexcept
 float releaseStep (float decaySeconds, double fs) noexcept
 {
     return (float) (1.0 / ((double) juce::jlimit (0.01f, 5.0f, decaySeconds) * fs));
+}
+
+// softClip leaves everything within +-0.95 alone; most samples are.
+float clipOutput (float y) noexcept
+{
+    return std::abs (y) <= 0.95f ? y : DubSirenSynth::softClip (y);
+}
+
+// tanh from one exponential: within a few units of the last place in
+// absolute terms, cheaper than the library's tanh.
+double tanhFromExp (double x) noexcept
+{
+    // Beyond 20 the quotient is 1 in double; the cap keeps exp finite.
+    const double a = std::min (std::abs (x), 20.0);
+    const double e = std::exp (2.0 * a);
+    return std::copysign ((e - 1.0) / (e + 1.0), x);
+}
+
+// The drive stage of the transistor voice sees the same two levels for all
+// but the few samples next to an edge: their tanh is kept, not recomputed.
+struct PlateauTanh
+{
+    double in[2] { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN() };
+    double out[2] {};
+
+    double operator() (double x) noexcept
+    {
+        const int k = x > 0.0 ? 1 : 0;
+        if (x != in[k])
+        {
+            in[k] = x;
+            out[k] = std::tanh (x);
+        }
+        return out[k];
+    }
+};
+
+// The filter's g = 2 sin (pi fc / fs) with the limits gainFor puts on it,
+// but without a library sine where the clamp decides or a series suffices.
+float modulatedGain (double cutoff, double fs) noexcept
+{
+    const double w = pi * juce::jlimit (20.0, 16000.0, cutoff) / fs;
+    double g;
+    if (w <= 0.5)
+    {
+        // Series through w^13: its error stays below 1e-13 here.
+        const double w2 = w * w;
+        g = 2.0 * w * (1.0 - w2 / 6.0 * (1.0 - w2 / 20.0 * (1.0 - w2 / 42.0 * (1.0 - w2 / 72.0 * (1.0 - w2 / 110.0 * (1.0 - w2 / 156.0))))));
+    }
+    else if (w <= pi - 0.5)
+    {
+        g = 0.85; // 2 sin w lies above 0.85 throughout
+    }
+    else
+    {
+        g = 2.0 * std::sin (w);
+    }
+    return (float) juce::jlimit (0.0001, 0.85, g);
 }
 
 void copyToOtherChannels (juce::AudioBuffer<float>& bus, int numSamples) noexcept
@@ -199,6 +259,7 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
     double f = 0.0;
     // The sine LFO by rotation: its rate holds for the block.
     vxm::SineSteps lfoSine (pi * lfoPhase, pi * (rate / fs));
+    vxm::SineSteps wobbleSine (pi * lfo2Phase, pi * (2.0 * wobbleHz / fs));
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -273,7 +334,7 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
         }
 
         if (wobble)
-            target *= std::exp2 (std::sin (pi * lfo2Phase) * wobbleDepth / 12.0);
+            target *= std::exp2 (wobbleSine.next() * wobbleDepth / 12.0);
 
         if (glides)
             glidePitch += glideCoef * (target - glidePitch);
@@ -297,11 +358,15 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
             edge = 1.0 - 2.0 * (t - 0.5) / 0.05;
         else
             edge = -1.0;
-        // The second and third harmonics from the fundamental's sine and cosine.
-        const double s1 = std::sin (twoPi * t), c1 = std::cos (twoPi * t);
+        // The sub runs at half the phase from the same increments, so twice its
+        // angle is the fundamental's: one sine and cosine give all three
+        // partials; the second and third harmonics follow from the fundamental.
+        const double angle = twoPi * subPhase;
+        const double subSine = std::sin (angle), subCosine = std::cos (angle);
+        const double s1 = 2.0 * subSine * subCosine, c1 = 1.0 - 2.0 * subSine * subSine;
         const double h2 = fs * 0.5 > 2.0 * f ? 0.12 * (2.0 * s1 * c1) : 0.0;
         const double h3 = fs * 0.5 > 3.0 * f ? 0.08 * (s1 * (3.0 - 4.0 * s1 * s1)) : 0.0;
-        const double sub = std::sin (twoPi * subPhase) * subLevel;
+        const double sub = subSine * subLevel;
 
         double sum;
         switch (waveNow)
@@ -324,12 +389,12 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
                 break;
         }
 
-        const float z = (float) ((std::tanh (sum * driveGain + driveOffset) - driveOffsetTanh) * 0.6);
+        const float z = (float) ((tanhFromExp (sum * driveGain + driveOffset) - driveOffsetTanh) * 0.6);
 
         float g = fixedG, q = fixedQ;
         if (filterMod)
         {
-            g = StateVariableFilter::gainFor (fc * (1.0 + 2.0 * lfo), fs);
+            g = modulatedGain (fc * (1.0 + 2.0 * lfo), fs);
             q = StateVariableFilter::dampingFor (damping + 1.5 * lfo);
         }
 
@@ -350,7 +415,7 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
         const float voice = svf.process (z, StateVariableFilter::stableGain (g, q), q);
 
         stepEnvelope (envelope, gateOn, attack, release);
-        out[i] = softClip (voice * level * envelope * ampMod);
+        out[i] = clipOutput (voice * level * envelope * ampMod);
 
         oscPhase += f / fs;
         if (oscPhase >= 1.0)
@@ -422,7 +487,7 @@ void DubSirenSynth::renderVx1 (juce::AudioBuffer<float>& bus, int numSamples) no
         for (int i = 0; i < n; ++i)
         {
             stepEnvelope (envelope, gateOn, attack, release);
-            out[done + i] = softClip (vx1.block[i] * level * envelope);
+            out[done + i] = clipOutput (vx1.block[i] * level * envelope);
         }
     }
 
@@ -477,6 +542,7 @@ void DubSirenSynth::renderVx1SubBlock (int numSamples) noexcept
     double wailFactor = std::exp2 ((double) v.wailSpan.getCurrentValue() / 12.0) - 1.0;
     double toneCoef = 1.0 - std::exp (-twoPi * (double) v.tone.getCurrentValue() / fs);
 
+    PlateauTanh driveStage;
     double f = v.lastPitch;
     for (int i = 0; i < numSamples; ++i)
     {
@@ -563,7 +629,7 @@ void DubSirenSynth::renderVx1SubBlock (int numSamples) noexcept
         const double x = v.oscPhase;
         const double pulse = (pw > x ? 1.0 : -1.0) + polyBlep (x, dt) - polyBlep (frac (x - pw), dt);
 
-        const double y = std::tanh ((pulse * 0.8 + 0.07) * (DR * 6.0 + 1.0));
+        const double y = driveStage ((pulse * 0.8 + 0.07) * (DR * 6.0 + 1.0));
 
         v.low200 += (y - v.low200) * v.a200;
         v.high450 = v.a450 * v.high450 + (y - v.previousDrive);
