@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -60,13 +61,62 @@ float clipOutput (float y) noexcept
     return std::abs (y) <= 0.95f ? y : DubSirenSynth::softClip (y);
 }
 
-// tanh from one exponential: within a few units of the last place in
-// absolute terms, cheaper than the library's tanh.
-double tanhFromExp (double x) noexcept
+// sin and cos of 2 pi x for x in [0, 1]: series on the quarter turn around
+// the nearest multiple of pi / 2, within an ulp or so of the library's values
+// but inline and in short chains, so several samples can be in flight at once.
+inline void sinCosOfTurn (double x, double& s, double& c) noexcept
 {
-    // Beyond 20 the quotient is 1 in double; the cap keeps exp finite.
-    const double a = std::min (std::abs (x), 20.0);
-    const double e = std::exp (2.0 * a);
+    const double quarters = 4.0 * x;
+    const int q = (int) (quarters + 0.5);
+    const double r = (quarters - (double) q) * (pi * 0.5);
+    const double u = r * r, u2 = u * u, u4 = u2 * u2;
+    // Through r^15 and r^16: the next terms lie below 5e-17 at pi / 4.
+    const double sp = (-1.0 / 6.0 + u * (1.0 / 120.0)) + u2 * (-1.0 / 5040.0 + u * (1.0 / 362880.0))
+                      + u4 * ((-1.0 / 39916800.0 + u * (1.0 / 6227020800.0)) + u2 * (-1.0 / 1307674368000.0));
+    const double cp = (-0.5 + u * (1.0 / 24.0)) + u2 * (-1.0 / 720.0 + u * (1.0 / 40320.0))
+                      + u4 * ((-1.0 / 3628800.0 + u * (1.0 / 479001600.0)) + u2 * (-1.0 / 87178291200.0 + u * (1.0 / 20922789888000.0)));
+    const double sr = r + r * u * sp;
+    const double cr = 1.0 + u * cp;
+    switch (q & 3)
+    {
+        case 0: s = sr; c = cr; break;
+        case 1: s = cr; c = -sr; break;
+        case 2: s = -sr; c = -cr; break;
+        default: s = -cr; c = sr; break;
+    }
+}
+
+// e^y for 0 <= y <= 40, within an ulp or two: 2^k times a series on the rest.
+inline double expOfNonNegative (double y) noexcept
+{
+    constexpr double log2e = 1.4426950408889634074;
+    // ln 2 in two parts; the first has trailing zeros, so k times it is exact.
+    constexpr double ln2Hi = 6.93147180369123816490e-01, ln2Lo = 1.90821492927058770002e-10;
+    const int k = (int) (y * log2e + 0.5);
+    const double r = (y - k * ln2Hi) - k * ln2Lo;
+    // |r| <= ln 2 / 2: through r^14 the rest lies below 5e-18.
+    const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    constexpr double c[] = { 1.0, 1.0, 1.0 / 2.0, 1.0 / 6.0, 1.0 / 24.0, 1.0 / 120.0, 1.0 / 720.0, 1.0 / 5040.0,
+                             1.0 / 40320.0, 1.0 / 362880.0, 1.0 / 3628800.0, 1.0 / 39916800.0,
+                             1.0 / 479001600.0, 1.0 / 6227020800.0, 1.0 / 87178291200.0 };
+    const double low = ((c[0] + c[1] * r) + r2 * (c[2] + c[3] * r)) + r4 * ((c[4] + c[5] * r) + r2 * (c[6] + c[7] * r));
+    const double high = ((c[8] + c[9] * r) + r2 * (c[10] + c[11] * r)) + r4 * ((c[12] + c[13] * r) + r2 * c[14]);
+    const double p = low + r8 * high;
+    const auto bits = (std::uint64_t) (k + 1023) << 52;
+    double scale;
+    std::memcpy (&scale, &bits, sizeof scale);
+    return p * scale;
+}
+
+// tanh from one exponential, within a few units of the last place in
+// absolute terms.
+inline double tanhOf (double x) noexcept
+{
+    // Beyond 20 the quotient is 1 in double.
+    const double a = std::abs (x);
+    if (! (a < 20.0))
+        return a == a ? std::copysign (1.0, x) : x;
+    const double e = expOfNonNegative (2.0 * a);
     return std::copysign ((e - 1.0) / (e + 1.0), x);
 }
 
@@ -91,15 +141,15 @@ struct PlateauTanh
 
 // The filter's g = 2 sin (pi fc / fs) with the limits gainFor puts on it,
 // but without a library sine where the clamp decides or a series suffices.
-float modulatedGain (double cutoff, double fs) noexcept
+float modulatedGain (double cutoff, double piOverFs) noexcept
 {
-    const double w = pi * juce::jlimit (20.0, 16000.0, cutoff) / fs;
+    const double w = juce::jlimit (20.0, 16000.0, cutoff) * piOverFs;
     double g;
     if (w <= 0.5)
     {
         // Series through w^13: its error stays below 1e-13 here.
         const double w2 = w * w;
-        g = 2.0 * w * (1.0 - w2 / 6.0 * (1.0 - w2 / 20.0 * (1.0 - w2 / 42.0 * (1.0 - w2 / 72.0 * (1.0 - w2 / 110.0 * (1.0 - w2 / 156.0))))));
+        g = 2.0 * w * (1.0 - w2 * (1.0 / 6.0) * (1.0 - w2 * (1.0 / 20.0) * (1.0 - w2 * (1.0 / 42.0) * (1.0 - w2 * (1.0 / 72.0) * (1.0 - w2 * (1.0 / 110.0) * (1.0 - w2 * (1.0 / 156.0)))))));
     }
     else if (w <= pi - 0.5)
     {
@@ -129,16 +179,6 @@ float DubSirenSynth::softClip (float y) noexcept
     return y;
 }
 
-float DubSirenSynth::StateVariableFilter::stableGain (float g, float q) noexcept
-{
-    // The loop turns unstable once g^2 + 2 g q reaches 4; keep a small margin
-    // so a pole never sits on the unit circle.
-    constexpr float limit = 3.96f;
-    if (g * g + 2.0f * g * q <= limit)
-        return g;
-    return std::sqrt (q * q + limit) - q;
-}
-
 float DubSirenSynth::StateVariableFilter::gainFor (double cutoff, double fs) noexcept
 {
     const double g = 2.0 * std::sin (pi * juce::jlimit (20.0, 16000.0, cutoff) / fs);
@@ -148,15 +188,6 @@ float DubSirenSynth::StateVariableFilter::gainFor (double cutoff, double fs) noe
 float DubSirenSynth::StateVariableFilter::dampingFor (double damping) noexcept
 {
     return (float) juce::jlimit (0.1, 2.5, damping);
-}
-
-float DubSirenSynth::StateVariableFilter::process (float x, float g, float q) noexcept
-{
-    const float newBand = band + g * (x - low - q * band);
-    const float newLow = low + g * newBand;
-    band = juce::jlimit (-4.0f, 4.0f, newBand);
-    low = juce::jlimit (-4.0f, 4.0f, newLow);
-    return newLow;
 }
 
 //==============================================================================
@@ -250,179 +281,215 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
     const double glideCoef = glides ? 1.0 - std::exp (-1.0 / (glideTime * fs)) : 1.0;
     const float bendStep = (float) (1.0 / (0.12 * fs));
     const bool tremolo = tremHz > 0.01 && tremAmount > 0.01f;
+    const bool ampLfo = ! tremolo && (flags & destAmp) != 0;
     const bool filterMod = (flags & destFilter) != 0;
+    // Multiplying by these in place of dividing keeps divisions out of the
+    // per-sample chain; the results differ only in the last bit.
+    const double invFs = 1.0 / fs, piOverFs = pi / fs;
+    const double lfoStep = rate * invFs, wobbleStep = 2.0 * wobbleHz * invFs, tremStep = tremHz * invFs;
 
     const float fixedG = StateVariableFilter::gainFor (fc, fs);
     const float fixedQ = StateVariableFilter::dampingFor (damping);
+    const float fixedStableG = StateVariableFilter::stableGain (fixedG, fixedQ);
 
     float* out = bus.getWritePointer (0);
     double f = 0.0;
-    // The sine LFO by rotation: its rate holds for the block.
+    // The sine LFOs by rotation: their rates hold for the block.
     vxm::SineSteps lfoSine (pi * lfoPhase, pi * (rate / fs));
     vxm::SineSteps wobbleSine (pi * lfo2Phase, pi * (2.0 * wobbleHz / fs));
 
-    for (int i = 0; i < numSamples; ++i)
+    // Three passes per chunk: the phases and modulation (a short serial
+    // chain), the waveform and drive (independent per sample, so the costly
+    // part overlaps), then the filter and gains (serial again).
+    constexpr int chunk = 64;
+    double oscAt[chunk], subAt[chunk], dtAt[chunk];
+    double lfoAt[chunk];
+    float ampAt[chunk], driven[chunk];
+    bool h2At[chunk], h3At[chunk];
+
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        lfoPhase += rate / fs;
-        if (lfoPhase >= 2.0)
-            lfoPhase -= 2.0;
-        const double lfoSineNow = lfoSine.next();
-        if (wobbleRuns)
+        const int n = juce::jmin (chunk, numSamples - start);
+
+        for (int i = 0; i < n; ++i)
         {
-            lfo2Phase += 2.0 * wobbleHz / fs;
-            if (lfo2Phase >= 2.0)
-                lfo2Phase -= 2.0;
-        }
-
-        double lfo;
-        switch (lfoShape)
-        {
-            case 3: lfo = lfoPhase < 1.0 ? 1.0 : 0.0; break;
-            case 2: lfo = lfoPhase * 0.5; break;
-            case 1: lfo = lfoPhase < 1.0 ? lfoPhase : 2.0 - lfoPhase; break;
-            default: lfo = 0.5 + 0.5 * lfoSineNow; break;
-        }
-
-        const auto swept = [&] (double u) { return basePitch * (1.0 + u * (span - 1.0)); };
-        double target = basePitch;
-        switch (modeNow)
-        {
-            case 1:
-                bendPos = bend ? juce::jmin (1.0f, bendPos + bendStep) : juce::jmax (0.0f, bendPos - bendStep);
-                target = swept (bendPos);
-                break;
-            case 2:
-            case 3:
-                if ((flags & destPitch) != 0)
-                    target = swept (lfo);
-                break;
-            case 4:
-                if (lfoPhase < 1.0)
-                    target = swept (1.0 - lfoPhase);
-                break;
-            case 5:
-                if (lfoPhase < 1.0)
-                    target = swept (lfoPhase);
-                break;
-            case 6:
-                target = stepTable[stepIndex];
-                if (++stepCounter >= stepLength)
-                {
-                    stepCounter = 0;
-                    stepIndex = (stepIndex + 1) % 8;
-                }
-                break;
-            case 7:
-                if (! riseDone)
-                {
-                    risePos += 1.0 / (2.0 * fs);
-                    // Summing the step leaves a rounding residue: land on 1 at exactly 2 s.
-                    if (risePos >= 1.0 - 1.0e-9)
-                    {
-                        risePos = 1.0;
-                        riseDone = true;
-                    }
-                    target = swept (risePos * risePos);
-                }
-                else
-                {
-                    target = top;
-                }
-                break;
-            default:
-                break;
-        }
-
-        if (wobble)
-            target *= std::exp2 (wobbleSine.next() * wobbleDepth / 12.0);
-
-        if (glides)
-            glidePitch += glideCoef * (target - glidePitch);
-        else
-            glidePitch = target;
-
-        // The drift's angle stays below 0.02: four terms of the series are
-        // the sine to double precision.
-        const double drift = 0.007 * subPhase + 0.013 * oscPhase;
-        const double drift2 = drift * drift;
-        const double driftSine = drift * (1.0 - drift2 / 6.0 * (1.0 - drift2 / 20.0 * (1.0 - drift2 / 42.0)));
-        f = juce::jlimit (20.0, 16000.0, glidePitch * (1.0 + 0.003 * driftSine));
-
-        const double t = oscPhase;
-        double edge;
-        if (t < 0.05)
-            edge = 2.0 * t / 0.05 - 1.0;
-        else if (t < 0.5)
-            edge = 1.0;
-        else if (t < 0.55)
-            edge = 1.0 - 2.0 * (t - 0.5) / 0.05;
-        else
-            edge = -1.0;
-        // The sub runs at half the phase from the same increments, so twice its
-        // angle is the fundamental's: one sine and cosine give all three
-        // partials; the second and third harmonics follow from the fundamental.
-        const double angle = twoPi * subPhase;
-        const double subSine = std::sin (angle), subCosine = std::cos (angle);
-        const double s1 = 2.0 * subSine * subCosine, c1 = 1.0 - 2.0 * subSine * subSine;
-        const double h2 = fs * 0.5 > 2.0 * f ? 0.12 * (2.0 * s1 * c1) : 0.0;
-        const double h3 = fs * 0.5 > 3.0 * f ? 0.08 * (s1 * (3.0 - 4.0 * s1 * s1)) : 0.0;
-        const double sub = subSine * subLevel;
-
-        double sum;
-        switch (waveNow)
-        {
-            case 0:
-                sum = 0.75 * s1 + 0.2 * h2 + 0.1 * h3 + 0.3 * sub;
-                break;
-            case 1:
-                sum = 0.7 * (2.0 * std::abs (2.0 * (t - std::floor (t + 0.5))) - 1.0) + 0.1 * h2 + 0.2 * sub;
-                break;
-            case 2:
+            lfoPhase += lfoStep;
+            if (lfoPhase >= 2.0)
+                lfoPhase -= 2.0;
+            const double lfoSineNow = lfoSine.next();
+            if (wobbleRuns)
             {
-                const double v = frac (t + 0.5);
-                const double saw = 2.0 * v - 1.0 - polyBlep (v, f / fs);
-                sum = 0.5 * saw + 0.15 * edge + 0.15 * h3 + 0.2 * sub;
-                break;
+                lfo2Phase += wobbleStep;
+                if (lfo2Phase >= 2.0)
+                    lfo2Phase -= 2.0;
             }
-            default:
-                sum = 0.6 * edge + 0.1 * h2 + 0.42 * h3 + sub;
-                break;
+
+            double lfo;
+            switch (lfoShape)
+            {
+                case 3: lfo = lfoPhase < 1.0 ? 1.0 : 0.0; break;
+                case 2: lfo = lfoPhase * 0.5; break;
+                case 1: lfo = lfoPhase < 1.0 ? lfoPhase : 2.0 - lfoPhase; break;
+                default: lfo = 0.5 + 0.5 * lfoSineNow; break;
+            }
+
+            const auto swept = [&] (double u) { return basePitch * (1.0 + u * (span - 1.0)); };
+            double target = basePitch;
+            switch (modeNow)
+            {
+                case 1:
+                    bendPos = bend ? juce::jmin (1.0f, bendPos + bendStep) : juce::jmax (0.0f, bendPos - bendStep);
+                    target = swept (bendPos);
+                    break;
+                case 2:
+                case 3:
+                    if ((flags & destPitch) != 0)
+                        target = swept (lfo);
+                    break;
+                case 4:
+                    if (lfoPhase < 1.0)
+                        target = swept (1.0 - lfoPhase);
+                    break;
+                case 5:
+                    if (lfoPhase < 1.0)
+                        target = swept (lfoPhase);
+                    break;
+                case 6:
+                    target = stepTable[stepIndex];
+                    if (++stepCounter >= stepLength)
+                    {
+                        stepCounter = 0;
+                        stepIndex = (stepIndex + 1) % 8;
+                    }
+                    break;
+                case 7:
+                    if (! riseDone)
+                    {
+                        risePos += 1.0 / (2.0 * fs);
+                        // Summing the step leaves a rounding residue: land on 1 at exactly 2 s.
+                        if (risePos >= 1.0 - 1.0e-9)
+                        {
+                            risePos = 1.0;
+                            riseDone = true;
+                        }
+                        target = swept (risePos * risePos);
+                    }
+                    else
+                    {
+                        target = top;
+                    }
+                    break;
+                default:
+                    break;
+            }
+
+            if (wobble)
+                target *= std::exp2 (wobbleSine.next() * wobbleDepth / 12.0);
+
+            if (glides)
+                glidePitch += glideCoef * (target - glidePitch);
+            else
+                glidePitch = target;
+
+            // The drift's angle stays below 0.02: four terms of the series are
+            // the sine to double precision.
+            const double drift = 0.007 * subPhase + 0.013 * oscPhase;
+            const double drift2 = drift * drift;
+            const double driftSine = drift * (1.0 - drift2 * (1.0 / 6.0) * (1.0 - drift2 * (1.0 / 20.0) * (1.0 - drift2 * (1.0 / 42.0))));
+            f = juce::jlimit (20.0, 16000.0, glidePitch * (1.0 + 0.003 * driftSine));
+
+            oscAt[i] = oscPhase;
+            subAt[i] = subPhase;
+            const double dt = f * invFs;
+            dtAt[i] = dt;
+            h2At[i] = fs * 0.5 > 2.0 * f;
+            h3At[i] = fs * 0.5 > 3.0 * f;
+            lfoAt[i] = lfo;
+
+            if (tremolo)
+            {
+                tremPhase += tremStep;
+                if (tremPhase >= 1.0)
+                    tremPhase -= 1.0;
+                ampAt[i] = tremPhase < 0.5 ? 1.0f : 1.0f - tremAmount;
+            }
+
+            oscPhase += dt;
+            if (oscPhase >= 1.0)
+                oscPhase -= 1.0;
+            subPhase += 0.5 * dt;
+            if (subPhase >= 1.0)
+                subPhase -= 1.0;
         }
 
-        const float z = (float) ((tanhFromExp (sum * driveGain + driveOffset) - driveOffsetTanh) * 0.6);
-
-        float g = fixedG, q = fixedQ;
-        if (filterMod)
+        for (int i = 0; i < n; ++i)
         {
-            g = modulatedGain (fc * (1.0 + 2.0 * lfo), fs);
-            q = StateVariableFilter::dampingFor (damping + 1.5 * lfo);
+            const double t = oscAt[i];
+            double edge;
+            if (t < 0.05)
+                edge = t * 40.0 - 1.0;
+            else if (t < 0.5)
+                edge = 1.0;
+            else if (t < 0.55)
+                edge = 1.0 - (t - 0.5) * 40.0;
+            else
+                edge = -1.0;
+            // The sub runs at half the phase from the same increments, so twice
+            // its angle is the fundamental's: one sine and cosine give all
+            // three partials.
+            double subSine, subCosine;
+            sinCosOfTurn (subAt[i], subSine, subCosine);
+            const double s1 = 2.0 * subSine * subCosine, c1 = 1.0 - 2.0 * subSine * subSine;
+            const double h2 = h2At[i] ? 0.12 * (2.0 * s1 * c1) : 0.0;
+            const double h3 = h3At[i] ? 0.08 * (s1 * (3.0 - 4.0 * s1 * s1)) : 0.0;
+            const double sub = subSine * subLevel;
+
+            double sum;
+            switch (waveNow)
+            {
+                case 0:
+                    sum = 0.75 * s1 + 0.2 * h2 + 0.1 * h3 + 0.3 * sub;
+                    break;
+                case 1:
+                    sum = 0.7 * (2.0 * std::abs (2.0 * (t - std::floor (t + 0.5))) - 1.0) + 0.1 * h2 + 0.2 * sub;
+                    break;
+                case 2:
+                {
+                    const double v = frac (t + 0.5);
+                    const double saw = 2.0 * v - 1.0 - polyBlep (v, dtAt[i]);
+                    sum = 0.5 * saw + 0.15 * edge + 0.15 * h3 + 0.2 * sub;
+                    break;
+                }
+                default:
+                    sum = 0.6 * edge + 0.1 * h2 + 0.42 * h3 + sub;
+                    break;
+            }
+
+            driven[i] = (float) ((tanhOf (sum * driveGain + driveOffset) - driveOffsetTanh) * 0.6);
         }
 
-        float a = 1.0f;
-        if (tremolo)
+        for (int i = 0; i < n; ++i)
         {
-            tremPhase += tremHz / fs;
-            if (tremPhase >= 1.0)
-                tremPhase -= 1.0;
-            a = tremPhase < 0.5 ? 1.0f : 1.0f - tremAmount;
+            const double lfo = lfoAt[i];
+            float g = fixedStableG, q = fixedQ;
+            if (filterMod)
+            {
+                q = StateVariableFilter::dampingFor (damping + 1.5 * lfo);
+                g = StateVariableFilter::stableGain (modulatedGain (fc * (1.0 + 2.0 * lfo), piOverFs), q);
+            }
+
+            float a = 1.0f;
+            if (tremolo)
+                a = ampAt[i];
+            else if (ampLfo)
+                a = (float) (1.0 - 0.8 * lfo);
+            ampMod += (a - ampMod) * k300;
+
+            const float voice = svf.process (driven[i], g, q);
+
+            stepEnvelope (envelope, gateOn, attack, release);
+            out[start + i] = clipOutput (voice * level * envelope * ampMod);
         }
-        else if ((flags & destAmp) != 0)
-        {
-            a = (float) (1.0 - 0.8 * lfo);
-        }
-        ampMod += (a - ampMod) * k300;
-
-        const float voice = svf.process (z, StateVariableFilter::stableGain (g, q), q);
-
-        stepEnvelope (envelope, gateOn, attack, release);
-        out[i] = clipOutput (voice * level * envelope * ampMod);
-
-        oscPhase += f / fs;
-        if (oscPhase >= 1.0)
-            oscPhase -= 1.0;
-        subPhase += f / (2.0 * fs);
-        if (subPhase >= 1.0)
-            subPhase -= 1.0;
     }
 
     copyToOtherChannels (bus, numSamples);
@@ -543,6 +610,8 @@ void DubSirenSynth::renderVx1SubBlock (int numSamples) noexcept
     double toneCoef = 1.0 - std::exp (-twoPi * (double) v.tone.getCurrentValue() / fs);
 
     PlateauTanh driveStage;
+    const double invFs = 1.0 / fs;
+    const double wailFallFast = 1.0 / (0.26 * fs), wailFallSlow = 1.0 / (0.65 * fs);
     double f = v.lastPitch;
     for (int i = 0; i < numSamples; ++i)
     {
@@ -558,7 +627,7 @@ void DubSirenSynth::renderVx1SubBlock (int numSamples) noexcept
         if (v.tone.isSmoothing())
             toneCoef = 1.0 - std::exp (-twoPi * (double) v.tone.getNextValue() / fs);
 
-        v.lfoPhase += R / fs;
+        v.lfoPhase += R * invFs;
         if (v.lfoPhase >= 1.0)
             v.lfoPhase -= 1.0;
 
@@ -604,7 +673,7 @@ void DubSirenSynth::renderVx1SubBlock (int numSamples) noexcept
         }
         else
         {
-            v.wail = juce::jmax (0.0, v.wail - 1.0 / ((v.lastWailFast ? 0.26 : 0.65) * fs));
+            v.wail = juce::jmax (0.0, v.wail - (v.lastWailFast ? wailFallFast : wailFallSlow));
         }
 
         f = P * (1.0 + m * depthFactor + v.wail * wailFactor);
@@ -621,7 +690,7 @@ void DubSirenSynth::renderVx1SubBlock (int numSamples) noexcept
         v.chop += (chopTarget - v.chop) * v.chopCoef;
 
         f = juce::jlimit (20.0, 7500.0, f);
-        const double dt = f / fs;
+        const double dt = f * invFs;
         v.oscPhase += dt;
         if (v.oscPhase >= 1.0)
             v.oscPhase -= 1.0;
