@@ -311,25 +311,27 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
     {
         const int n = juce::jmin (chunk, numSamples - start);
 
+        double lfoAngle = lfoPhase, wobbleAngle = lfo2Phase, osc = oscPhase, subOsc = subPhase;
+        double glide = glidePitch, trem = tremPhase;
         for (int i = 0; i < n; ++i)
         {
-            lfoPhase += lfoStep;
-            if (lfoPhase >= 2.0)
-                lfoPhase -= 2.0;
+            lfoAngle += lfoStep;
+            if (lfoAngle >= 2.0)
+                lfoAngle -= 2.0;
             const double lfoSineNow = lfoSine.next();
             if (wobbleRuns)
             {
-                lfo2Phase += wobbleStep;
-                if (lfo2Phase >= 2.0)
-                    lfo2Phase -= 2.0;
+                wobbleAngle += wobbleStep;
+                if (wobbleAngle >= 2.0)
+                    wobbleAngle -= 2.0;
             }
 
             double lfo;
             switch (lfoShape)
             {
-                case 3: lfo = lfoPhase < 1.0 ? 1.0 : 0.0; break;
-                case 2: lfo = lfoPhase * 0.5; break;
-                case 1: lfo = lfoPhase < 1.0 ? lfoPhase : 2.0 - lfoPhase; break;
+                case 3: lfo = lfoAngle < 1.0 ? 1.0 : 0.0; break;
+                case 2: lfo = lfoAngle * 0.5; break;
+                case 1: lfo = lfoAngle < 1.0 ? lfoAngle : 2.0 - lfoAngle; break;
                 default: lfo = 0.5 + 0.5 * lfoSineNow; break;
             }
 
@@ -347,12 +349,12 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
                         target = swept (lfo);
                     break;
                 case 4:
-                    if (lfoPhase < 1.0)
-                        target = swept (1.0 - lfoPhase);
+                    if (lfoAngle < 1.0)
+                        target = swept (1.0 - lfoAngle);
                     break;
                 case 5:
-                    if (lfoPhase < 1.0)
-                        target = swept (lfoPhase);
+                    if (lfoAngle < 1.0)
+                        target = swept (lfoAngle);
                     break;
                 case 6:
                     target = stepTable[stepIndex];
@@ -387,19 +389,19 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
                 target *= std::exp2 (wobbleSine.next() * wobbleDepth / 12.0);
 
             if (glides)
-                glidePitch += glideCoef * (target - glidePitch);
+                glide += glideCoef * (target - glide);
             else
-                glidePitch = target;
+                glide = target;
 
             // The drift's angle stays below 0.02: four terms of the series are
             // the sine to double precision.
-            const double drift = 0.007 * subPhase + 0.013 * oscPhase;
+            const double drift = 0.007 * subOsc + 0.013 * osc;
             const double drift2 = drift * drift;
-            const double driftSine = drift * (1.0 - drift2 * (1.0 / 6.0) * (1.0 - drift2 * (1.0 / 20.0) * (1.0 - drift2 * (1.0 / 42.0))));
-            f = juce::jlimit (20.0, 16000.0, glidePitch * (1.0 + 0.003 * driftSine));
+            const double driftSine = drift + drift * drift2 * (-1.0 / 6.0 + drift2 * (1.0 / 120.0 - drift2 * (1.0 / 5040.0)));
+            f = juce::jlimit (20.0, 16000.0, glide + glide * 0.003 * driftSine);
 
-            oscAt[i] = oscPhase;
-            subAt[i] = subPhase;
+            oscAt[i] = osc;
+            subAt[i] = subOsc;
             const double dt = f * invFs;
             dtAt[i] = dt;
             h2At[i] = fs * 0.5 > 2.0 * f;
@@ -408,19 +410,25 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
 
             if (tremolo)
             {
-                tremPhase += tremStep;
-                if (tremPhase >= 1.0)
-                    tremPhase -= 1.0;
-                ampAt[i] = tremPhase < 0.5 ? 1.0f : 1.0f - tremAmount;
+                trem += tremStep;
+                if (trem >= 1.0)
+                    trem -= 1.0;
+                ampAt[i] = trem < 0.5 ? 1.0f : 1.0f - tremAmount;
             }
 
-            oscPhase += dt;
-            if (oscPhase >= 1.0)
-                oscPhase -= 1.0;
-            subPhase += 0.5 * dt;
-            if (subPhase >= 1.0)
-                subPhase -= 1.0;
+            osc += dt;
+            if (osc >= 1.0)
+                osc -= 1.0;
+            subOsc += 0.5 * dt;
+            if (subOsc >= 1.0)
+                subOsc -= 1.0;
         }
+        lfoPhase = lfoAngle;
+        lfo2Phase = wobbleAngle;
+        oscPhase = osc;
+        subPhase = subOsc;
+        glidePitch = glide;
+        tremPhase = trem;
 
         for (int i = 0; i < n; ++i)
         {
@@ -468,6 +476,8 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
             driven[i] = (float) ((tanhOf (sum * driveGain + driveOffset) - driveOffsetTanh) * 0.6);
         }
 
+        float amp = ampMod, env = envelope;
+        auto filter = svf;
         for (int i = 0; i < n; ++i)
         {
             const double lfo = lfoAt[i];
@@ -483,13 +493,16 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
                 a = ampAt[i];
             else if (ampLfo)
                 a = (float) (1.0 - 0.8 * lfo);
-            ampMod += (a - ampMod) * k300;
+            amp += (a - amp) * k300;
 
-            const float voice = svf.process (driven[i], g, q);
+            const float voice = filter.process (driven[i], g, q);
 
-            stepEnvelope (envelope, gateOn, attack, release);
-            out[start + i] = clipOutput (voice * level * envelope * ampMod);
+            stepEnvelope (env, gateOn, attack, release);
+            out[start + i] = clipOutput (voice * level * env * amp);
         }
+        ampMod = amp;
+        envelope = env;
+        svf = filter;
     }
 
     copyToOtherChannels (bus, numSamples);
