@@ -133,7 +133,7 @@ struct PlateauTanh
         if (x != in[k])
         {
             in[k] = x;
-            out[k] = std::tanh (x);
+            out[k] = tanhOf (x);
         }
         return out[k];
     }
@@ -564,11 +564,13 @@ void DubSirenSynth::renderVx1 (juce::AudioBuffer<float>& bus, int numSamples) no
     {
         const int n = juce::jmin (vx1SubBlock, numSamples - done);
         renderVx1SubBlock (n);
+        float env = envelope;
         for (int i = 0; i < n; ++i)
         {
-            stepEnvelope (envelope, gateOn, attack, release);
-            out[done + i] = clipOutput (vx1.block[i] * level * envelope);
+            stepEnvelope (env, gateOn, attack, release);
+            out[done + i] = clipOutput (vx1.block[i] * level * env);
         }
+        envelope = env;
     }
 
     // The release may end inside this block, and no block follows a silent one.
@@ -622,109 +624,143 @@ void DubSirenSynth::renderVx1SubBlock (int numSamples) noexcept
     double wailFactor = std::exp2 ((double) v.wailSpan.getCurrentValue() / 12.0) - 1.0;
     double toneCoef = 1.0 - std::exp (-twoPi * (double) v.tone.getCurrentValue() / fs);
 
+    // The state in locals while the loop runs, so it stays in registers.
+    double sweepPhase = v.lfoPhase, pulsePhase = v.oscPhase, capacitor = v.capacitor, square = v.square, wail = v.wail;
+    double activity = v.activity, chop = v.chop, riseDive = v.riseDive;
+    double low200 = v.low200, high450 = v.high450, previousDrive = v.previousDrive, toneState = v.toneState, low7k = v.low7k;
+    bool hysteresisHigh = v.hysteresisHigh, lastWailFast = v.lastWailFast;
+    const double a200 = v.a200, a450 = v.a450, a6 = v.a6, squareCoef = v.squareCoef, fastCoef = v.fastCoef;
+    const double slowCoef = v.slowCoef, riseCoef = v.riseCoef, chopCoef = v.chopCoef, coef7k = v.coef7k;
+    auto pitchRamp = v.pitch, rateRamp = v.rate, shapeRamp = v.shape, levelRamp = v.level, driveRamp = v.drive;
+    auto depthRamp = v.depth, wailSpanRamp = v.wailSpan, toneRamp = v.tone;
+    float* const block = v.block;
+
     PlateauTanh driveStage;
     const double invFs = 1.0 / fs;
     const double wailFallFast = 1.0 / (0.26 * fs), wailFallSlow = 1.0 / (0.65 * fs);
     double f = v.lastPitch;
     for (int i = 0; i < numSamples; ++i)
     {
-        const double P = v.pitch.getNextValue();
-        const double R = v.rate.getNextValue();
-        const double H = v.shape.getNextValue();
-        const double LV = v.level.getNextValue();
-        const double DR = v.drive.getNextValue();
-        if (v.depth.isSmoothing())
-            depthFactor = std::exp2 ((double) v.depth.getNextValue() / 12.0) - 1.0;
-        if (v.wailSpan.isSmoothing())
-            wailFactor = std::exp2 ((double) v.wailSpan.getNextValue() / 12.0) - 1.0;
-        if (v.tone.isSmoothing())
-            toneCoef = 1.0 - std::exp (-twoPi * (double) v.tone.getNextValue() / fs);
+        const double P = pitchRamp.getNextValue();
+        const double R = rateRamp.getNextValue();
+        const double H = shapeRamp.getNextValue();
+        const double LV = levelRamp.getNextValue();
+        const double DR = driveRamp.getNextValue();
+        if (depthRamp.isSmoothing())
+            depthFactor = std::exp2 ((double) depthRamp.getNextValue() / 12.0) - 1.0;
+        if (wailSpanRamp.isSmoothing())
+            wailFactor = std::exp2 ((double) wailSpanRamp.getNextValue() / 12.0) - 1.0;
+        if (toneRamp.isSmoothing())
+            toneCoef = 1.0 - std::exp (-twoPi * (double) toneRamp.getNextValue() / fs);
 
-        v.lfoPhase += R * invFs;
-        if (v.lfoPhase >= 1.0)
-            v.lfoPhase -= 1.0;
+        sweepPhase += R * invFs;
+        if (sweepPhase >= 1.0)
+            sweepPhase -= 1.0;
 
         double q;
         if (relaxation)
         {
-            if (v.capacitor > 0.985)
-                v.hysteresisHigh = true;
-            else if (v.capacitor < 0.015)
-                v.hysteresisHigh = false;
-            q = v.hysteresisHigh ? 0.0 : 1.0;
+            if (capacitor > 0.985)
+                hysteresisHigh = true;
+            else if (capacitor < 0.015)
+                hysteresisHigh = false;
+            q = hysteresisHigh ? 0.0 : 1.0;
         }
         else
         {
-            q = v.lfoPhase < 0.5 ? 1.0 : 0.0;
+            q = sweepPhase < 0.5 ? 1.0 : 0.0;
         }
 
-        if (q > v.capacitor)
-            v.capacitor += (q - v.capacitor) * (1.0 - chargeK);
+        if (q > capacitor)
+            capacitor += (q - capacitor) * (1.0 - chargeK);
         else
-            v.capacitor = juce::jmax (v.capacitor - fallStep, q);
+            capacitor = juce::jmax (capacitor - fallStep, q);
 
-        v.square += (q - v.square) * v.squareCoef;
+        square += (q - square) * squareCoef;
 
         double m = 0.0;
         switch (route)
         {
-            case 1: m = chopMode ? 0.0 : v.square; break;
-            case 2: m = v.capacitor; break;
-            case 3: m = 0.5 * (v.capacitor + v.square); break;
+            case 1: m = chopMode ? 0.0 : square; break;
+            case 2: m = capacitor; break;
+            case 3: m = 0.5 * (capacitor + square); break;
             default: break;
         }
 
         if (fast)
         {
-            v.wail += (1.0 - v.wail) * v.fastCoef;
-            v.lastWailFast = true;
+            wail += (1.0 - wail) * fastCoef;
+            lastWailFast = true;
         }
         else if (slow)
         {
-            v.wail += (1.0 - v.wail) * v.slowCoef;
-            v.lastWailFast = false;
+            wail += (1.0 - wail) * slowCoef;
+            lastWailFast = false;
         }
         else
         {
-            v.wail = juce::jmax (0.0, v.wail - (v.lastWailFast ? wailFallFast : wailFallSlow));
+            wail = juce::jmax (0.0, wail - (lastWailFast ? wailFallFast : wailFallSlow));
         }
 
-        f = P * (1.0 + m * depthFactor + v.wail * wailFactor);
+        f = P * (1.0 + m * depthFactor + wail * wailFactor);
 
-        v.riseDive += (riseTarget - v.riseDive) * v.riseCoef;
-        if (std::abs (v.riseDive) > 0.0001)
-            f *= std::exp2 (v.riseDive);
+        riseDive += (riseTarget - riseDive) * riseCoef;
+        if (std::abs (riseDive) > 0.0001)
+            f *= std::exp2 (riseDive);
 
         double pw = route != 0 ? H - 0.18 * (1.0 - m) : H;
         if (chopMode)
             pw = 0.47;
         pw = juce::jlimit (0.08, 0.92, pw);
-        const double chopTarget = v.lfoPhase < H ? 1.0 : 0.0;
-        v.chop += (chopTarget - v.chop) * v.chopCoef;
+        const double chopTarget = sweepPhase < H ? 1.0 : 0.0;
+        chop += (chopTarget - chop) * chopCoef;
 
         f = juce::jlimit (20.0, 7500.0, f);
         const double dt = f * invFs;
-        v.oscPhase += dt;
-        if (v.oscPhase >= 1.0)
-            v.oscPhase -= 1.0;
+        pulsePhase += dt;
+        if (pulsePhase >= 1.0)
+            pulsePhase -= 1.0;
 
-        const double x = v.oscPhase;
+        const double x = pulsePhase;
         const double pulse = (pw > x ? 1.0 : -1.0) + polyBlep (x, dt) - polyBlep (frac (x - pw), dt);
 
         const double y = driveStage ((pulse * 0.8 + 0.07) * (DR * 6.0 + 1.0));
 
-        v.low200 += (y - v.low200) * v.a200;
-        v.high450 = v.a450 * v.high450 + (y - v.previousDrive);
-        v.previousDrive = y;
-        const double body = 0.8 * v.low200 + v.high450;
+        low200 += (y - low200) * a200;
+        high450 = a450 * high450 + (y - previousDrive);
+        previousDrive = y;
+        const double body = 0.8 * low200 + high450;
 
-        v.toneState += (body - v.toneState) * toneCoef;
-        v.low7k += (v.toneState - v.low7k) * v.coef7k;
+        toneState += (body - toneState) * toneCoef;
+        low7k += (toneState - low7k) * coef7k;
 
-        v.activity = activityTarget + (v.activity - activityTarget) * v.a6;
+        activity = activityTarget + (activity - activityTarget) * a6;
 
-        const double chopGain = chopMode ? 0.05 + 0.95 * v.chop : 1.0;
-        v.block[i] = (float) (LV * v.low7k * v.activity * chopGain);
+        const double chopGain = chopMode ? 0.05 + 0.95 * chop : 1.0;
+        block[i] = (float) (LV * low7k * activity * chopGain);
     }
+    v.lfoPhase = sweepPhase;
+    v.oscPhase = pulsePhase;
+    v.capacitor = capacitor;
+    v.square = square;
+    v.wail = wail;
+    v.activity = activity;
+    v.chop = chop;
+    v.riseDive = riseDive;
+    v.low200 = low200;
+    v.high450 = high450;
+    v.previousDrive = previousDrive;
+    v.toneState = toneState;
+    v.low7k = low7k;
+    v.hysteresisHigh = hysteresisHigh;
+    v.lastWailFast = lastWailFast;
+    v.pitch = pitchRamp;
+    v.rate = rateRamp;
+    v.shape = shapeRamp;
+    v.level = levelRamp;
+    v.drive = driveRamp;
+    v.depth = depthRamp;
+    v.wailSpan = wailSpanRamp;
+    v.tone = toneRamp;
     v.lastPitch = f;
 }
