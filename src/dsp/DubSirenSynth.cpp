@@ -86,26 +86,27 @@ inline void sinCosOfTurn (double x, double& s, double& c) noexcept
     }
 }
 
-// e^y for 0 <= y <= 40, within an ulp or two: 2^k times a series on the rest.
+// e^y for 0 <= y <= 40, within an ulp or two: 2^(n / 16) from a table and
+// powers of two, times a short series on the small rest.
 inline double expOfNonNegative (double y) noexcept
 {
+    static constexpr double powers[16] = { 1.0, 1.0442737824274138, 1.0905077326652577, 1.1387886347566916,
+                                           1.189207115002721, 1.241857812073484, 1.2968395546510096, 1.3542555469368927,
+                                           1.4142135623730951, 1.4768261459394993, 1.5422108254079407, 1.6104903319492543,
+                                           1.681792830507429, 1.7562521603732995, 1.8340080864093424, 1.9152065613971474 };
     constexpr double log2e = 1.4426950408889634074;
-    // ln 2 in two parts; the first has trailing zeros, so k times it is exact.
-    constexpr double ln2Hi = 6.93147180369123816490e-01, ln2Lo = 1.90821492927058770002e-10;
-    const int k = (int) (y * log2e + 0.5);
-    const double r = (y - k * ln2Hi) - k * ln2Lo;
-    // |r| <= ln 2 / 2: through r^14 the rest lies below 5e-18.
-    const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
-    constexpr double c[] = { 1.0, 1.0, 1.0 / 2.0, 1.0 / 6.0, 1.0 / 24.0, 1.0 / 120.0, 1.0 / 720.0, 1.0 / 5040.0,
-                             1.0 / 40320.0, 1.0 / 362880.0, 1.0 / 3628800.0, 1.0 / 39916800.0,
-                             1.0 / 479001600.0, 1.0 / 6227020800.0, 1.0 / 87178291200.0 };
-    const double low = ((c[0] + c[1] * r) + r2 * (c[2] + c[3] * r)) + r4 * ((c[4] + c[5] * r) + r2 * (c[6] + c[7] * r));
-    const double high = ((c[8] + c[9] * r) + r2 * (c[10] + c[11] * r)) + r4 * ((c[12] + c[13] * r) + r2 * c[14]);
-    const double p = low + r8 * high;
-    const auto bits = (std::uint64_t) (k + 1023) << 52;
+    // ln 2 / 16 in two parts; the first has trailing zeros, so n times it is exact.
+    constexpr double stepHi = 6.93147180369123816490e-01 / 16.0, stepLo = 1.90821492927058770002e-10 / 16.0;
+    const int n = (int) (y * (16.0 * log2e) + 0.5);
+    const double r = (y - n * stepHi) - n * stepLo;
+    // |r| <= ln 2 / 32: through r^7 the rest lies below 2e-18.
+    const double r2 = r * r, r4 = r2 * r2;
+    const double p = ((1.0 + r) + r2 * (1.0 / 2.0 + r * (1.0 / 6.0)))
+                     + r4 * ((1.0 / 24.0 + r * (1.0 / 120.0)) + r2 * (1.0 / 720.0 + r * (1.0 / 5040.0)));
+    const auto bits = (std::uint64_t) ((n >> 4) + 1023) << 52;
     double scale;
     std::memcpy (&scale, &bits, sizeof scale);
-    return p * scale;
+    return p * (powers[n & 15] * scale);
 }
 
 // tanh from one exponential, within a few units of the last place in
