@@ -86,14 +86,15 @@ inline void sinCosOfTurn (double x, double& s, double& c) noexcept
     }
 }
 
+constexpr double sixteenthPowersOfTwo[16] = { 1.0, 1.0442737824274138, 1.0905077326652577, 1.1387886347566916,
+                                              1.189207115002721, 1.241857812073484, 1.2968395546510096, 1.3542555469368927,
+                                              1.4142135623730951, 1.4768261459394993, 1.5422108254079407, 1.6104903319492543,
+                                              1.681792830507429, 1.7562521603732995, 1.8340080864093424, 1.9152065613971474 };
+
 // e^y for 0 <= y <= 40, within an ulp or two: 2^(n / 16) from a table and
 // powers of two, times a short series on the small rest.
 inline double expOfNonNegative (double y) noexcept
 {
-    static constexpr double powers[16] = { 1.0, 1.0442737824274138, 1.0905077326652577, 1.1387886347566916,
-                                           1.189207115002721, 1.241857812073484, 1.2968395546510096, 1.3542555469368927,
-                                           1.4142135623730951, 1.4768261459394993, 1.5422108254079407, 1.6104903319492543,
-                                           1.681792830507429, 1.7562521603732995, 1.8340080864093424, 1.9152065613971474 };
     constexpr double log2e = 1.4426950408889634074;
     // ln 2 / 16 in two parts; the first has trailing zeros, so n times it is exact.
     constexpr double stepHi = 6.93147180369123816490e-01 / 16.0, stepLo = 1.90821492927058770002e-10 / 16.0;
@@ -106,7 +107,7 @@ inline double expOfNonNegative (double y) noexcept
     const auto bits = (std::uint64_t) ((n >> 4) + 1023) << 52;
     double scale;
     std::memcpy (&scale, &bits, sizeof scale);
-    return p * (powers[n & 15] * scale);
+    return p * (sixteenthPowersOfTwo[n & 15] * scale);
 }
 
 // tanh from one exponential, within a few units of the last place in
@@ -119,6 +120,37 @@ inline double tanhOf (double x) noexcept
         return a == a ? std::copysign (1.0, x) : x;
     const double e = expOfNonNegative (2.0 * a);
     return std::copysign ((e - 1.0) / (e + 1.0), x);
+}
+
+// tanhOf for two values at once: the same operations in the same order, so
+// the same results, in two-lane vectors.
+using DoublePair = double __attribute__ ((vector_size (16)));
+using BitsPair = std::uint64_t __attribute__ ((vector_size (16)));
+using IndexPair = std::int64_t __attribute__ ((vector_size (16)));
+
+inline DoublePair tanhOfPair (DoublePair x) noexcept
+{
+    constexpr std::uint64_t signBit = 0x8000000000000000ull;
+    const auto xBits = (BitsPair) x;
+    const auto absolute = (DoublePair) (xBits & ~signBit);
+    const DoublePair a = absolute < 20.0 ? absolute : DoublePair { 20.0, 20.0 };
+    const DoublePair y = 2.0 * a;
+
+    constexpr double log2e = 1.4426950408889634074;
+    constexpr double stepHi = 6.93147180369123816490e-01 / 16.0, stepLo = 1.90821492927058770002e-10 / 16.0;
+    const DoublePair scaled = y * (16.0 * log2e) + 0.5;
+    const auto n = __builtin_convertvector (scaled, IndexPair);
+    const auto nd = __builtin_convertvector (n, DoublePair);
+    const DoublePair r = (y - nd * stepHi) - nd * stepLo;
+    const DoublePair r2 = r * r, r4 = r2 * r2;
+    const DoublePair p = ((1.0 + r) + r2 * (1.0 / 2.0 + r * (1.0 / 6.0)))
+                         + r4 * ((1.0 / 24.0 + r * (1.0 / 120.0)) + r2 * (1.0 / 720.0 + r * (1.0 / 5040.0)));
+    const auto bits = (((BitsPair) n >> 4) + 1023u) << 52;
+    const DoublePair table { sixteenthPowersOfTwo[n[0] & 15], sixteenthPowersOfTwo[n[1] & 15] };
+    const DoublePair e = p * (table * (DoublePair) bits);
+    const DoublePair t = (e - 1.0) / (e + 1.0);
+    const auto result = (DoublePair) (((BitsPair) t & ~signBit) | (xBits & signBit));
+    return x == x ? result : x;
 }
 
 // The drive stage of the transistor voice sees the same two levels for all
@@ -304,7 +336,7 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
     // part overlaps), then the filter and gains (serial again).
     constexpr int chunk = 64;
     double oscAt[chunk], subAt[chunk], dtAt[chunk];
-    double lfoAt[chunk];
+    double lfoAt[chunk], sumAt[chunk];
     float ampAt[chunk], driven[chunk];
     bool h2At[chunk], h3At[chunk];
 
@@ -474,8 +506,18 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
                     break;
             }
 
-            driven[i] = (float) ((tanhOf (sum * driveGain + driveOffset) - driveOffsetTanh) * 0.6);
+            sumAt[i] = sum * driveGain + driveOffset;
         }
+
+        int k = 0;
+        for (; k + 1 < n; k += 2)
+        {
+            const auto t = tanhOfPair (DoublePair { sumAt[k], sumAt[k + 1] });
+            driven[k] = (float) ((t[0] - driveOffsetTanh) * 0.6);
+            driven[k + 1] = (float) ((t[1] - driveOffsetTanh) * 0.6);
+        }
+        if (k < n)
+            driven[k] = (float) ((tanhOf (sumAt[k]) - driveOffsetTanh) * 0.6);
 
         float amp = ampMod, env = envelope;
         auto filter = svf;
