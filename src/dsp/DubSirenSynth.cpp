@@ -61,6 +61,10 @@ float clipOutput (float y) noexcept
     return std::abs (y) <= 0.95f ? y : DubSirenSynth::softClip (y);
 }
 
+using DoublePair = double __attribute__ ((vector_size (16)));
+using BitsPair = std::uint64_t __attribute__ ((vector_size (16)));
+using IndexPair = std::int64_t __attribute__ ((vector_size (16)));
+
 // sin and cos of 2 pi x for x in [0, 1]: series on the quarter turn around
 // the nearest multiple of pi / 2, within an ulp or so of the library's values
 // but inline and in short chains, so several samples can be in flight at once.
@@ -84,6 +88,25 @@ inline void sinCosOfTurn (double x, double& s, double& c) noexcept
         case 2: s = -sr; c = -cr; break;
         default: s = -cr; c = sr; break;
     }
+}
+
+// sinCosOfTurn for two values at once, with the same results.
+inline void sinCosOfTurnPair (DoublePair x, DoublePair& s, DoublePair& c) noexcept
+{
+    const DoublePair quarters = 4.0 * x;
+    const auto q = __builtin_convertvector (quarters + 0.5, IndexPair);
+    const DoublePair r = (quarters - __builtin_convertvector (q, DoublePair)) * (pi * 0.5);
+    const DoublePair u = r * r, u2 = u * u, u4 = u2 * u2;
+    const DoublePair sp = (-1.0 / 6.0 + u * (1.0 / 120.0)) + u2 * (-1.0 / 5040.0 + u * (1.0 / 362880.0))
+                          + u4 * ((-1.0 / 39916800.0 + u * (1.0 / 6227020800.0)) + u2 * (-1.0 / 1307674368000.0));
+    const DoublePair cp = (-0.5 + u * (1.0 / 24.0)) + u2 * (-1.0 / 720.0 + u * (1.0 / 40320.0))
+                          + u4 * ((-1.0 / 3628800.0 + u * (1.0 / 479001600.0)) + u2 * (-1.0 / 87178291200.0 + u * (1.0 / 20922789888000.0)));
+    const DoublePair sr = r + r * u * sp;
+    const DoublePair cr = 1.0 + u * cp;
+    const auto odd = (q & 1) != 0;
+    const DoublePair s0 = odd ? cr : sr, c0 = odd ? sr : cr;
+    s = (q & 2) != 0 ? -s0 : s0;
+    c = ((q + 1) & 2) != 0 ? -c0 : c0;
 }
 
 constexpr double sixteenthPowersOfTwo[16] = { 1.0, 1.0442737824274138, 1.0905077326652577, 1.1387886347566916,
@@ -124,9 +147,6 @@ inline double tanhOf (double x) noexcept
 
 // tanhOf for two values at once: the same operations in the same order, so
 // the same results, in two-lane vectors.
-using DoublePair = double __attribute__ ((vector_size (16)));
-using BitsPair = std::uint64_t __attribute__ ((vector_size (16)));
-using IndexPair = std::int64_t __attribute__ ((vector_size (16)));
 
 inline DoublePair tanhOfPair (DoublePair x) noexcept
 {
@@ -463,6 +483,22 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
         glidePitch = glide;
         tremPhase = trem;
 
+        double subSines[chunk], subCosines[chunk];
+        {
+            int k = 0;
+            for (; k + 1 < n; k += 2)
+            {
+                DoublePair ps, pc;
+                sinCosOfTurnPair (DoublePair { subAt[k], subAt[k + 1] }, ps, pc);
+                subSines[k] = ps[0];
+                subSines[k + 1] = ps[1];
+                subCosines[k] = pc[0];
+                subCosines[k + 1] = pc[1];
+            }
+            if (k < n)
+                sinCosOfTurn (subAt[k], subSines[k], subCosines[k]);
+        }
+
         for (int i = 0; i < n; ++i)
         {
             const double t = oscAt[i];
@@ -478,8 +514,7 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
             // The sub runs at half the phase from the same increments, so twice
             // its angle is the fundamental's: one sine and cosine give all
             // three partials.
-            double subSine, subCosine;
-            sinCosOfTurn (subAt[i], subSine, subCosine);
+            const double subSine = subSines[i], subCosine = subCosines[i];
             const double s1 = 2.0 * subSine * subCosine, c1 = 1.0 - 2.0 * subSine * subSine;
             const double h2 = h2At[i] ? 0.12 * (2.0 * s1 * c1) : 0.0;
             const double h3 = h3At[i] ? 0.08 * (s1 * (3.0 - 4.0 * s1 * s1)) : 0.0;
