@@ -2,7 +2,6 @@
 
 #include "dsp/FastMath.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -61,6 +60,7 @@ float clipOutput (float y) noexcept
     return std::abs (y) <= 0.95f ? y : DubSirenSynth::softClip (y);
 }
 
+// Two-lane vectors, the compiler's own SIMD types.
 using DoublePair = double __attribute__ ((vector_size (16)));
 using BitsPair = std::uint64_t __attribute__ ((vector_size (16)));
 using IndexPair = std::int64_t __attribute__ ((vector_size (16)));
@@ -147,7 +147,6 @@ inline double tanhOf (double x) noexcept
 
 // tanhOf for two values at once: the same operations in the same order, so
 // the same results, in two-lane vectors.
-
 inline DoublePair tanhOfPair (DoublePair x) noexcept
 {
     constexpr std::uint64_t signBit = 0x8000000000000000ull;
@@ -351,9 +350,9 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
     vxm::SineSteps lfoSine (pi * lfoPhase, pi * (rate / fs));
     vxm::SineSteps wobbleSine (pi * lfo2Phase, pi * (2.0 * wobbleHz / fs));
 
-    // Three passes per chunk: the phases and modulation (a short serial
-    // chain), the waveform and drive (independent per sample, so the costly
-    // part overlaps), then the filter and gains (serial again).
+    // Passes per chunk: the phases and modulation (a short serial chain), the
+    // waveform and drive (independent per sample, so their sines and tanh run
+    // two at a time), then the filter and gains (serial again).
     constexpr int chunk = 64;
     double oscAt[chunk], subAt[chunk], dtAt[chunk];
     double lfoAt[chunk], sumAt[chunk];
