@@ -1,6 +1,7 @@
 #include "dsp/EQProcessor.h"
 
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 namespace
@@ -60,6 +61,104 @@ std::array<float, 5> designBand (juce::int32 type, float freqHz, float gainDb, f
     }
 
     return { b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0 };
+}
+
+using Quad = float __attribute__ ((vector_size (16)));
+using Lanes = int __attribute__ ((vector_size (16)));
+
+// Band b of the chain works on sample t - b at step t, with two bands (left
+// and right each) in one vector: no filter step within a step waits on
+// another, so the chain's latency stops setting the pace. Each lane still
+// does exactly the arithmetic of its own filter.
+void runStereoCascade (float* left, float* right, int n, const float* (*coeffs)[2], float (*state)[4],
+                       int count) noexcept
+{
+    constexpr int maxVectors = (EQProcessor::numSlots + 1) / 2;
+    const int vectors = (count + 1) / 2;
+    // An odd count is padded with an identity band (1, 0, 0, 0, 0).
+    const int depth = 2 * vectors;
+    Quad c[maxVectors][5], s1[maxVectors], s2[maxVectors], y[maxVectors];
+    Lanes band[maxVectors];
+    for (int v = 0; v < vectors; ++v)
+    {
+        const int a = 2 * v, b = 2 * v + 1;
+        const bool real = b < count;
+        for (int k = 0; k < 5; ++k)
+        {
+            const float pad = k == 0 ? 1.0f : 0.0f;
+            c[v][k] = Quad { coeffs[a][0][k], coeffs[a][1][k], real ? coeffs[b][0][k] : pad, real ? coeffs[b][1][k] : pad };
+        }
+        s1[v] = Quad { state[a][0], state[a][2], real ? state[b][0] : 0.0f, real ? state[b][2] : 0.0f };
+        s2[v] = Quad { state[a][1], state[a][3], real ? state[b][1] : 0.0f, real ? state[b][3] : 0.0f };
+        y[v] = Quad {};
+        band[v] = Lanes { a, a, b, b };
+    }
+
+    // Each vector takes the previous step's outputs of the band before each
+    // of its lanes; the first band takes the new input sample.
+    auto run = [&] (int t, auto masked) noexcept
+    {
+        for (int v = vectors - 1; v >= 0; --v)
+        {
+            Quad before;
+            if (v > 0)
+                before = y[v - 1];
+            else
+                before = t < n ? Quad { 0.0f, 0.0f, left[t], right[t] } : Quad {};
+            const Quad x = __builtin_shuffle (before, y[v], Lanes { 2, 3, 4, 5 });
+            const Quad out = (x * c[v][0]) + s1[v];
+            const Quad next1 = (x * c[v][1]) - (out * c[v][3]) + s2[v];
+            const Quad next2 = (x * c[v][2]) - (out * c[v][4]);
+            y[v] = out;
+            if constexpr (decltype (masked)::value)
+            {
+                // Outside the block a band's lane keeps its state.
+                const Lanes d = t - band[v];
+                const Lanes on = (d >= 0) & (d < n);
+                s1[v] = (Quad) (((Lanes) next1 & on) | ((Lanes) s1[v] & ~on));
+                s2[v] = (Quad) (((Lanes) next2 & on) | ((Lanes) s2[v] & ~on));
+            }
+            else
+            {
+                s1[v] = next1;
+                s2[v] = next2;
+            }
+        }
+        const int done = t - (depth - 1);
+        if (done >= 0 && done < n)
+        {
+            left[done] = y[vectors - 1][2];
+            right[done] = y[vectors - 1][3];
+        }
+    };
+
+    using Masked = std::true_type;
+    using Full = std::false_type;
+    const int steps = n + depth - 1;
+    const int fullFrom = depth - 1, fullTo = n; // every band inside the block
+    int t = 0;
+    for (; t < juce::jmin (fullFrom, steps); ++t)
+        run (t, Masked {});
+    for (; t < fullTo; ++t)
+        run (t, Full {});
+    for (; t < steps; ++t)
+        run (t, Masked {});
+
+    for (int v = 0; v < vectors; ++v)
+    {
+        const int a = 2 * v, b = 2 * v + 1;
+        state[a][0] = s1[v][0];
+        state[a][1] = s2[v][0];
+        state[a][2] = s1[v][1];
+        state[a][3] = s2[v][1];
+        if (b < count)
+        {
+            state[b][0] = s1[v][2];
+            state[b][1] = s2[v][2];
+            state[b][2] = s1[v][3];
+            state[b][3] = s2[v][3];
+        }
+    }
 }
 } // namespace
 
@@ -213,39 +312,7 @@ void EQProcessor::process (float* const* channels, int numChannels, int startSam
     float* left = channels[0] + startSample;
     float* right = numChannels >= 2 ? channels[1] + startSample : nullptr;
     if (right != nullptr)
-    {
-        // Left and right side by side in one register pair, each lane doing
-        // exactly the arithmetic of its channel's filter.
-        using Pair = float __attribute__ ((vector_size (8)));
-        Pair c[numSlots][5], s1[numSlots], s2[numSlots];
-        for (int b = 0; b < count; ++b)
-        {
-            for (int k = 0; k < 5; ++k)
-                c[b][k] = Pair { coeffs[b][0][k], coeffs[b][1][k] };
-            s1[b] = Pair { state[b][0], state[b][2] };
-            s2[b] = Pair { state[b][1], state[b][3] };
-        }
-        for (int i = 0; i < numSamples; ++i)
-        {
-            Pair x { left[i], right[i] };
-            for (int b = 0; b < count; ++b)
-            {
-                const Pair y = (x * c[b][0]) + s1[b];
-                s1[b] = (x * c[b][1]) - (y * c[b][3]) + s2[b];
-                s2[b] = (x * c[b][2]) - (y * c[b][4]);
-                x = y;
-            }
-            left[i] = x[0];
-            right[i] = x[1];
-        }
-        for (int b = 0; b < count; ++b)
-        {
-            state[b][0] = s1[b][0];
-            state[b][1] = s2[b][0];
-            state[b][2] = s1[b][1];
-            state[b][3] = s2[b][1];
-        }
-    }
+        runStereoCascade (left, right, numSamples, coeffs, state, count);
     else
     {
         for (int i = 0; i < numSamples; ++i)
