@@ -1,11 +1,23 @@
 #include "dsp/LinearPhaseBank.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <utility>
 
 namespace
 {
+using Quad = float __attribute__ ((vector_size (16)));
+
+inline Quad load (const float* p) noexcept
+{
+    Quad q;
+    std::memcpy (&q, p, sizeof (q));
+    return q;
+}
+
+inline void store (float* p, Quad q) noexcept { std::memcpy (p, &q, sizeof (q)); }
+
 // a += x h over n bins, split complex.
 void multiplyAdd (const float* __restrict xr, const float* __restrict xi, const float* __restrict hr,
                   const float* __restrict hi, float* __restrict ar, float* __restrict ai, int n) noexcept
@@ -148,17 +160,54 @@ void LinearPhaseBank::computeTails (Slot& slot, int numChannels) noexcept
 {
     // What partitions already complete add to the next one: the newest with
     // the second kernel segment, the one before with the third, and so on.
+    // Each bin's sum stays in registers over the segments, added up in the
+    // same order as one segment after another.
+    const int older = segments - 1;
+    const size_t stride = (size_t) (2 * bins);
     for (int ch = 0; ch < numChannels; ++ch)
         for (int k = 0; k < numKernels; ++k)
         {
-            float* t = tail (slot, ch, k);
-            std::fill (t, t + 2 * bins, 0.0f);
-            for (int s = 1; s < segments; ++s)
+            float* __restrict tr = tail (slot, ch, k);
+            float* __restrict ti = tr + bins;
+            if (older <= 0)
             {
-                const int ring = ((newest - (s - 1)) % (segments - 1) + (segments - 1)) % (segments - 1);
-                const float* x = history.data() + (size_t) ((ch * (segments - 1) + ring) * 2 * bins);
-                const float* h = segment (slot.spectra, k, s);
-                multiplyAdd (x, x + bins, h, h + bins, t, t + bins, bins);
+                std::fill (tr, tr + stride, 0.0f);
+                continue;
+            }
+            const float* xs = history.data() + (size_t) (ch * older) * stride;
+            const float* h1 = segment (slot.spectra, k, 1);
+            int b = 0;
+            for (; b + 3 < bins; b += 4)
+            {
+                Quad ar {}, ai {};
+                int r = newest;
+                const float* h = h1;
+                for (int s = 1; s < segments; ++s, h += stride)
+                {
+                    const float* x = xs + (size_t) r * stride;
+                    const Quad xr = load (x + b), xi = load (x + bins + b);
+                    const Quad hr = load (h + b), hi = load (h + bins + b);
+                    ar += xr * hr - xi * hi;
+                    ai += xr * hi + xi * hr;
+                    r = r == 0 ? older - 1 : r - 1;
+                }
+                store (tr + b, ar);
+                store (ti + b, ai);
+            }
+            for (; b < bins; ++b)
+            {
+                float ar = 0.0f, ai = 0.0f;
+                int r = newest;
+                const float* h = h1;
+                for (int s = 1; s < segments; ++s, h += stride)
+                {
+                    const float* x = xs + (size_t) r * stride;
+                    ar += x[b] * h[b] - x[bins + b] * h[bins + b];
+                    ai += x[b] * h[bins + b] + x[bins + b] * h[b];
+                    r = r == 0 ? older - 1 : r - 1;
+                }
+                tr[b] = ar;
+                ti[b] = ai;
             }
         }
 }
