@@ -24,6 +24,52 @@ inline void store (float* p, Quad q) noexcept { std::memcpy (p, &q, sizeof (q));
 
 inline Quad reversed4 (Quad q) noexcept { return __builtin_shuffle (q, Lanes { 3, 2, 1, 0 }); }
 
+// Row j of the 4 x 4 block whose columns are a, b, c, d goes to rows[j].
+inline void transposeStore (Quad a, Quad b, Quad c, Quad d, float* const* rows) noexcept
+{
+    const Quad ab01 = __builtin_shuffle (a, b, Lanes { 0, 4, 1, 5 });
+    const Quad ab23 = __builtin_shuffle (a, b, Lanes { 2, 6, 3, 7 });
+    const Quad cd01 = __builtin_shuffle (c, d, Lanes { 0, 4, 1, 5 });
+    const Quad cd23 = __builtin_shuffle (c, d, Lanes { 2, 6, 3, 7 });
+    store (rows[0], __builtin_shuffle (ab01, cd01, Lanes { 0, 1, 4, 5 }));
+    store (rows[1], __builtin_shuffle (ab01, cd01, Lanes { 2, 3, 6, 7 }));
+    store (rows[2], __builtin_shuffle (ab23, cd23, Lanes { 0, 1, 4, 5 }));
+    store (rows[3], __builtin_shuffle (ab23, cd23, Lanes { 2, 3, 6, 7 }));
+}
+
+// Samples of a real signal as complex points: even ones real, odd ones imaginary.
+struct Interleaved
+{
+    const float* time;
+    void fetch (int i, float& r, float& im) const noexcept
+    {
+        r = time[2 * i];
+        im = time[2 * i + 1];
+    }
+    void fetch4 (int i, Quad& r, Quad& im) const noexcept
+    {
+        const Quad lo = load (time + 2 * i), hi = load (time + 2 * i + 4);
+        r = __builtin_shuffle (lo, hi, Lanes { 0, 2, 4, 6 });
+        im = __builtin_shuffle (lo, hi, Lanes { 1, 3, 5, 7 });
+    }
+};
+
+struct Split
+{
+    const float* re;
+    const float* im;
+    void fetch (int i, float& r, float& m) const noexcept
+    {
+        r = re[i];
+        m = im[i];
+    }
+    void fetch4 (int i, Quad& r, Quad& m) const noexcept
+    {
+        r = load (re + i);
+        m = load (im + i);
+    }
+};
+
 // One radix-2 butterfly with twiddle (wr, s); the same arithmetic for
 // scalars and for four butterflies side by side.
 template <typename T>
@@ -75,8 +121,8 @@ void RealFft::prepare (int numPoints)
     }
 }
 
-template <bool inverted, typename Fetch>
-void RealFft::firstStages (Fetch fetch, float* __restrict re, float* __restrict im) const noexcept
+template <bool inverted, typename Source>
+void RealFft::firstStages (const Source& source, float* __restrict re, float* __restrict im) const noexcept
 {
     const int n = half;
     const auto sign = [] (float s) { return inverted ? -s : s; };
@@ -84,28 +130,59 @@ void RealFft::firstStages (Fetch fetch, float* __restrict re, float* __restrict 
     if (n < 4)
     {
         for (int i = 0; i < n; ++i)
-            fetch (reversed[(size_t) i], re[i], im[i]);
+            source.fetch (reversed[(size_t) i], re[i], im[i]);
         butterfly (re[0], im[0], re[1], im[1], w1r, w1i);
         return;
     }
 
     const float w2r0 = cosines[1], w2i0 = sign (sines[1]);
     const float w2r1 = cosines[2], w2i1 = sign (sines[2]);
-    for (int g = 0; g < n; g += 4)
+    const int quarter = n / 4;
+    if (quarter < 4)
     {
-        float r0, i0, r1, i1, r2, i2, r3, i3;
-        fetch (reversed[(size_t) g], r0, i0);
-        fetch (reversed[(size_t) g + 1], r1, i1);
-        fetch (reversed[(size_t) g + 2], r2, i2);
-        fetch (reversed[(size_t) g + 3], r3, i3);
-        butterfly (r0, i0, r1, i1, w1r, w1i);
-        butterfly (r2, i2, r3, i3, w1r, w1i);
-        butterfly (r0, i0, r2, i2, w2r0, w2i0);
-        butterfly (r1, i1, r3, i3, w2r1, w2i1);
-        re[g] = r0; im[g] = i0;
-        re[g + 1] = r1; im[g + 1] = i1;
-        re[g + 2] = r2; im[g + 2] = i2;
-        re[g + 3] = r3; im[g + 3] = i3;
+        for (int g = 0; g < n; g += 4)
+        {
+            float r0, i0, r1, i1, r2, i2, r3, i3;
+            source.fetch (reversed[(size_t) g], r0, i0);
+            source.fetch (reversed[(size_t) g + 1], r1, i1);
+            source.fetch (reversed[(size_t) g + 2], r2, i2);
+            source.fetch (reversed[(size_t) g + 3], r3, i3);
+            butterfly (r0, i0, r1, i1, w1r, w1i);
+            butterfly (r2, i2, r3, i3, w1r, w1i);
+            butterfly (r0, i0, r2, i2, w2r0, w2i0);
+            butterfly (r1, i1, r3, i3, w2r1, w2i1);
+            re[g] = r0; im[g] = i0;
+            re[g + 1] = r1; im[g + 1] = i1;
+            re[g + 2] = r2; im[g + 2] = i2;
+            re[g + 3] = r3; im[g + 3] = i3;
+        }
+        return;
+    }
+
+    // Element e of the group at g comes from reversed[g] + r(e) n/4, r
+    // reversing two bits; the four groups whose sources lie side by side
+    // go through together, one lane each, and are turned back into rows.
+    const auto splat = [] (float w) { return Quad { w, w, w, w }; };
+    const Quad v1r = splat (w1r), v1i = splat (w1i);
+    const Quad v2r0 = splat (w2r0), v2i0 = splat (w2i0);
+    const Quad v2r1 = splat (w2r1), v2i1 = splat (w2i1);
+    for (int m = 0; m < quarter; m += 4)
+    {
+        Quad r0, i0, r1, i1, r2, i2, r3, i3;
+        source.fetch4 (m, r0, i0);
+        source.fetch4 (m + 2 * quarter, r1, i1);
+        source.fetch4 (m + quarter, r2, i2);
+        source.fetch4 (m + 3 * quarter, r3, i3);
+        butterfly (r0, i0, r1, i1, v1r, v1i);
+        butterfly (r2, i2, r3, i3, v1r, v1i);
+        butterfly (r0, i0, r2, i2, v2r0, v2i0);
+        butterfly (r1, i1, r3, i3, v2r1, v2i1);
+
+        const int g = reversed[(size_t) m];
+        float* rowRe[4] = { re + g, re + g + 2 * quarter, re + g + quarter, re + g + 3 * quarter };
+        float* rowIm[4] = { im + g, im + g + 2 * quarter, im + g + quarter, im + g + 3 * quarter };
+        transposeStore (r0, r1, r2, r3, rowRe);
+        transposeStore (i0, i1, i2, i3, rowIm);
     }
 }
 
@@ -171,12 +248,7 @@ void RealFft::forward (const float* time, float* spectrum, float* scratch) const
     const int P = half;
     float* __restrict fr = scratch;
     float* __restrict fi = scratch + P;
-    firstStages<false> ([time] (int from, float& r, float& i)
-                        {
-                            r = time[2 * from];
-                            i = time[2 * from + 1];
-                        },
-                        fr, fi);
+    firstStages<false> (Interleaved { time }, fr, fi);
     complexTransform<false> (fr, fi);
 
     float* __restrict re = spectrum;
@@ -250,12 +322,7 @@ void RealFft::inverse (const float* spectrum, float* time, float* scratch) const
         fi[k] = eIm + oRe;
     }
 
-    firstStages<true> ([fr, fi] (int from, float& r, float& i)
-                       {
-                           r = fr[from];
-                           i = fi[from];
-                       },
-                       zr, zi);
+    firstStages<true> (Split { fr, fi }, zr, zi);
     complexTransform<true> (zr, zi);
 
     const float scale = 1.0f / (float) P;

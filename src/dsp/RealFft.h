@@ -27,8 +27,8 @@ private:
     void complexTransform (float* re, float* im) const noexcept;
     // The first two stages of the transform, gathering the input in
     // bit-reversed order as they go.
-    template <bool inverted, typename Fetch>
-    void firstStages (Fetch fetch, float* re, float* im) const noexcept;
+    template <bool inverted, typename Source>
+    void firstStages (const Source& source, float* re, float* im) const noexcept;
 
     int points = 0, half = 0;
     std::vector<int> reversed;
