@@ -20,6 +20,10 @@ void DeckPhaser::prepare (double newSampleRate)
 
 namespace
 {
+// Both sides run side by side in the first two lanes of a register (a full
+// one: two-lane vectors make the compiler shuffle them through integer registers).
+using Pair = float __attribute__ ((vector_size (16)));
+
 // The all-pass coefficient for an LFO phase: the sweep spans 200 Hz to
 // 200 x 2^4.13 Hz on a sine.
 float coefficientAt (float phase, float fs) noexcept
@@ -35,6 +39,59 @@ float coefficientAt (float phase, float fs) noexcept
 // The LFO moves the coefficients smoothly (3 Hz at most): they are worked out
 // exactly every few samples and followed in straight lines between.
 constexpr int coefficientStep = 8;
+// Steps whose coefficients are worked out ahead of the samples in one go, so
+// the library calls stay out of the per-sample loop.
+constexpr int stepsAhead = 64;
+
+// Everything the per-sample loop carries, in registers rather than members
+// the output pointers might alias.
+struct Lanes
+{
+    Pair y[8], x0, fb, prev, leak;
+    float mix, feedback;
+};
+
+// One run of samples sharing a pair of coefficient end points. The right side
+// runs a quarter cycle ahead of the left.
+template <bool stereo>
+void runStep (Lanes& st, float* left, float* right, int start, int len, Pair from, Pair to, float target, float fadeStep) noexcept
+{
+    for (int w = 0; w < len; ++w)
+    {
+        const int i = start + w;
+        st.mix = st.mix < target ? juce::jmin (target, st.mix + fadeStep) : juce::jmax (target, st.mix - fadeStep);
+        const float along = (float) w / (float) coefficientStep;
+        st.feedback += (0.72f - st.feedback) * 0.001f;
+        const float wet = st.mix * 0.45f;
+        const float dry = 1.0f - wet;
+
+        const Pair a = from + (to - from) * along;
+        const Pair input { left[i], stereo ? right[i] : 0.0f, 0.0f, 0.0f };
+        // The eight stages in closed form: stage s gives B_s + a^s u, where
+        // B_s gathers what the stages held from the sample before. Only the
+        // last multiply-add waits on this sample's input, not eight of them.
+        Pair b[8], power[8];
+        b[0] = st.x0 - a * st.y[0];
+        power[0] = a;
+        for (int s = 1; s < 8; ++s)
+        {
+            b[s] = (st.y[s - 1] - a * st.y[s]) + a * b[s - 1];
+            power[s] = power[s - 1] * a;
+        }
+        const Pair u0 = input + st.feedback * st.fb;
+        st.x0 = u0;
+        for (int s = 0; s < 8; ++s)
+            st.y[s] = b[s] + power[s] * u0;
+        const Pair u = st.y[7];
+        st.leak = st.leak * 0.999f + (u - st.prev);
+        st.prev = u;
+        st.fb = vxm::fastTanhLanes (st.leak);
+        const Pair out = input * dry + u * wet;
+        left[i] = out[0];
+        if (stereo)
+            right[i] = out[1];
+    }
+}
 } // namespace
 
 void DeckPhaser::process (juce::dsp::AudioBlock<float> block) noexcept
@@ -51,54 +108,74 @@ void DeckPhaser::process (juce::dsp::AudioBlock<float> block) noexcept
     const float fadeStep = 1.0f / (0.04f * fs);
     const int n = (int) block.getNumSamples();
     const int numChannels = juce::jmin (2, (int) block.getNumChannels());
-    float* io[2] = { numChannels > 0 ? block.getChannelPointer (0) : nullptr,
-                     numChannels > 1 ? block.getChannelPointer (1) : nullptr };
+    float* left = numChannels > 0 ? block.getChannelPointer (0) : nullptr;
+    float* right = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
 
-    float from[2] {}, to[2] {};
-    for (int i = 0; i < n; ++i)
+    Lanes st;
+    for (int s = 0; s < 8; ++s)
+        st.y[s] = Pair { yState[0][s], yState[1][s] };
+    st.x0 = Pair { xState[0][0], xState[1][0] };
+    st.fb = Pair { fbSample[0], fbSample[1] };
+    st.prev = Pair { prevOut[0], prevOut[1] };
+    st.leak = Pair { leakState[0], leakState[1] };
+    st.mix = mix;
+    st.feedback = feedback;
+
+    Pair from {}, ends[stepsAhead];
+    for (int segment = 0; segment < n; segment += coefficientStep * stepsAhead)
     {
-        mix = mix < target ? juce::jmin (target, mix + fadeStep) : juce::jmax (target, mix - fadeStep);
+        const int segmentLength = juce::jmin (coefficientStep * stepsAhead, n - segment);
+        const int steps = (segmentLength + coefficientStep - 1) / coefficientStep;
 
-        // The right side runs a quarter cycle ahead of the left.
-        const int within = i % coefficientStep;
-        if (within == 0)
+        // The LFO first: each step's end coefficients, and the phase moved
+        // on sample by sample as before.
+        for (int k = 0; k < steps; ++k)
         {
+            if (segment == 0 && k == 0)
+                from = Pair { coefficientAt (lfoPhase, fs), coefficientAt (lfoPhase + 0.25f, fs) };
             const float ahead = lfoPhase + (float) coefficientStep * increment;
-            for (int side = 0; side < 2; ++side)
+            const float wrapped = ahead - std::floor (ahead);
+            ends[k] = Pair { coefficientAt (wrapped, fs), coefficientAt (wrapped + 0.25f, fs) };
+            const int len = juce::jmin (coefficientStep, segmentLength - k * coefficientStep);
+            for (int w = 0; w < len; ++w)
             {
-                const float offset = side == 0 ? 0.0f : 0.25f;
-                from[side] = i == 0 ? coefficientAt (lfoPhase + offset, fs) : to[side];
-                to[side] = coefficientAt (ahead - std::floor (ahead) + offset, fs);
+                lfoPhase += increment;
+                if (lfoPhase >= 1.0f)
+                    lfoPhase -= 1.0f;
             }
         }
-        const float along = (float) within / (float) coefficientStep;
 
-        lfoPhase += increment;
-        if (lfoPhase >= 1.0f)
-            lfoPhase -= 1.0f;
-
-        feedback += (0.72f - feedback) * 0.001f;
-        const float wet = mix * 0.45f;
-        const float dry = 1.0f - wet;
-
-        for (int c = 0; c < numChannels; ++c)
+        for (int k = 0; k < steps; ++k)
         {
-            const float a = from[c] + (to[c] - from[c]) * along;
-            const float input = io[c][i];
-            float u = input + feedback * fbSample[c];
-            // Each sample runs through all eight stages and back round the
-            // feedback: the part of a stage that waits on its input comes last.
-            for (int s = 0; s < 8; ++s)
-            {
-                const float y = (xState[c][s] - a * yState[c][s]) + a * u;
-                xState[c][s] = u;
-                yState[c][s] = y;
-                u = y;
-            }
-            leakState[c] = leakState[c] * 0.999f + (u - prevOut[c]);
-            prevOut[c] = u;
-            fbSample[c] = vxm::fastTanh (leakState[c]);
-            io[c][i] = input * dry + u * wet;
+            const int start = segment + k * coefficientStep;
+            const int len = juce::jmin (coefficientStep, n - start);
+            if (numChannels == 2)
+                runStep<true> (st, left, right, start, len, from, ends[k], target, fadeStep);
+            else if (numChannels == 1)
+                runStep<false> (st, left, nullptr, start, len, from, ends[k], target, fadeStep);
+            else
+                for (int w = 0; w < len; ++w)
+                {
+                    st.mix = st.mix < target ? juce::jmin (target, st.mix + fadeStep) : juce::jmax (target, st.mix - fadeStep);
+                    st.feedback += (0.72f - st.feedback) * 0.001f;
+                }
+            from = ends[k];
         }
+    }
+
+    mix = st.mix;
+    feedback = st.feedback;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        xState[c][0] = st.x0[c];
+        for (int s = 0; s < 8; ++s)
+        {
+            yState[c][s] = st.y[s][c];
+            if (s > 0)
+                xState[c][s] = st.y[s - 1][c];
+        }
+        fbSample[c] = st.fb[c];
+        prevOut[c] = st.prev[c];
+        leakState[c] = st.leak[c];
     }
 }

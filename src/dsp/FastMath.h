@@ -44,4 +44,43 @@ struct SineSteps
         return s;
     }
 };
+
+// Two floats side by side (a stereo pair) in one register.
+using FloatPair = float __attribute__ ((vector_size (8)));
+
+// fastTanh for every lane of a float vector at once without a branch or a
+// library call, within 4e-7 of it (relative): the same series near zero,
+// exp(2|x|) from a polynomial beyond.
+template <typename Lanes>
+inline Lanes fastTanhLanes (Lanes x) noexcept
+{
+    using Ints = decltype (x < x);
+    const int signBit = (int) 0x80000000u;
+    const Lanes a = (Lanes) ((Ints) x & ~signBit);
+    // Polynomials split in halves (Estrin) so fewer steps wait on each other.
+    const Lanes x2 = x * x;
+    const Lanes x4 = x2 * x2;
+    const Lanes poly = (-1.0f / 3.0f + x2 * (2.0f / 15.0f)) + x4 * ((-17.0f / 315.0f + x2 * (62.0f / 2835.0f)) + x4 * (-1382.0f / 155925.0f));
+    const Lanes series = x + (x * x2) * poly;
+
+    // exp(z) = 2^k exp(r), |r| <= ln 2 / 2; past z = 18 tanh rounds to 1.
+    Lanes z = 2.0f * a;
+    z = z < 18.0f ? z : Lanes {} + 18.0f;
+    // Adding 1.5 x 2^23 rounds to a whole number and leaves it in the low bits.
+    const Lanes shifted = z * 1.44269504f + 12582912.0f;
+    const Lanes kf = shifted - 12582912.0f;
+    const Ints k = (Ints) shifted - 0x4b400000;
+    const Lanes r = (z - kf * 0.693145751953125f) - kf * 1.42860677e-6f;
+    const Lanes r2 = r * r;
+    const Lanes p = ((1.0f + r) + r2 * (0.5f + r * (1.0f / 6.0f)))
+                    + (r2 * r2) * ((1.0f / 24.0f + r * (1.0f / 120.0f)) + r2 * (1.0f / 720.0f + r * (1.0f / 5040.0f)));
+    const Lanes e = p * (Lanes) ((k + 127) << 23);
+    const Lanes far = (Lanes) ((Ints) ((e - 1.0f) / (e + 1.0f)) | ((Ints) x & signBit));
+    return a < 0.3f ? series : far;
+}
+
+inline FloatPair fastTanh (FloatPair x) noexcept
+{
+    return fastTanhLanes (x);
+}
 } // namespace vxm
