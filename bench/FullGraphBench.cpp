@@ -36,6 +36,7 @@ void fullGraph (benchmark::State& state, int block)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     vxm::test::FullGraphScene scene (rate, block);
+    const AudioThreadPriority priority;
     for (auto _ : state)
         report (state, renderFullGraph (scene, seconds));
 }
@@ -44,6 +45,7 @@ void oneStage (benchmark::State& state, const Stage& stage, int block)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     vxm::test::FullGraphScene scene (rate, block);
+    const AudioThreadPriority priority;
     for (auto _ : state)
         report (state, renderStage (scene, stage, seconds));
 }
