@@ -64,10 +64,10 @@ inline Lanes fastTanhLanes (Lanes x) noexcept
     const Lanes series = x + (x * x2) * poly;
 
     // exp(z) = 2^k exp(r), |r| <= ln 2 / 2; past z = 18 tanh rounds to 1.
-    Lanes z = 2.0f * a;
-    z = z < 18.0f ? z : Lanes {} + 18.0f;
+    const Lanes clamped = a < 9.0f ? a : Lanes {} + 9.0f;
+    const Lanes z = 2.0f * clamped;
     // Adding 1.5 x 2^23 rounds to a whole number and leaves it in the low bits.
-    const Lanes shifted = z * 1.44269504f + 12582912.0f;
+    const Lanes shifted = clamped * (2.0f * 1.44269504f) + 12582912.0f;
     const Lanes kf = shifted - 12582912.0f;
     const Ints k = (Ints) shifted - 0x4b400000;
     const Lanes r = (z - kf * 0.693145751953125f) - kf * 1.42860677e-6f;
