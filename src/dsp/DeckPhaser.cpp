@@ -164,6 +164,7 @@ void runStep (Lanes& st, float* left, float* right, int start, int len, Pair fro
 
 void DeckPhaser::process (juce::dsp::AudioBlock<float> block) noexcept
 {
+    juce::ScopedNoDenormals noDenormals;
     const float target = (on.load() || hold.load()) ? 1.0f : 0.0f;
     if (target == 0.0f && mix <= 0.0001f)
     {

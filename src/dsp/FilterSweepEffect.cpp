@@ -92,6 +92,7 @@ void FilterSweepEffect::design (float cutoff, float resonance, bool isHighpass) 
 
 void FilterSweepEffect::process (juce::dsp::AudioBlock<float> block) noexcept
 {
+    juce::ScopedNoDenormals noDenormals;
     if (! enabled.load())
         return;
 
