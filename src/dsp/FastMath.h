@@ -63,19 +63,21 @@ inline Lanes fastTanhLanes (Lanes x) noexcept
     const Lanes poly = (-1.0f / 3.0f + x2 * (2.0f / 15.0f)) + x4 * ((-17.0f / 315.0f + x2 * (62.0f / 2835.0f)) + x4 * (-1382.0f / 155925.0f));
     const Lanes series = x + (x * x2) * poly;
 
-    // exp(z) = 2^k exp(r), |r| <= ln 2 / 2; past z = 18 tanh rounds to 1.
-    const Lanes clamped = a < 9.0f ? a : Lanes {} + 9.0f;
-    const Lanes z = 2.0f * clamped;
+    // exp(2a) = 2^w = 2^k 2^f with w = 2a log2(e), k whole, |f| <= 1/2; past
+    // a = 9 tanh rounds to 1 (and w is too large for the split).
+    const Lanes w = a * (2.0f * 1.44269504f);
     // Adding 1.5 x 2^23 rounds to a whole number and leaves it in the low bits.
-    const Lanes shifted = clamped * (2.0f * 1.44269504f) + 12582912.0f;
+    const Lanes shifted = w + 12582912.0f;
     const Lanes kf = shifted - 12582912.0f;
     const Ints k = (Ints) shifted - 0x4b400000;
-    const Lanes r = (z - kf * 0.693145751953125f) - kf * 1.42860677e-6f;
-    const Lanes r2 = r * r;
-    const Lanes p = ((1.0f + r) + r2 * (0.5f + r * (1.0f / 6.0f)))
-                    + (r2 * r2) * ((1.0f / 24.0f + r * (1.0f / 120.0f)) + r2 * (1.0f / 720.0f + r * (1.0f / 5040.0f)));
+    const Lanes f = w - kf;
+    const Lanes f2 = f * f;
+    // 2^f: the series of e^(f ln 2), coefficients (ln 2)^n / n!.
+    const Lanes p = ((1.0f + f * 0.693147181f) + f2 * (0.240226507f + f * 0.0555041087f))
+                    + (f2 * f2) * ((0.00961812911f + f * 0.00133335581f) + f2 * (1.54035304e-4f + f * 1.52527338e-5f));
     const Lanes e = p * (Lanes) ((k + 127) << 23);
-    const Lanes far = (Lanes) ((Ints) ((e - 1.0f) / (e + 1.0f)) | ((Ints) x & signBit));
+    const Lanes magnitude = a < 9.0f ? (e - 1.0f) / (e + 1.0f) : Lanes {} + 1.0f;
+    const Lanes far = (Lanes) ((Ints) magnitude | ((Ints) x & signBit));
     return a < 0.3f ? series : far;
 }
 
