@@ -162,9 +162,14 @@ void AudioFilePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
     auto startFixed = positionFixed.load();
     double pos = (double) startFixed / positionScale;
 
+    // Samples left in the track for this block: all of them, unless the end
+    // is near (the margin covers the rounding of the summed steps).
     int produced = 0;
-    for (double p = pos; produced < n && p < (double) length; p += step)
-        ++produced;
+    if (pos + step * (double) n + 3.0 < (double) length)
+        produced = n;
+    else
+        for (double p = pos; produced < n && p < (double) length; p += step)
+            ++produced;
 
     const int outChannels = juce::jmin (2, numChannels);
     // Away from the track's ends every neighbour exists: both channels are
