@@ -153,7 +153,9 @@ void runStep (Lanes& st, float* left, float* right, int start, int len, Pair fro
         st.y[7] = u;
         st.leak = st.leak * 0.999f + (u - st.prev);
         st.prev = u;
-        st.fb = vxm::fastTanhLanes (st.leak);
+        // The feedback mostly stays small: the series alone does then.
+        const auto small = (Pair) ((decltype (st.leak < st.leak)) st.leak & 0x7fffffff) < 0.3f;
+        st.fb = small[0] != 0 && small[1] != 0 ? vxm::tanhSeriesLanes (st.leak) : vxm::fastTanhLanes (st.leak);
         const Pair out = input * dry + u * wet;
         left[i] = out[0];
         if (stereo)

@@ -48,6 +48,17 @@ struct SineSteps
 // Two floats side by side (a stereo pair) in one register.
 using FloatPair = float __attribute__ ((vector_size (8)));
 
+// fastTanh's series (its branch below 0.3) for every lane of a float vector,
+// split in halves (Estrin) so fewer steps wait on each other.
+template <typename Lanes>
+inline Lanes tanhSeriesLanes (Lanes x) noexcept
+{
+    const Lanes x2 = x * x;
+    const Lanes x4 = x2 * x2;
+    const Lanes poly = (-1.0f / 3.0f + x2 * (2.0f / 15.0f)) + x4 * ((-17.0f / 315.0f + x2 * (62.0f / 2835.0f)) + x4 * (-1382.0f / 155925.0f));
+    return x + (x * x2) * poly;
+}
+
 // fastTanh for every lane of a float vector at once without a branch or a
 // library call, within 4e-7 of it (relative): the same series near zero,
 // exp(2|x|) from a polynomial beyond.
@@ -57,11 +68,7 @@ inline Lanes fastTanhLanes (Lanes x) noexcept
     using Ints = decltype (x < x);
     const int signBit = (int) 0x80000000u;
     const Lanes a = (Lanes) ((Ints) x & ~signBit);
-    // Polynomials split in halves (Estrin) so fewer steps wait on each other.
-    const Lanes x2 = x * x;
-    const Lanes x4 = x2 * x2;
-    const Lanes poly = (-1.0f / 3.0f + x2 * (2.0f / 15.0f)) + x4 * ((-17.0f / 315.0f + x2 * (62.0f / 2835.0f)) + x4 * (-1382.0f / 155925.0f));
-    const Lanes series = x + (x * x2) * poly;
+    const Lanes series = tanhSeriesLanes (x);
 
     // exp(2a) = 2^w = 2^k 2^f with w = 2a log2(e), k whole, |f| <= 1/2; past
     // a = 9 tanh rounds to 1 (and w is too large for the split).

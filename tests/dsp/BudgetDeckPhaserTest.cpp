@@ -116,7 +116,6 @@ TEST (BudgetDeckPhaser, SoundsLikeThePlainPerSampleLoop)
             worst = juce::jmax (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
     EXPECT_LT (worst, 1.0e-5f * vxm::test::peak (b, 0));
     EXPECT_FALSE (vxm::test::hasNonFinite (a));
-    printf ("WORST %g\n", worst);
 }
 
 // The two-lane tanh against the one-lane one, across the series, the
@@ -132,7 +131,6 @@ TEST (BudgetDeckPhaser, PairTanhFollowsTheSingleOne)
         worst = juce::jmax (worst, std::abs (t[0] - want) / juce::jmax (want, 1.0e-30f));
     }
     EXPECT_LT (worst, 4.0e-7f);
-    printf ("TANHWORST %g\n", worst);
     const auto far = vxm::fastTanh (vxm::FloatPair { 40.0f, -1.0e30f });
     EXPECT_EQ (far[0], 1.0f);
     EXPECT_EQ (far[1], -1.0f);
