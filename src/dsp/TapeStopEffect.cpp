@@ -140,8 +140,10 @@ void TapeStopEffect::process (juce::dsp::AudioBlock<float> block) noexcept
             }
         }
 
+        // The read position is kept within [0, length) (the speed never goes
+        // below zero), so no remainder needs taking here.
         const int whole = (int) readPos;
-        const int i0 = ((whole % length) + length) % length;
+        const int i0 = whole < length ? whole : 0;
         const int i1 = i0 + 1 < length ? i0 + 1 : 0;
         const double frac = readPos - (double) whole;
         const float gain = gainForSpeed (speed);
