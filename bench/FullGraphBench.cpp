@@ -36,7 +36,6 @@ void fullGraph (benchmark::State& state, int block)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     vxm::test::FullGraphScene scene (rate, block);
-    const AudioThreadPriority priority;
     for (auto _ : state)
         report (state, renderFullGraph (scene, seconds));
 }
@@ -45,7 +44,6 @@ void oneStage (benchmark::State& state, const Stage& stage, int block)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     vxm::test::FullGraphScene scene (rate, block);
-    const AudioThreadPriority priority;
     for (auto _ : state)
         report (state, renderStage (scene, stage, seconds));
 }

@@ -64,10 +64,8 @@ int main (int argc, char** argv)
             return 2;
 
     juce::ScopedJuceInitialiser_GUI juce;
-    const vxm::bench::AudioThreadPriority priority;
 
-    std::printf ("Full mix graph, %.0f Hz, %.0f s rendered per block size, %s\n", rate, seconds,
-                 priority.raised() ? "real-time scheduling" : "normal scheduling (no permission for real-time)");
+    std::printf ("Full mix graph, %.0f Hz, %.0f s rendered per block size\n", rate, seconds);
     printHeader ("block");
     for (int block : blocks)
     {

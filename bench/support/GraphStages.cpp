@@ -1,8 +1,5 @@
 #include "support/GraphStages.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 namespace vxm::bench
 {
 namespace
@@ -88,26 +85,6 @@ const std::vector<Stage>& graphStages()
           } },
     };
     return stages;
-}
-
-AudioThreadPriority::AudioThreadPriority()
-{
-    sched_param old {};
-    if (pthread_getschedparam (pthread_self(), &oldPolicy, &old) != 0)
-        return;
-    oldPriority = old.sched_priority;
-    sched_param wanted {};
-    wanted.sched_priority = juce::jmax (1, sched_get_priority_max (SCHED_FIFO) - 10);
-    isRaised = pthread_setschedparam (pthread_self(), SCHED_FIFO, &wanted) == 0;
-}
-
-AudioThreadPriority::~AudioThreadPriority()
-{
-    if (! isRaised)
-        return;
-    sched_param old {};
-    old.sched_priority = oldPriority;
-    pthread_setschedparam (pthread_self(), oldPolicy, &old);
 }
 
 RenderMeter renderFullGraph (FullGraphScene& scene, double seconds)

@@ -21,22 +21,6 @@ struct Stage
 
 const std::vector<Stage>& graphStages();
 
-// Runs the calling thread under real-time scheduling while it lives, as an
-// audio device's thread runs, so that ordinary loads on the machine do not
-// stretch the blocks' wall time. Without the permission it changes nothing.
-class AudioThreadPriority
-{
-public:
-    AudioThreadPriority();
-    ~AudioThreadPriority();
-    bool raised() const noexcept { return isRaised; }
-
-private:
-    int oldPolicy = 0;
-    int oldPriority = 0;
-    bool isRaised = false;
-};
-
 // Renders seconds of the full graph in blocks of blockSize, moving the
 // parameters between blocks; only the callbacks are timed.
 RenderMeter renderFullGraph (vxm::test::FullGraphScene& scene, double seconds);
