@@ -351,10 +351,18 @@ TEST_F (SamplePlayerTest, LoadingAndTriggeringFromTwoThreadsWhileRenderingStaysC
     float largestStep = 0.0f, largestPeak = 0.0f;
     bool finite = true;
     int blocks = 0;
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 2500.0;
+    // Runs until all three sides have done enough, however loaded the
+    // machine is (a time limit alone left the other threads too few turns).
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto enough = [&]
+    {
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        return elapsed > 30000.0
+            || (elapsed > 1000.0 && loads.load() > 50 && presses.load() > 1000 && blocks > 1000);
+    };
     {
         vxm::test::RealtimeGuard guard;
-        while (juce::Time::getMillisecondCounterHiRes() < end)
+        while (! enough())
         {
             bus.clear();
             if (player.anyPlaying())
