@@ -54,7 +54,10 @@ public:
     const Notch& getNotch (int index) const noexcept { return notches[(size_t) index]; }
 
 private:
-    float processSample (float x, float ratio, float ceiling) noexcept;
+    void runNotches (float* samples, int numSamples, float ceiling) noexcept;
+    void runAllSlots (float* samples, int numSamples, float ceiling) noexcept;
+    template <int numActive>
+    void runNotches (float* samples, int numSamples, float ceiling, Notch* const* active) noexcept;
     void analyse (float ratio) noexcept;
     void trigger (float frequency) noexcept;
     static void design (Notch& n, float frequency) noexcept;

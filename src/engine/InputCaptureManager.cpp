@@ -24,9 +24,8 @@ constexpr int maxExtraBlocks = 4;
 
 InputCaptureManager::InputCaptureManager()
     : ring ((size_t) ringFrames),
-      staging (numCaptureChannels, stagingFrames)
+      staging ((size_t) (stagingFrames + historyFrames))
 {
-    staging.clear();
 }
 
 InputCaptureManager::~InputCaptureManager()
@@ -172,8 +171,8 @@ juce::StringArray InputCaptureManager::getInputDeviceNames()
 void InputCaptureManager::prepareBuffers (int numSamples)
 {
     const int block = juce::jmax (1, numSamples / 4);
-    pulled.setSize (numCaptureChannels, block);
-    pulled.clear();
+    pulledBlock.assign ((size_t) block, Frame {});
+    pulled = nullptr;
     pulledFrames = 0;
     extraFrames = 0;
     resetReader();
@@ -240,21 +239,34 @@ void InputCaptureManager::audioDeviceIOCallbackWithContext (const float* const* 
 }
 
 //==============================================================================
+namespace
+{
+// Eight channels of one frame side by side.
+using Lanes = float __attribute__ ((vector_size (32)));
+} // namespace
+
 void InputCaptureManager::resetReader() noexcept
 {
     stagedFrames = 0;
+    readPos = historyFrames;
     priming = true;
     fillAverage = fillSetpoint = 0.0;
     settleSamples = 0.0;
-    for (auto& interpolator : interpolators)
-        interpolator.reset();
+    resetResampler();
+}
+
+void InputCaptureManager::resetResampler() noexcept
+{
+    // A fresh resampler has looked back on silence.
+    std::fill (staging.begin() + (readPos - historyFrames), staging.begin() + readPos, Frame {});
+    subSamplePos = 1.0;
 }
 
 void InputCaptureManager::discardRing (size_t count) noexcept
 {
     while (count > 0)
     {
-        const auto got = ring.pop (popScratch.data(), juce::jmin (count, (size_t) chunkFrames));
+        const auto got = ring.popWith (count, [] (const Frame*, size_t, size_t) {});
         if (got == 0)
             return;
         framesPopped += got;
@@ -262,30 +274,90 @@ void InputCaptureManager::discardRing (size_t count) noexcept
     }
 }
 
-int InputCaptureManager::topUpStaging (int wanted, int channels) noexcept
+void InputCaptureManager::compactStaging (int wanted) noexcept
 {
+    // Moving the few frames in hand back to the start now and then is cheaper
+    // than shifting them every block.
+    if (readPos <= compactAfter && readPos + wanted <= (int) staging.size())
+        return;
+    std::memmove (staging.data(), staging.data() + (readPos - historyFrames),
+                  sizeof (Frame) * (size_t) (historyFrames + stagedFrames));
+    readPos = historyFrames;
+}
+
+int InputCaptureManager::topUpStaging (int wanted) noexcept
+{
+    compactStaging (wanted);
     while (stagedFrames < wanted)
     {
-        const int room = juce::jmin (chunkFrames, wanted - stagedFrames);
-        const int got = (int) ring.pop (popScratch.data(), (size_t) room);
+        const int got = (int) ring.pop (staging.data() + readPos + stagedFrames, (size_t) (wanted - stagedFrames));
         if (got == 0)
             break;
         framesPopped += (juce::uint64) got;
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            auto* dst = staging.getWritePointer (ch, stagedFrames);
-            for (int i = 0; i < got; ++i)
-                dst[i] = popScratch[(size_t) i].s[ch];
-        }
         stagedFrames += got;
     }
     return stagedFrames;
 }
 
+int InputCaptureManager::resampleFrames (double ratio, double& position, const Frame* window, Frame* output,
+                                         int numOutput) noexcept
+{
+    auto pos = position;
+    int k = 0;
+    for (int i = 0; i < numOutput; ++i)
+    {
+        while (pos >= 1.0)
+        {
+            ++k;
+            pos -= 1.0;
+        }
+
+        // The weights depend on the position only, so all channels share them.
+        const float offset = (float) pos;
+        float c[5];
+        for (int t = 0; t < 5; ++t)
+        {
+            c[t] = 1.0f;
+            for (int j = 0; j < 5; ++j)
+                if (j != t)
+                    c[t] *= ((float) (j - 2) - offset) * (1.0f / (float) (j - t));
+        }
+
+        Lanes sum, x;
+        std::memcpy (&x, window[k].s, sizeof (x));
+        sum = c[0] * x;
+        for (int t = 1; t < 5; ++t)
+        {
+            std::memcpy (&x, window[k + t].s, sizeof (x));
+            sum += c[t] * x;
+        }
+        std::memcpy (output[i].s, &sum, sizeof (sum));
+
+        pos += ratio;
+    }
+    position = pos;
+    return k;
+}
+
+int InputCaptureManager::resample (double ratio, int numSamples) noexcept
+{
+    // At the same rate and on the input's own frames the window's middle
+    // frame comes out unchanged, so the block is read where it lies.
+    if (ratio == 1.0 && subSamplePos == 1.0)
+    {
+        pulled = staging.data() + readPos - 2;
+        return numSamples;
+    }
+
+    pulled = pulledBlock.data();
+    return resampleFrames (ratio, subSamplePos, staging.data() + readPos - historyFrames, pulledBlock.data(),
+                           numSamples);
+}
+
 int InputCaptureManager::pullBlock (int numSamples) noexcept
 {
     pulledFrames = 0;
-    if (numSamples <= 0 || numSamples > pulled.getNumSamples() || ! newData.load())
+    if (numSamples <= 0 || numSamples > (int) pulledBlock.size() || ! newData.load())
         return 0;
 
     const auto generation = streamGeneration.load();
@@ -299,7 +371,7 @@ int InputCaptureManager::pullBlock (int numSamples) noexcept
         resetReader();
     }
 
-    // Only the channels the device has are resampled (a mono one fills two).
+    // Only the channels the device has carry sound (a mono one fills two).
     const int active = activeChannels.load();
     const int channels = active <= 0 ? numCaptureChannels : juce::jlimit (2, numCaptureChannels, active);
 
@@ -319,16 +391,15 @@ int InputCaptureManager::pullBlock (int numSamples) noexcept
     const int target = deviceFrames + most + safetyFrames + extraFrames;
     const int backlog = target + 4 * (deviceFrames + most);
 
-    auto dropOldest = [this, channels] (int count)
+    auto dropOldest = [this] (int count)
     {
         const int fromStaging = juce::jmin (count, stagedFrames);
         if (fromStaging > 0)
         {
-            for (int ch = 0; ch < channels; ++ch)
-            {
-                auto* d = staging.getWritePointer (ch);
-                std::memmove (d, d + fromStaging, sizeof (float) * (size_t) (stagedFrames - fromStaging));
-            }
+            // The resampler keeps looking back on the frames it last used.
+            std::memmove (staging.data() + readPos + fromStaging - historyFrames,
+                          staging.data() + readPos - historyFrames, sizeof (Frame) * (size_t) historyFrames);
+            readPos += fromStaging;
             stagedFrames -= fromStaging;
         }
         discardRing ((size_t) (count - fromStaging));
@@ -344,8 +415,7 @@ int InputCaptureManager::pullBlock (int numSamples) noexcept
         priming = false;
         fillAverage = fillSetpoint = target;
         settleSamples = 0.0;
-        for (auto& interpolator : interpolators)
-            interpolator.reset();
+        resetResampler();
     }
     else if (fill > backlog)
     {
@@ -375,7 +445,7 @@ int InputCaptureManager::pullBlock (int numSamples) noexcept
     const double ratio = base * (1.0 + correction);
 
     const int needed = (int) std::ceil (ratio * numSamples) + 1;
-    if (topUpStaging (needed + 1, channels) < needed)
+    if (topUpStaging (needed + 1) < needed)
     {
         // The device came late: keep a block more in hand from now on.
         underruns.fetch_add (1);
@@ -384,24 +454,15 @@ int InputCaptureManager::pullBlock (int numSamples) noexcept
         return 0;
     }
 
-    int used = 0;
-    for (int ch = 0; ch < channels; ++ch)
-        used = interpolators[ch].process (ratio, staging.getReadPointer (ch), pulled.getWritePointer (ch),
-                                          numSamples, stagedFrames, 0);
-    for (int ch = channels; ch < numCaptureChannels; ++ch)
-        pulled.clear (ch, 0, numSamples);
-
+    // The position never runs more than one frame past the block's span, so
+    // needed frames always cover it.
+    int used = resample (ratio, numSamples);
+    jassert (used <= stagedFrames);
     used = juce::jlimit (0, stagedFrames, used);
-    if (used > 0 && used < stagedFrames)
-    {
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            auto* d = staging.getWritePointer (ch);
-            std::memmove (d, d + used, sizeof (float) * (size_t) (stagedFrames - used));
-        }
-    }
+    readPos += used;
     stagedFrames -= used;
 
+    pulledChannels = channels;
     pulledFrames = numSamples;
     return numSamples;
 }
@@ -417,11 +478,19 @@ bool InputCaptureManager::readChannel (int channel, float* destination, int numS
         return false;
     }
 
-    const int n = juce::jmin (pulledFrames, numSamples, pulled.getNumSamples());
-    if (n <= 0)
+    const int n = juce::jmin (pulledFrames, numSamples);
+    if (n <= 0 || pulled == nullptr)
         return false;
 
-    juce::FloatVectorOperations::copy (destination, pulled.getReadPointer (channel), n);
+    if (channel < pulledChannels)
+    {
+        for (int i = 0; i < n; ++i)
+            destination[i] = pulled[i].s[channel];
+    }
+    else
+    {
+        juce::FloatVectorOperations::clear (destination, n);
+    }
     if (n < numSamples)
         juce::FloatVectorOperations::clear (destination + n, numSamples - n);
     return true;

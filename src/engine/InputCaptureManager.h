@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <vector>
 
 // Captures the microphone and line inputs from their own input device, which
 // may run on another clock, block size and sample rate than the main output.
@@ -74,17 +75,35 @@ public:
     std::atomic<int> underruns { 0 };          // the ring ran dry while flowing
     std::atomic<int> resyncs { 0 };            // the ring was trimmed back after a stall
 
-private:
+    //==========================================================================
+    // One captured frame, every channel side by side.
     struct Frame
     {
         float s[numCaptureChannels];
     };
+    // Input frames the resampler looks back on: its window is five wide.
+    static constexpr int historyFrames = 5;
+
+    // Fourth-order Lagrange resampling of interleaved frames, all channels at
+    // once, stepping as juce::LagrangeInterpolator does. window[0..4] are the
+    // last five frames already used (oldest first), the unused ones follow;
+    // position is the interpolator's place past its newest frame (1 after a
+    // reset). Returns how many new frames it used.
+    static int resampleFrames (double ratio, double& position, const Frame* window, Frame* output,
+                               int numOutput) noexcept;
+
+private:
     static constexpr int chunkFrames = 256;
+    // The read position is moved back to the start once it passes this.
+    static constexpr int compactAfter = 4096;
 
     void detach();
     void resetReader() noexcept;
+    void resetResampler() noexcept;
     void discardRing (size_t count) noexcept;
-    int topUpStaging (int wanted, int channels) noexcept;
+    void compactStaging (int wanted) noexcept;
+    int topUpStaging (int wanted) noexcept;
+    int resample (double ratio, int numSamples) noexcept;
 
     std::atomic<bool> newData { false };
     std::atomic<int> activeChannels { 0 };
@@ -99,13 +118,17 @@ private:
     // Device thread.
     std::array<Frame, chunkFrames> pushScratch {};
 
-    // Engine audio thread.
-    std::array<Frame, chunkFrames> popScratch {};
-    juce::AudioBuffer<float> staging;  // frames taken from the ring, not yet used
+    // Engine audio thread. Staging holds, from readPos - historyFrames, the
+    // frames the resampler last used, then stagedFrames not yet used; frames
+    // stay interleaved so all channels resample side by side.
+    std::vector<Frame> staging;
+    int readPos = historyFrames;
     int stagedFrames = 0;
-    juce::AudioBuffer<float> pulled;   // the engine's current block
+    std::vector<Frame> pulledBlock;       // resampled frames of the current block
+    const Frame* pulled = nullptr;        // the current block: pulledBlock or staging itself
     int pulledFrames = 0;
-    juce::LagrangeInterpolator interpolators[numCaptureChannels];
+    int pulledChannels = 0;               // channels beyond read silence
+    double subSamplePos = 1.0;            // resampler's position past its newest input frame
     juce::uint32 seenGeneration = 0;
     juce::uint64 framesPopped = 0;
     bool priming = true;
