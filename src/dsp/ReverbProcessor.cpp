@@ -13,12 +13,15 @@ namespace
 constexpr double twoPi = 6.283185307179586;
 
 // 32-bit xorshift (13, 17, 5) and a value in -1..1 from its low 24 bits.
+// Multiplying by the reciprocal gives the same floats as dividing by
+// 8388607.5 for every one of the 2^24 inputs, and is cheaper.
 inline float nextNoise (std::uint32_t& state) noexcept
 {
+    constexpr double scale = 1.0 / 8388607.5;
     state ^= state << 13;
     state ^= state >> 17;
     state ^= state << 5;
-    return (float) ((double) (state & 0xFFFFFFu) / 8388607.5 - 1.0);
+    return (float) ((double) (state & 0xFFFFFFu) * scale - 1.0);
 }
 
 inline float onePoleCoefficient (double hz, double rate) noexcept
@@ -99,11 +102,10 @@ void ReverbProcessor::SpringTank::prepare (int numStages, int stageDelay, std::u
     inputLow = toneState = hpPrevIn = 0.0f;
     feedbackSample = 0.0f;
 
-    // A run must not reach the taps it writes: the loop reads at least
-    // baseDelay - modulationDepth behind, and at most that plus the depth.
-    const int behind = (int) std::floor (baseDelay - modulationDepth) - 2;
-    const int ahead = lineLength - 2 - (int) std::ceil (baseDelay + modulationDepth);
-    longestRun = juce::jlimit (0, maxStageDelay, juce::jmin (behind, ahead));
+    // A segment reads all its taps before it writes: no tap may reach a
+    // sample the segment writes, and the loop reads at least
+    // baseDelay - modulationDepth behind.
+    longestSegment = juce::jmax (0, (int) std::floor (baseDelay - modulationDepth) - 2);
     lastCutoffHz = lastDrive = std::numeric_limits<float>::quiet_NaN();
 }
 
@@ -212,30 +214,178 @@ float ReverbProcessor::SpringTank::processSample (float input, float drive, floa
     return tap;
 }
 
-void ReverbProcessor::SpringTank::beginRun (const float* input, const float* drive, const float* feedback,
-                                            const float* cutoffHz, float* out, int run, float* v, float* tone) noexcept
+// Loop-local copies of a tank's state, so that the compiler keeps them in
+// registers while it writes sample arrays.
+struct ReverbProcessor::SpringTank::TapReader
 {
-    // The run's all-pass inputs need the loop's taps, which are older.
-    int w = writeIndex;
-    for (int j = 0; j < run; ++j)
+    explicit TapReader (const SpringTank& t) noexcept
+        : line (t.line.data()), length (t.lineLength), w (t.writeIndex), upper ((float) (t.lineLength - 2)),
+          seed (t.modulationSeed), noise (t.modulationNoise), coef (t.modulationCoef), depth (t.modulationDepth),
+          base (t.baseDelay)
     {
-        tone[j] = toneCoefficientFor (cutoffHz[j]);
-        v[j] = conditionAndExcite (input[j], drive[j]) + feedbackSample;
-        if (++w == lineLength)
+    }
+
+    void storeTo (SpringTank& t) const noexcept
+    {
+        t.modulationSeed = seed;
+        t.modulationNoise = noise;
+    }
+
+    // readTap after the next write.
+    float next() noexcept
+    {
+        if (++w == length)
             w = 0;
-        const float tap = readTap (w);
-        feedbackSample = feedback[j] * tap;
-        out[j] = tap;
+        const float u3 = nextNoise (seed);
+        noise += (u3 - noise) * coef;
+        const float delay = juce::jlimit (1.0f, upper, noise * depth + base);
+        float q = (float) w - delay;
+        if (q < 0.0f)
+            q += (float) length;
+        int i = (int) q;
+        if (i >= length)
+            i -= length;
+        const float f = q - (float) (int) q;
+        const int i1 = i + 1 == length ? 0 : i + 1;
+        return (1.0f - f) * line[i] + f * line[i1];
+    }
+
+    const float* line;
+    int length, w;
+    float upper;
+    std::uint32_t seed;
+    float noise, coef, depth, base;
+};
+
+struct ReverbProcessor::SpringTank::LineWriter
+{
+    explicit LineWriter (SpringTank& t) noexcept
+        : line (t.line.data()), length (t.lineLength), w (t.writeIndex), rate (t.sampleRate), lastCutoff (t.lastCutoffHz),
+          toneCoef (t.toneCoef), tone (t.toneState), hpIn (t.hpPrevIn), hpOut (t.hpPrevOut), hpPole (t.hpPole)
+    {
+    }
+
+    void storeTo (SpringTank& t) const noexcept
+    {
+        t.writeIndex = w;
+        t.lastCutoffHz = lastCutoff;
+        t.toneCoef = toneCoef;
+        t.toneState = tone;
+        t.hpPrevIn = hpIn;
+        t.hpPrevOut = hpOut;
+    }
+
+    // toneCoefficientFor, then writeLine.
+    void put (float v, float cutoffHz) noexcept
+    {
+        if (! (cutoffHz == lastCutoff))
+        {
+            toneCoef = (float) (1.0 - std::exp (-twoPi * (double) cutoffHz / rate));
+            lastCutoff = cutoffHz;
+        }
+        tone += (v - tone) * toneCoef;
+        const float d = tone - hpIn + hpPole * hpOut;
+        hpIn = tone;
+        hpOut = d;
+        line[w] = d;
+        if (++w == length)
+            w = 0;
+    }
+
+    float* line;
+    int length, w;
+    double rate;
+    float lastCutoff, toneCoef, tone, hpIn, hpOut, hpPole;
+};
+
+void ReverbProcessor::SpringTank::excite (const float* input, const float* drive, float* out, int n) noexcept
+{
+    float low = inputLow;
+    float driveIn = lastDrive, driveOut = lastDriveTanh;
+    for (int j = 0; j < n; ++j)
+    {
+        low += (input[j] - low) * inputLowCoef;
+        const float x = input[j] - low;
+        if (! (drive[j] == driveIn))
+        {
+            driveOut = vxm::fastTanh (drive[j]);
+            driveIn = drive[j];
+        }
+        out[j] = vxm::fastTanh (x * drive[j]) / driveOut;
+    }
+    inputLow = low;
+    lastDrive = driveIn;
+    lastDriveTanh = driveOut;
+
+    if (! (thumpEnvelope >= 0.000001f || rattleEnvelope >= 0.000001f))
+    {
+        // The strike adds a zero, which only turns -0 into +0.
+        for (int j = 0; j < n; ++j)
+            out[j] += 0.0f;
+        return;
+    }
+
+    for (int j = 0; j < n; ++j)
+    {
+        float e = 0.0f;
+        if (thumpEnvelope >= 0.000001f || rattleEnvelope >= 0.000001f)
+        {
+            const float u1 = nextNoise (strikeSeed);
+            const float thump = thumpB0 * u1 + thumpB2 * thumpX2 - thumpA1 * thumpY1 - thumpA2 * thumpY2;
+            thumpX2 = thumpX1;
+            thumpX1 = u1;
+            thumpY2 = thumpY1;
+            thumpY1 = thump;
+            const float t = thump * thumpEnvelope;
+            thumpEnvelope *= thumpDecay;
+
+            const float u2 = nextNoise (strikeSeed);
+            rattleLow1 += (u2 - rattleLow1) * rattleLow1Coef;
+            rattleLow2 += (rattleLow1 - rattleLow2) * rattleLow2Coef;
+            const float r = (rattleLow1 - rattleLow2) * rattleEnvelope;
+            rattleEnvelope *= rattleDecay;
+
+            e = (t * 3.0f * 0.8f + r * 0.6f) * strikeLevel;
+        }
+        out[j] += e;
     }
 }
 
-void ReverbProcessor::SpringTank::endRun (const float* v, const float* tone, int run) noexcept
+namespace
 {
-    for (int j = 0; j < run; ++j)
-    {
-        toneCoef = tone[j];
-        writeLine (v[j]);
-    }
+// Bitwise equality, so that matching NaNs (nothing cached yet) count as equal.
+inline bool same (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+} // namespace
+
+bool ReverbProcessor::SpringTank::excitesLike (const SpringTank& o) const noexcept
+{
+    return same (inputLow, o.inputLow) && same (inputLowCoef, o.inputLowCoef) && same (lastDrive, o.lastDrive)
+           && same (lastDriveTanh, o.lastDriveTanh) && same (thumpEnvelope, o.thumpEnvelope)
+           && same (rattleEnvelope, o.rattleEnvelope) && same (strikeLevel, o.strikeLevel) && strikeSeed == o.strikeSeed
+           && same (thumpB0, o.thumpB0) && same (thumpB2, o.thumpB2) && same (thumpA1, o.thumpA1) && same (thumpA2, o.thumpA2)
+           && same (thumpX1, o.thumpX1) && same (thumpX2, o.thumpX2) && same (thumpY1, o.thumpY1) && same (thumpY2, o.thumpY2)
+           && same (thumpDecay, o.thumpDecay) && same (rattleDecay, o.rattleDecay) && same (rattleLow1, o.rattleLow1)
+           && same (rattleLow1Coef, o.rattleLow1Coef) && same (rattleLow2, o.rattleLow2)
+           && same (rattleLow2Coef, o.rattleLow2Coef);
+}
+
+void ReverbProcessor::SpringTank::takeExciterFrom (const SpringTank& o) noexcept
+{
+    inputLow = o.inputLow;
+    lastDrive = o.lastDrive;
+    lastDriveTanh = o.lastDriveTanh;
+    thumpEnvelope = o.thumpEnvelope;
+    rattleEnvelope = o.rattleEnvelope;
+    strikeSeed = o.strikeSeed;
+    thumpX1 = o.thumpX1;
+    thumpX2 = o.thumpX2;
+    thumpY1 = o.thumpY1;
+    thumpY2 = o.thumpY2;
+    rattleLow1 = o.rattleLow1;
+    rattleLow2 = o.rattleLow2;
 }
 
 namespace
@@ -328,45 +478,138 @@ constexpr std::array<ChirpPair, sizeof... (R)> makeChirpTable (std::integer_sequ
 
 // chirpTable[run - 1] renders a run of that many samples.
 constexpr auto chirpTable = makeChirpTable (std::make_integer_sequence<int, longestChirp> {});
+
+// One tank's chirp over a run that stays within its stages' length.
+void chirpOne (Stage* stages, int numStages, int p, const float* g, float* v, int run) noexcept
+{
+    for (int k = 0; k < numStages; ++k)
+    {
+        float* __restrict xs = stages[k].x + p;
+        float* __restrict ys = stages[k].y + p;
+        for (int j = 0; j < run; ++j)
+        {
+            const float o = g[j] * v[j] + xs[j] - g[j] * ys[j];
+            xs[j] = v[j];
+            ys[j] = o;
+            v[j] = o;
+        }
+    }
+}
 } // namespace
+
+template <int N>
+void ReverbProcessor::SpringTank::renderSegment (SpringTank* const* t, const float* input, const float* drive,
+                                                 const float* feedback, const float* dispersion, const float* cutoffHz,
+                                                 float* const* out, int n) noexcept
+{
+    static_assert (N == 1 || N == 2, "one tank or a pair");
+    constexpr auto tanks = (std::size_t) N, longest = (std::size_t) maxSegment;
+
+    // Conditioning and strike, once for tanks in the same state.
+    float condition[tanks][longest];
+    bool shared[tanks] = {};
+    for (int m = 1; m < N; ++m)
+        shared[m] = t[m]->excitesLike (*t[0]);
+    t[0]->excite (input, drive, condition[0], n);
+    for (int m = 1; m < N; ++m)
+    {
+        if (shared[m])
+            t[m]->takeExciterFrom (*t[0]);
+        else
+            t[m]->excite (input, drive, condition[m], n);
+    }
+
+    // The taps: none of them reaches a sample this segment writes.
+    if constexpr (N == 1)
+    {
+        TapReader r (*t[0]);
+        for (int j = 0; j < n; ++j)
+            out[0][j] = r.next();
+        r.storeTo (*t[0]);
+    }
+    else
+    {
+        TapReader a (*t[0]), b (*t[1]);
+        for (int j = 0; j < n; ++j)
+        {
+            out[0][j] = a.next();
+            out[1][j] = b.next();
+        }
+        a.storeTo (*t[0]);
+        b.storeTo (*t[1]);
+    }
+
+    // All-pass inputs: conditioned input plus the previous sample's feedback.
+    float v[tanks][longest];
+    for (int m = 0; m < N; ++m)
+    {
+        const float* c = condition[shared[m] ? 0 : m];
+        const float* tap = out[m];
+        float* vm = v[m];
+        float fb = t[m]->feedbackSample;
+        for (int j = 0; j < n; ++j)
+        {
+            vm[j] = c[j] + fb;
+            fb = feedback[j] * tap[j];
+        }
+        t[m]->feedbackSample = fb;
+    }
+
+    // The chirp, in runs that stay within the stages' length.
+    const int length = t[0]->stages[0].length;
+    int p = t[0]->stagePosition;
+    for (int done = 0; done < n;)
+    {
+        const int run = juce::jmin (n - done, length - p);
+        if constexpr (N == 2)
+            chirpTable[(size_t) (run - 1)] (t[0]->stages, t[1]->stages, t[0]->activeStages, p, dispersion + done,
+                                            v[0] + done, v[1] + done);
+        else
+            chirpOne (t[0]->stages, t[0]->activeStages, p, dispersion + done, v[0] + done, run);
+        p = p + run == length ? 0 : p + run;
+        done += run;
+    }
+    for (int m = 0; m < N; ++m)
+        t[m]->stagePosition = p;
+
+    // Tone, offset blocker and the loop line.
+    if constexpr (N == 1)
+    {
+        LineWriter w (*t[0]);
+        for (int j = 0; j < n; ++j)
+            w.put (v[0][j], cutoffHz[j]);
+        w.storeTo (*t[0]);
+    }
+    else
+    {
+        LineWriter a (*t[0]), b (*t[1]);
+        for (int j = 0; j < n; ++j)
+        {
+            a.put (v[0][j], cutoffHz[j]);
+            b.put (v[1][j], cutoffHz[j]);
+        }
+        a.storeTo (*t[0]);
+        b.storeTo (*t[1]);
+    }
+}
 
 void ReverbProcessor::SpringTank::processBlock (const float* input, const float* drive, const float* feedback,
                                                  const float* dispersion, const float* cutoffHz, float* out, int n) noexcept
 {
-    if (longestRun < 1)
+    if (longestSegment < 1)
     {
         for (int j = 0; j < n; ++j)
             out[j] = processSample (input[j], drive[j], feedback[j], dispersion[j], cutoffHz[j]);
         return;
     }
 
-    float v[maxStageDelay], tone[maxStageDelay];
+    SpringTank* self[1] = { this };
     for (int done = 0; done < n;)
     {
-        const int p = stagePosition;
-        const int run = juce::jmin (n - done, longestRun, stages[0].length - p);
-
-        beginRun (input + done, drive + done, feedback + done, cutoffHz + done, out + done, run, v, tone);
-
-        // The chirp, one stage over the whole run at a time.
-        const float* g = dispersion + done;
-        for (int k = 0; k < activeStages; ++k)
-        {
-            auto& s = stages[k];
-            float* __restrict xs = s.x + p;
-            float* __restrict ys = s.y + p;
-            for (int j = 0; j < run; ++j)
-            {
-                const float o = g[j] * v[j] + xs[j] - g[j] * ys[j];
-                xs[j] = v[j];
-                ys[j] = o;
-                v[j] = o;
-            }
-        }
-        stagePosition = p + run == stages[0].length ? 0 : p + run;
-
-        endRun (v, tone, run);
-        done += run;
+        const int len = juce::jmin (n - done, maxSegment, longestSegment);
+        float* o[1] = { out + done };
+        renderSegment<1> (self, input + done, drive + done, feedback + done, dispersion + done, cutoffHz + done, o, len);
+        done += len;
     }
 }
 
@@ -376,7 +619,7 @@ void ReverbProcessor::SpringTank::processPair (SpringTank& a, SpringTank& b, con
 {
     // The two tanks are prepared alike and stepped together; should they
     // ever differ in their stages, each goes its own way.
-    if (a.longestRun < 1 || b.longestRun < 1 || a.activeStages != b.activeStages
+    if (a.longestSegment < 1 || b.longestSegment < 1 || a.activeStages != b.activeStages
         || a.stages[0].length != b.stages[0].length || a.stagePosition != b.stagePosition)
     {
         a.processBlock (input, drive, feedback, dispersion, cutoffHz, outA, n);
@@ -384,19 +627,13 @@ void ReverbProcessor::SpringTank::processPair (SpringTank& a, SpringTank& b, con
         return;
     }
 
-    float va[maxStageDelay], vb[maxStageDelay], toneA[maxStageDelay], toneB[maxStageDelay];
+    SpringTank* pair[2] = { &a, &b };
     for (int done = 0; done < n;)
     {
-        const int p = a.stagePosition;
-        const int run = juce::jmin (n - done, juce::jmin (a.longestRun, b.longestRun), a.stages[0].length - p);
-
-        a.beginRun (input + done, drive + done, feedback + done, cutoffHz + done, outA + done, run, va, toneA);
-        b.beginRun (input + done, drive + done, feedback + done, cutoffHz + done, outB + done, run, vb, toneB);
-        chirpTable[(size_t) (run - 1)] (a.stages, b.stages, a.activeStages, p, dispersion + done, va, vb);
-        a.stagePosition = b.stagePosition = p + run == a.stages[0].length ? 0 : p + run;
-        a.endRun (va, toneA, run);
-        b.endRun (vb, toneB, run);
-        done += run;
+        const int len = juce::jmin (n - done, maxSegment, juce::jmin (a.longestSegment, b.longestSegment));
+        float* o[2] = { outA + done, outB + done };
+        renderSegment<2> (pair, input + done, drive + done, feedback + done, dispersion + done, cutoffHz + done, o, len);
+        done += len;
     }
 }
 
