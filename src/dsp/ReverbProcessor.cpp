@@ -756,7 +756,7 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
     const bool fromBus = withInput && hasInput.load();
     const float* busL = inputBus.getReadPointer (0);
     const float* busR = inputBus.getNumChannels() > 1 ? inputBus.getReadPointer (1) : nullptr;
-    const int busLength = inputBus.getNumSamples();
+    const int fromBusLength = fromBus ? juce::jmin (n, inputBus.getNumSamples()) : 0;
 
     const bool throwing = throwActive.load();
     const bool muted = inputMuted.load();
@@ -766,39 +766,56 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
     const float highPole = juce::jlimit (0.0f, 0.9999f, (float) (1.0 - 6.2832 * inputHighPassHz.load() / sampleRate));
     const float lowCoef = juce::jlimit (0.0f, 1.0f, (float) (6.2832 * inputLowPassHz.load() / sampleRate));
 
-    for (int i = 0; i < n; ++i)
+    if (busR != nullptr)
     {
-        float m = 0.0f;
-        if (fromBus && i < busLength)
-            m = busR != nullptr ? (busL[i] + busR[i]) * 0.5f : busL[i];
+        for (int i = 0; i < fromBusLength; ++i)
+            mono[i] = (busL[i] + busR[i]) * 0.5f;
+    }
+    else
+    {
+        juce::FloatVectorOperations::copy (mono, busL, fromBusLength);
+    }
+    juce::FloatVectorOperations::clear (mono + fromBusLength, n - fromBusLength);
 
-        float y;
-        if (throwing)
+    // Each filter runs over the span in turn, its state held locally.
+    if (throwing)
+    {
+        float state = throwHighPassState;
+        for (int i = 0; i < n; ++i)
         {
-            const float s = throwHighPassState * throwPole + m;
-            y = s - throwHighPassState;
-            throwHighPassState = s;
+            const float s = state * throwPole + mono[i];
+            mono[i] = s - state;
+            state = s;
         }
-        else if (muted)
+        throwHighPassState = state;
+    }
+    else if (muted)
+    {
+        juce::FloatVectorOperations::clear (mono, n);
+    }
+    else
+    {
+        if (highOn)
         {
-            y = 0.0f;
-        }
-        else
-        {
-            y = m;
-            if (highOn)
+            float state = inputHighPassState;
+            for (int i = 0; i < n; ++i)
             {
-                const float s = highPole * inputHighPassState + y;
-                y = s - inputHighPassState;
-                inputHighPassState = s;
+                const float s = highPole * state + mono[i];
+                mono[i] = s - state;
+                state = s;
             }
-            if (lowOn)
-            {
-                inputLowPassState += (y - inputLowPassState) * lowCoef;
-                y = inputLowPassState;
-            }
+            inputHighPassState = state;
         }
-        mono[i] = y;
+        if (lowOn)
+        {
+            float state = inputLowPassState;
+            for (int i = 0; i < n; ++i)
+            {
+                state += (mono[i] - state) * lowCoef;
+                mono[i] = state;
+            }
+            inputLowPassState = state;
+        }
     }
 
     // 4. Tanks.
@@ -824,28 +841,40 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
         setRampTarget (freezeRamp, freeze.load() ? 1.0f : 0.0f);
         const float frozenCutoff = (float) (0.45 * tankSampleRate);
 
-        float* inputs = spanScratch.getWritePointer (0);
-        float* drives = spanScratch.getWritePointer (1);
-        float* feedbacks = spanScratch.getWritePointer (2);
-        float* allpasses = spanScratch.getWritePointer (3);
-        float* cutoffs = spanScratch.getWritePointer (4);
-        float* tapsL = spanScratch.getWritePointer (5);
-        float* tapsR = spanScratch.getWritePointer (6);
+        float* __restrict inputs = spanScratch.getWritePointer (0);
+        float* __restrict drives = spanScratch.getWritePointer (1);
+        float* __restrict feedbacks = spanScratch.getWritePointer (2);
+        float* __restrict allpasses = spanScratch.getWritePointer (3);
+        float* __restrict cutoffs = spanScratch.getWritePointer (4);
+        float* __restrict tapsL = spanScratch.getWritePointer (5);
+        float* __restrict tapsR = spanScratch.getWritePointer (6);
+
+        // The ramps' values first (a held one fills its target), then the
+        // controls from them; the taps' space holds the freeze amounts.
+        const auto rampValues = [n] (vxm::LinearRamp& ramp, float* dst)
+        {
+            if (ramp.isSmoothing())
+                for (int i = 0; i < n; ++i)
+                    dst[i] = ramp.getNextValue();
+            else
+                juce::FloatVectorOperations::fill (dst, ramp.getTargetValue(), n);
+        };
+        float* __restrict freezes = tapsL;
+        rampValues (dwellRamp, drives);
+        rampValues (decayRamp, feedbacks);
+        rampValues (toneRamp, cutoffs);
+        rampValues (dispersionRamp, allpasses);
+        rampValues (freezeRamp, freezes);
 
         for (int i = 0; i < n; ++i)
         {
-            const float d = dwellRamp.getNextValue();
-            const float k = decayRamp.getNextValue();
-            const float t = toneRamp.getNextValue();
-            const float g = dispersionRamp.getNextValue();
-            const float fz = freezeRamp.getNextValue();
-
-            drives[i] = 1.0f + 19.0f * d;
-            float feedback = 0.55f + 0.42f * k;
+            const float fz = freezes[i];
+            drives[i] = 1.0f + 19.0f * drives[i];
+            float feedback = 0.55f + 0.42f * feedbacks[i];
             feedback += (1.0f - feedback) * fz;
             feedbacks[i] = feedback;
-            allpasses[i] = 0.22f + 0.46f * g;
-            float cutoff = 2500.0f + 2500.0f * t;
+            allpasses[i] = 0.22f + 0.46f * allpasses[i];
+            float cutoff = 2500.0f + 2500.0f * cutoffs[i];
             cutoff += (frozenCutoff - cutoff) * fz;
             cutoffs[i] = cutoff;
             inputs[i] = mono[i] * (1.0f - fz);
@@ -853,16 +882,23 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
 
         SpringTank::processPair (tankLeft, tankRight, inputs, drives, feedbacks, allpasses, cutoffs, tapsL, tapsR, n);
 
+        float lb = leftBody.state, ll = leftLow.state, rb = rightBody.state, rl = rightLow.state;
+        const float lbc = leftBody.coefficient, llc = leftLow.coefficient;
+        const float rbc = rightBody.coefficient, rlc = rightLow.coefficient;
         for (int i = 0; i < n; ++i)
         {
-            leftBody.state += (tapsL[i] - leftBody.state) * leftBody.coefficient;
-            leftLow.state += (leftBody.state - leftLow.state) * leftLow.coefficient;
-            rightBody.state += (tapsR[i] - rightBody.state) * rightBody.coefficient;
-            rightLow.state += (rightBody.state - rightLow.state) * rightLow.coefficient;
+            lb += (tapsL[i] - lb) * lbc;
+            ll += (lb - ll) * llc;
+            rb += (tapsR[i] - rb) * rbc;
+            rl += (rb - rl) * rlc;
 
-            wetL[i] = vxm::fastTanh (1.4f * (leftBody.state + 0.35f * leftLow.state)) * 0.75f;
-            wetR[i] = vxm::fastTanh (1.4f * (rightBody.state + 0.35f * rightLow.state)) * 0.75f;
+            wetL[i] = vxm::fastTanh (1.4f * (lb + 0.35f * ll)) * 0.75f;
+            wetR[i] = vxm::fastTanh (1.4f * (rb + 0.35f * rl)) * 0.75f;
         }
+        leftBody.state = lb;
+        leftLow.state = ll;
+        rightBody.state = rb;
+        rightLow.state = rl;
     }
     else
     {
@@ -873,7 +909,12 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
     // 5. Width and THROW.
     const float w = width.load();
     const float throwTarget = throwing ? 1.0f : 0.0f;
+    const float throwStep = throwTarget > throwMix ? 0.004f : 0.00008f;
     setRampTarget (wetRamp, wetLevel.load());
+    const bool wetMoving = wetRamp.isSmoothing();
+    const float heldGain = wetRamp.getTargetValue() * 0.6f;
+    Biquad pl = presenceLeft, pr = presenceRight;
+    float mix = throwMix;
     for (int i = 0; i < n; ++i)
     {
         const float mid = (wetL[i] + wetR[i]) * 0.5f;
@@ -881,20 +922,21 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
         const float l1 = mid + side;
         const float r1 = mid - side;
 
-        throwMix += (throwTarget - throwMix) * (throwTarget > throwMix ? 0.004f : 0.00008f);
+        // The mix only moves towards its target, so the step stays the same.
+        mix += (throwTarget - mix) * throwStep;
 
         // The presence filter always runs so that THROW starts from its state;
         // its shaping only counts while the wash is mixed in.
-        const float hL = presenceLeft.process (l1);
-        const float hR = presenceRight.process (r1);
+        const float hL = pl.process (l1);
+        const float hR = pr.process (r1);
         float l2 = l1, r2 = r1;
-        if (throwMix != 0.0f)
+        if (mix != 0.0f)
         {
-            l2 = l1 + (vxm::fastTanh (hL) - l1) * throwMix;
-            r2 = r1 + (vxm::fastTanh (hR) - r1) * throwMix;
+            l2 = l1 + (vxm::fastTanh (hL) - l1) * mix;
+            r2 = r1 + (vxm::fastTanh (hR) - r1) * mix;
         }
 
-        const float gain = wetRamp.getNextValue() * 0.6f;
+        const float gain = wetMoving ? wetRamp.getNextValue() * 0.6f : heldGain;
         if (numChannels < 2)
         {
             wetL[i] = (l2 + r2) * 0.5f * gain;
@@ -905,6 +947,9 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
             wetR[i] = r2 * gain;
         }
     }
+    presenceLeft = pl;
+    presenceRight = pr;
+    throwMix = mix;
 
     // 6. Return filter, then into the master.
     juce::dsp::AudioBlock<float> wet (wetBuffer);
