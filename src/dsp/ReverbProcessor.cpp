@@ -41,10 +41,10 @@ ReverbProcessor::SpringTank::SpringTank()
 {
     for (auto& s : stages)
     {
-        std::fill (std::begin (s.x), std::end (s.x), 0.0f);
         std::fill (std::begin (s.y), std::end (s.y), 0.0f);
         s.length = 1;
     }
+    std::fill (std::begin (chirpInput), std::end (chirpInput), 0.0f);
 }
 
 void ReverbProcessor::SpringTank::prepare (int numStages, int stageDelay, std::uint32_t seed, double rate, double delaySeconds)
@@ -92,10 +92,8 @@ void ReverbProcessor::SpringTank::prepare (int numStages, int stageDelay, std::u
     rattleLow1 = rattleLow2 = 0.0f;
     thumpX1 = thumpX2 = thumpY1 = thumpY2 = 0.0f;
     for (auto& s : stages)
-    {
-        std::fill (std::begin (s.x), std::end (s.x), 0.0f);
         std::fill (std::begin (s.y), std::end (s.y), 0.0f);
-    }
+    std::fill (std::begin (chirpInput), std::end (chirpInput), 0.0f);
     stagePosition = 0;
     std::fill (line.begin(), line.end(), 0.0f);
     writeIndex = 0;
@@ -196,12 +194,15 @@ float ReverbProcessor::SpringTank::processSample (float input, float drive, floa
     // 5., 6.
     float v = conditionAndExcite (input, drive) + feedbackSample;
     const int p = stagePosition;
+    float x = chirpInput[p];
+    chirpInput[p] = v;
     for (int k = 0; k < activeStages; ++k)
     {
         auto& s = stages[k];
-        const float out = dispersion * v + s.x[p] - dispersion * s.y[p];
-        s.x[p] = v;
+        const float y = s.y[p];
+        const float out = dispersion * v + x - dispersion * y;
         s.y[p] = out;
+        x = y;
         v = out;
     }
     stagePosition = p + 1 == stages[0].length ? 0 : p + 1;
@@ -407,53 +408,65 @@ inline void storeLanes (float* p, Lanes v) noexcept { std::memcpy (p, &v, sizeof
 
 // The chirps of two tanks over a run of R samples, stage by stage: the run's
 // samples are independent within a stage, so they go four at a time, and
-// with R known here they stay in registers from stage to stage. Each lane
+// with R known here they stay in registers from stage to stage. A stage's
+// past inputs are the past outputs the previous stage just loaded. Each lane
 // does exactly the arithmetic of the per-sample path.
 template <int R>
-void chirpPair (Stage* a, Stage* b, int numStages, int p, const float* gains, float* va, float* vb) noexcept
+void chirpPair (Stage* a, Stage* b, float* inA, float* inB, int numStages, int p, const float* gains, float* va,
+                float* vb) noexcept
 {
     constexpr int full = R / 4, rest = R % 4;
     constexpr std::size_t vectors = full > 0 ? (std::size_t) full : 1, singles = rest > 0 ? (std::size_t) rest : 1;
-    Lanes g4[vectors], a4[vectors], b4[vectors];
-    float g1[singles], a1[singles], b1[singles];
+    Lanes g4[vectors], a4[vectors], b4[vectors], ax4[vectors], bx4[vectors];
+    float g1[singles], a1[singles], b1[singles], ax1[singles], bx1[singles];
     for (int q = 0; q < full; ++q)
     {
         g4[q] = loadLanes (gains + 4 * q);
         a4[q] = loadLanes (va + 4 * q);
         b4[q] = loadLanes (vb + 4 * q);
+        ax4[q] = loadLanes (inA + p + 4 * q);
+        bx4[q] = loadLanes (inB + p + 4 * q);
+        storeLanes (inA + p + 4 * q, a4[q]);
+        storeLanes (inB + p + 4 * q, b4[q]);
     }
     for (int t = 0; t < rest; ++t)
     {
-        g1[t] = gains[4 * full + t];
-        a1[t] = va[4 * full + t];
-        b1[t] = vb[4 * full + t];
+        const int j = 4 * full + t;
+        g1[t] = gains[j];
+        a1[t] = va[j];
+        b1[t] = vb[j];
+        ax1[t] = inA[p + j];
+        bx1[t] = inB[p + j];
+        inA[p + j] = a1[t];
+        inB[p + j] = b1[t];
     }
 
-    auto stage = [&] (Stage& s, Lanes* v4, float* v1)
+    auto stage = [&] (Stage& s, Lanes* v4, Lanes* x4, float* v1, float* x1)
     {
-        float* x = s.x + p;
         float* y = s.y + p;
         for (int q = 0; q < full; ++q)
         {
-            const Lanes o = g4[q] * v4[q] + loadLanes (x + 4 * q) - g4[q] * loadLanes (y + 4 * q);
-            storeLanes (x + 4 * q, v4[q]);
+            const Lanes old = loadLanes (y + 4 * q);
+            const Lanes o = g4[q] * v4[q] + x4[q] - g4[q] * old;
             storeLanes (y + 4 * q, o);
+            x4[q] = old;
             v4[q] = o;
         }
         for (int t = 0; t < rest; ++t)
         {
             const int j = 4 * full + t;
-            const float o = g1[t] * v1[t] + x[j] - g1[t] * y[j];
-            x[j] = v1[t];
+            const float old = y[j];
+            const float o = g1[t] * v1[t] + x1[t] - g1[t] * old;
             y[j] = o;
+            x1[t] = old;
             v1[t] = o;
         }
     };
 
     for (int k = 0; k < numStages; ++k)
     {
-        stage (a[k], a4, a1);
-        stage (b[k], b4, b1);
+        stage (a[k], a4, ax4, a1, ax1);
+        stage (b[k], b4, bx4, b1, bx1);
     }
 
     for (int q = 0; q < full; ++q)
@@ -468,7 +481,7 @@ void chirpPair (Stage* a, Stage* b, int numStages, int p, const float* gains, fl
     }
 }
 
-using ChirpPair = void (*) (Stage*, Stage*, int, int, const float*, float*, float*);
+using ChirpPair = void (*) (Stage*, Stage*, float*, float*, int, int, const float*, float*, float*);
 
 template <int... R>
 constexpr std::array<ChirpPair, sizeof... (R)> makeChirpTable (std::integer_sequence<int, R...>)
@@ -480,17 +493,23 @@ constexpr std::array<ChirpPair, sizeof... (R)> makeChirpTable (std::integer_sequ
 constexpr auto chirpTable = makeChirpTable (std::make_integer_sequence<int, longestChirp> {});
 
 // One tank's chirp over a run that stays within its stages' length.
-void chirpOne (Stage* stages, int numStages, int p, const float* g, float* v, int run) noexcept
+void chirpOne (Stage* stages, float* in, int numStages, int p, const float* g, float* v, int run) noexcept
 {
+    float x[longestChirp];
+    for (int j = 0; j < run; ++j)
+    {
+        x[j] = in[p + j];
+        in[p + j] = v[j];
+    }
     for (int k = 0; k < numStages; ++k)
     {
-        float* __restrict xs = stages[k].x + p;
         float* __restrict ys = stages[k].y + p;
         for (int j = 0; j < run; ++j)
         {
-            const float o = g[j] * v[j] + xs[j] - g[j] * ys[j];
-            xs[j] = v[j];
+            const float old = ys[j];
+            const float o = g[j] * v[j] + x[j] - g[j] * old;
             ys[j] = o;
+            x[j] = old;
             v[j] = o;
         }
     }
@@ -562,10 +581,10 @@ void ReverbProcessor::SpringTank::renderSegment (SpringTank* const* t, const flo
     {
         const int run = juce::jmin (n - done, length - p);
         if constexpr (N == 2)
-            chirpTable[(size_t) (run - 1)] (t[0]->stages, t[1]->stages, t[0]->activeStages, p, dispersion + done,
-                                            v[0] + done, v[1] + done);
+            chirpTable[(size_t) (run - 1)] (t[0]->stages, t[1]->stages, t[0]->chirpInput, t[1]->chirpInput,
+                                            t[0]->activeStages, p, dispersion + done, v[0] + done, v[1] + done);
         else
-            chirpOne (t[0]->stages, t[0]->activeStages, p, dispersion + done, v[0] + done, run);
+            chirpOne (t[0]->stages, t[0]->chirpInput, t[0]->activeStages, p, dispersion + done, v[0] + done, run);
         p = p + run == length ? 0 : p + run;
         done += run;
     }

@@ -25,9 +25,10 @@ public:
         static constexpr int maxStages = 128;
         static constexpr int maxStageDelay = 24;
 
+        // A stage keeps its past outputs; its past inputs are the previous
+        // stage's outputs (the first stage's are chirpInput).
         struct AllpassStage
         {
-            float x[maxStageDelay];
             float y[maxStageDelay];
             int length;
         };
@@ -51,6 +52,7 @@ public:
                                  int numSamples) noexcept;
 
         AllpassStage stages[maxStages];
+        float chirpInput[maxStageDelay];
         // Every stage has the same length and moves in step with the others.
         int stagePosition = 0;
         std::vector<float> line;
