@@ -34,6 +34,19 @@ inline void setRampTarget (vxm::LinearRamp& ramp, float target) noexcept
     if (target != ramp.getTargetValue())
         ramp.setTargetValue (target);
 }
+
+// Four lanes of float (and of int): one instruction does four samples.
+using Lanes = float __attribute__ ((vector_size (16)));
+using LaneInts = std::int32_t __attribute__ ((vector_size (16)));
+
+inline Lanes loadLanes (const float* p) noexcept
+{
+    Lanes v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline void storeLanes (float* p, Lanes v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 } // namespace
 
 //==============================================================================
@@ -232,23 +245,57 @@ struct ReverbProcessor::SpringTank::TapReader
         t.modulationNoise = noise;
     }
 
-    // readTap after the next write.
-    float next() noexcept
+    // readTap's delay for the next write.
+    float nextDelay() noexcept
     {
-        if (++w == length)
-            w = 0;
         const float u3 = nextNoise (seed);
         noise += (u3 - noise) * coef;
-        const float delay = juce::jlimit (1.0f, upper, noise * depth + base);
-        float q = (float) w - delay;
-        if (q < 0.0f)
-            q += (float) length;
-        int i = (int) q;
-        if (i >= length)
-            i -= length;
-        const float f = q - (float) (int) q;
-        const int i1 = i + 1 == length ? 0 : i + 1;
-        return (1.0f - f) * line[i] + f * line[i1];
+        return juce::jlimit (1.0f, upper, noise * depth + base);
+    }
+
+    // readTap after each of the next n writes, with the delays given: the
+    // positions and fractions four at a time, the same arithmetic per lane.
+    void read (const float* delays, float* out, int n) noexcept
+    {
+        const float lengthF = (float) length;
+        int j = 0;
+        if (n >= 4)
+        {
+            LaneInts w4 = { w + 1, w + 2, w + 3, w + 4 };
+            w4 = w4 >= length ? w4 - length : w4;
+            for (; j + 4 <= n; j += 4)
+            {
+                Lanes q = __builtin_convertvector (w4, Lanes) - loadLanes (delays + j);
+                q = q < 0.0f ? q + lengthF : q;
+                const LaneInts whole = __builtin_convertvector (q, LaneInts);
+                const Lanes f = q - __builtin_convertvector (whole, Lanes);
+                const LaneInts i = whole >= length ? whole - length : whole;
+                LaneInts i1 = i + 1;
+                i1 = i1 == length ? 0 : i1;
+                const Lanes lo = { line[i[0]], line[i[1]], line[i[2]], line[i[3]] };
+                const Lanes hi = { line[i1[0]], line[i1[1]], line[i1[2]], line[i1[3]] };
+                storeLanes (out + j, (1.0f - f) * lo + f * hi);
+                w4 += 4;
+                w4 = w4 >= length ? w4 - length : w4;
+            }
+            w += j;
+            while (w >= length)
+                w -= length;
+        }
+        for (; j < n; ++j)
+        {
+            if (++w == length)
+                w = 0;
+            float q = (float) w - delays[j];
+            if (q < 0.0f)
+                q += lengthF;
+            int i = (int) q;
+            if (i >= length)
+                i -= length;
+            const float f = q - (float) (int) q;
+            const int i1 = i + 1 == length ? 0 : i + 1;
+            out[j] = (1.0f - f) * line[i] + f * line[i1];
+        }
     }
 
     const float* line;
@@ -394,18 +441,6 @@ namespace
 using Stage = ReverbProcessor::SpringTank::AllpassStage;
 constexpr int longestChirp = ReverbProcessor::SpringTank::maxStageDelay;
 
-// Four lanes of float: one instruction does four samples of a run.
-using Lanes = float __attribute__ ((vector_size (16)));
-
-inline Lanes loadLanes (const float* p) noexcept
-{
-    Lanes v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-inline void storeLanes (float* p, Lanes v) noexcept { std::memcpy (p, &v, sizeof (v)); }
-
 // The chirps of two tanks over a run of R samples, stage by stage: the run's
 // samples are independent within a stage, so they go four at a time, and
 // with R known here they stay in registers from stage to stage. A stage's
@@ -539,11 +574,14 @@ void ReverbProcessor::SpringTank::renderSegment (SpringTank* const* t, const flo
     }
 
     // The taps: none of them reaches a sample this segment writes.
+    // The modulation first (the tanks' noise steps side by side), then the
+    // reads.
     if constexpr (N == 1)
     {
         TapReader r (*t[0]);
         for (int j = 0; j < n; ++j)
-            out[0][j] = r.next();
+            out[0][j] = r.nextDelay();
+        r.read (out[0], out[0], n);
         r.storeTo (*t[0]);
     }
     else
@@ -551,9 +589,11 @@ void ReverbProcessor::SpringTank::renderSegment (SpringTank* const* t, const flo
         TapReader a (*t[0]), b (*t[1]);
         for (int j = 0; j < n; ++j)
         {
-            out[0][j] = a.next();
-            out[1][j] = b.next();
+            out[0][j] = a.nextDelay();
+            out[1][j] = b.nextDelay();
         }
+        a.read (out[0], out[0], n);
+        b.read (out[1], out[1], n);
         a.storeTo (*t[0]);
         b.storeTo (*t[1]);
     }
