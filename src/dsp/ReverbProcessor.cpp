@@ -965,50 +965,68 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
         juce::FloatVectorOperations::clear (wetR, n);
     }
 
-    // 5. Width and THROW.
+    // 5. Width and THROW: the width over the span, then the serial filters,
+    // then the mix and gain.
     const float w = width.load();
-    const float throwTarget = throwing ? 1.0f : 0.0f;
-    const float throwStep = throwTarget > throwMix ? 0.004f : 0.00008f;
-    setRampTarget (wetRamp, wetLevel.load());
-    const bool wetMoving = wetRamp.isSmoothing();
-    const float heldGain = wetRamp.getTargetValue() * 0.6f;
-    Biquad pl = presenceLeft, pr = presenceRight;
-    float mix = throwMix;
     for (int i = 0; i < n; ++i)
     {
         const float mid = (wetL[i] + wetR[i]) * 0.5f;
         const float side = (wetL[i] - wetR[i]) * 0.5f * w;
-        const float l1 = mid + side;
-        const float r1 = mid - side;
+        wetL[i] = mid + side;
+        wetR[i] = mid - side;
+    }
 
-        // The mix only moves towards its target, so the step stays the same.
-        mix += (throwTarget - mix) * throwStep;
+    // The presence filter always runs so that THROW starts from its state;
+    // its shaping only counts while the wash is mixed in.
+    float* __restrict presL = spanScratch.getWritePointer (0);
+    float* __restrict presR = spanScratch.getWritePointer (1);
+    float* __restrict mixes = spanScratch.getWritePointer (2);
+    const float throwTarget = throwing ? 1.0f : 0.0f;
+    // The mix only moves towards its target, so its step stays the same.
+    const float throwStep = throwTarget > throwMix ? 0.004f : 0.00008f;
+    {
+        Biquad pl = presenceLeft, pr = presenceRight;
+        float mix = throwMix;
+        for (int i = 0; i < n; ++i)
+        {
+            mix += (throwTarget - mix) * throwStep;
+            mixes[i] = mix;
+            presL[i] = pl.process (wetL[i]);
+            presR[i] = pr.process (wetR[i]);
+        }
+        presenceLeft = pl;
+        presenceRight = pr;
+        throwMix = mix;
+    }
 
-        // The presence filter always runs so that THROW starts from its state;
-        // its shaping only counts while the wash is mixed in.
-        const float hL = pl.process (l1);
-        const float hR = pr.process (r1);
+    setRampTarget (wetRamp, wetLevel.load());
+    float* __restrict gains = spanScratch.getWritePointer (3);
+    if (wetRamp.isSmoothing())
+        for (int i = 0; i < n; ++i)
+            gains[i] = wetRamp.getNextValue() * 0.6f;
+    else
+        juce::FloatVectorOperations::fill (gains, wetRamp.getTargetValue() * 0.6f, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float l1 = wetL[i], r1 = wetR[i], mix = mixes[i];
         float l2 = l1, r2 = r1;
         if (mix != 0.0f)
         {
-            l2 = l1 + (vxm::fastTanh (hL) - l1) * mix;
-            r2 = r1 + (vxm::fastTanh (hR) - r1) * mix;
+            l2 = l1 + (vxm::fastTanh (presL[i]) - l1) * mix;
+            r2 = r1 + (vxm::fastTanh (presR[i]) - r1) * mix;
         }
 
-        const float gain = wetMoving ? wetRamp.getNextValue() * 0.6f : heldGain;
         if (numChannels < 2)
         {
-            wetL[i] = (l2 + r2) * 0.5f * gain;
+            wetL[i] = (l2 + r2) * 0.5f * gains[i];
         }
         else
         {
-            wetL[i] = l2 * gain;
-            wetR[i] = r2 * gain;
+            wetL[i] = l2 * gains[i];
+            wetR[i] = r2 * gains[i];
         }
     }
-    presenceLeft = pl;
-    presenceRight = pr;
-    throwMix = mix;
 
     // 6. Return filter, then into the master.
     juce::dsp::AudioBlock<float> wet (wetBuffer);
