@@ -35,6 +35,16 @@ inline void setRampTarget (vxm::LinearRamp& ramp, float target) noexcept
         ramp.setTargetValue (target);
 }
 
+// n of the ramp's next values, times scale. The ramp is stepped as a local
+// copy, which the compiler keeps in registers: dst cannot alias it.
+inline void stepRamp (vxm::LinearRamp& ramp, float* dst, int n, float scale) noexcept
+{
+    auto local = ramp;
+    for (int i = 0; i < n; ++i)
+        dst[i] = local.getNextValue() * scale;
+    ramp = local;
+}
+
 // Four lanes of float (and of int): one instruction does four samples.
 using Lanes = float __attribute__ ((vector_size (16)));
 using LaneInts = std::int32_t __attribute__ ((vector_size (16)));
@@ -913,8 +923,7 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
         const auto rampValues = [n] (vxm::LinearRamp& ramp, float* dst)
         {
             if (ramp.isSmoothing())
-                for (int i = 0; i < n; ++i)
-                    dst[i] = ramp.getNextValue();
+                stepRamp (ramp, dst, n, 1.0f);
             else
                 juce::FloatVectorOperations::fill (dst, ramp.getTargetValue(), n);
         };
@@ -1002,8 +1011,7 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
     setRampTarget (wetRamp, wetLevel.load());
     float* __restrict gains = spanScratch.getWritePointer (3);
     if (wetRamp.isSmoothing())
-        for (int i = 0; i < n; ++i)
-            gains[i] = wetRamp.getNextValue() * 0.6f;
+        stepRamp (wetRamp, gains, n, 0.6f);
     else
         juce::FloatVectorOperations::fill (gains, wetRamp.getTargetValue() * 0.6f, n);
 
