@@ -13,12 +13,15 @@ namespace
 constexpr double twoPi = 6.283185307179586;
 
 // 32-bit xorshift (13, 17, 5) and a value in -1..1 from its low 24 bits.
+// Multiplying by the reciprocal gives the same floats as dividing by
+// 8388607.5 for every one of the 2^24 inputs, and is cheaper.
 inline float nextNoise (std::uint32_t& state) noexcept
 {
+    constexpr double scale = 1.0 / 8388607.5;
     state ^= state << 13;
     state ^= state >> 17;
     state ^= state << 5;
-    return (float) ((double) (state & 0xFFFFFFu) / 8388607.5 - 1.0);
+    return (float) ((double) (state & 0xFFFFFFu) * scale - 1.0);
 }
 
 inline float onePoleCoefficient (double hz, double rate) noexcept
@@ -31,6 +34,29 @@ inline void setRampTarget (vxm::LinearRamp& ramp, float target) noexcept
     if (target != ramp.getTargetValue())
         ramp.setTargetValue (target);
 }
+
+// n of the ramp's next values, times scale. The ramp is stepped as a local
+// copy, which the compiler keeps in registers: dst cannot alias it.
+inline void stepRamp (vxm::LinearRamp& ramp, float* dst, int n, float scale) noexcept
+{
+    auto local = ramp;
+    for (int i = 0; i < n; ++i)
+        dst[i] = local.getNextValue() * scale;
+    ramp = local;
+}
+
+// Four lanes of float (and of int): one instruction does four samples.
+using Lanes = float __attribute__ ((vector_size (16)));
+using LaneInts = std::int32_t __attribute__ ((vector_size (16)));
+
+inline Lanes loadLanes (const float* p) noexcept
+{
+    Lanes v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline void storeLanes (float* p, Lanes v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 } // namespace
 
 //==============================================================================
@@ -38,10 +64,10 @@ ReverbProcessor::SpringTank::SpringTank()
 {
     for (auto& s : stages)
     {
-        std::fill (std::begin (s.x), std::end (s.x), 0.0f);
         std::fill (std::begin (s.y), std::end (s.y), 0.0f);
         s.length = 1;
     }
+    std::fill (std::begin (chirpInput), std::end (chirpInput), 0.0f);
 }
 
 void ReverbProcessor::SpringTank::prepare (int numStages, int stageDelay, std::uint32_t seed, double rate, double delaySeconds)
@@ -89,21 +115,18 @@ void ReverbProcessor::SpringTank::prepare (int numStages, int stageDelay, std::u
     rattleLow1 = rattleLow2 = 0.0f;
     thumpX1 = thumpX2 = thumpY1 = thumpY2 = 0.0f;
     for (auto& s : stages)
-    {
-        std::fill (std::begin (s.x), std::end (s.x), 0.0f);
         std::fill (std::begin (s.y), std::end (s.y), 0.0f);
-    }
+    std::fill (std::begin (chirpInput), std::end (chirpInput), 0.0f);
     stagePosition = 0;
     std::fill (line.begin(), line.end(), 0.0f);
     writeIndex = 0;
     inputLow = toneState = hpPrevIn = 0.0f;
     feedbackSample = 0.0f;
 
-    // A run must not reach the taps it writes: the loop reads at least
-    // baseDelay - modulationDepth behind, and at most that plus the depth.
-    const int behind = (int) std::floor (baseDelay - modulationDepth) - 2;
-    const int ahead = lineLength - 2 - (int) std::ceil (baseDelay + modulationDepth);
-    longestRun = juce::jlimit (0, maxStageDelay, juce::jmin (behind, ahead));
+    // A segment reads all its taps before it writes: no tap may reach a
+    // sample the segment writes, and the loop reads at least
+    // baseDelay - modulationDepth behind.
+    longestSegment = juce::jmax (0, (int) std::floor (baseDelay - modulationDepth) - 2);
     lastCutoffHz = lastDrive = std::numeric_limits<float>::quiet_NaN();
 }
 
@@ -194,12 +217,15 @@ float ReverbProcessor::SpringTank::processSample (float input, float drive, floa
     // 5., 6.
     float v = conditionAndExcite (input, drive) + feedbackSample;
     const int p = stagePosition;
+    float x = chirpInput[p];
+    chirpInput[p] = v;
     for (int k = 0; k < activeStages; ++k)
     {
         auto& s = stages[k];
-        const float out = dispersion * v + s.x[p] - dispersion * s.y[p];
-        s.x[p] = v;
+        const float y = s.y[p];
+        const float out = dispersion * v + x - dispersion * y;
         s.y[p] = out;
+        x = y;
         v = out;
     }
     stagePosition = p + 1 == stages[0].length ? 0 : p + 1;
@@ -212,30 +238,212 @@ float ReverbProcessor::SpringTank::processSample (float input, float drive, floa
     return tap;
 }
 
-void ReverbProcessor::SpringTank::beginRun (const float* input, const float* drive, const float* feedback,
-                                            const float* cutoffHz, float* out, int run, float* v, float* tone) noexcept
+// Loop-local copies of a tank's state, so that the compiler keeps them in
+// registers while it writes sample arrays.
+struct ReverbProcessor::SpringTank::TapReader
 {
-    // The run's all-pass inputs need the loop's taps, which are older.
-    int w = writeIndex;
-    for (int j = 0; j < run; ++j)
+    explicit TapReader (const SpringTank& t) noexcept
+        : line (t.line.data()), length (t.lineLength), w (t.writeIndex), upper ((float) (t.lineLength - 2)),
+          seed (t.modulationSeed), noise (t.modulationNoise), coef (t.modulationCoef), depth (t.modulationDepth),
+          base (t.baseDelay)
     {
-        tone[j] = toneCoefficientFor (cutoffHz[j]);
-        v[j] = conditionAndExcite (input[j], drive[j]) + feedbackSample;
-        if (++w == lineLength)
+    }
+
+    void storeTo (SpringTank& t) const noexcept
+    {
+        t.modulationSeed = seed;
+        t.modulationNoise = noise;
+    }
+
+    // readTap's delay for the next write.
+    float nextDelay() noexcept
+    {
+        const float u3 = nextNoise (seed);
+        noise += (u3 - noise) * coef;
+        return juce::jlimit (1.0f, upper, noise * depth + base);
+    }
+
+    // readTap after each of the next n writes, with the delays given: the
+    // positions and fractions four at a time, the same arithmetic per lane.
+    void read (const float* delays, float* out, int n) noexcept
+    {
+        const float lengthF = (float) length;
+        int j = 0;
+        if (n >= 4)
+        {
+            LaneInts w4 = { w + 1, w + 2, w + 3, w + 4 };
+            w4 = w4 >= length ? w4 - length : w4;
+            for (; j + 4 <= n; j += 4)
+            {
+                Lanes q = __builtin_convertvector (w4, Lanes) - loadLanes (delays + j);
+                q = q < 0.0f ? q + lengthF : q;
+                const LaneInts whole = __builtin_convertvector (q, LaneInts);
+                const Lanes f = q - __builtin_convertvector (whole, Lanes);
+                const LaneInts i = whole >= length ? whole - length : whole;
+                LaneInts i1 = i + 1;
+                i1 = i1 == length ? 0 : i1;
+                const Lanes lo = { line[i[0]], line[i[1]], line[i[2]], line[i[3]] };
+                const Lanes hi = { line[i1[0]], line[i1[1]], line[i1[2]], line[i1[3]] };
+                storeLanes (out + j, (1.0f - f) * lo + f * hi);
+                w4 += 4;
+                w4 = w4 >= length ? w4 - length : w4;
+            }
+            w += j;
+            while (w >= length)
+                w -= length;
+        }
+        for (; j < n; ++j)
+        {
+            if (++w == length)
+                w = 0;
+            float q = (float) w - delays[j];
+            if (q < 0.0f)
+                q += lengthF;
+            int i = (int) q;
+            if (i >= length)
+                i -= length;
+            const float f = q - (float) (int) q;
+            const int i1 = i + 1 == length ? 0 : i + 1;
+            out[j] = (1.0f - f) * line[i] + f * line[i1];
+        }
+    }
+
+    const float* line;
+    int length, w;
+    float upper;
+    std::uint32_t seed;
+    float noise, coef, depth, base;
+};
+
+struct ReverbProcessor::SpringTank::LineWriter
+{
+    explicit LineWriter (SpringTank& t) noexcept
+        : line (t.line.data()), length (t.lineLength), w (t.writeIndex), rate (t.sampleRate), lastCutoff (t.lastCutoffHz),
+          toneCoef (t.toneCoef), tone (t.toneState), hpIn (t.hpPrevIn), hpOut (t.hpPrevOut), hpPole (t.hpPole)
+    {
+    }
+
+    void storeTo (SpringTank& t) const noexcept
+    {
+        t.writeIndex = w;
+        t.lastCutoffHz = lastCutoff;
+        t.toneCoef = toneCoef;
+        t.toneState = tone;
+        t.hpPrevIn = hpIn;
+        t.hpPrevOut = hpOut;
+    }
+
+    // toneCoefficientFor, then writeLine.
+    void put (float v, float cutoffHz) noexcept
+    {
+        if (! (cutoffHz == lastCutoff))
+        {
+            toneCoef = (float) (1.0 - std::exp (-twoPi * (double) cutoffHz / rate));
+            lastCutoff = cutoffHz;
+        }
+        tone += (v - tone) * toneCoef;
+        const float d = tone - hpIn + hpPole * hpOut;
+        hpIn = tone;
+        hpOut = d;
+        line[w] = d;
+        if (++w == length)
             w = 0;
-        const float tap = readTap (w);
-        feedbackSample = feedback[j] * tap;
-        out[j] = tap;
+    }
+
+    float* line;
+    int length, w;
+    double rate;
+    float lastCutoff, toneCoef, tone, hpIn, hpOut, hpPole;
+};
+
+void ReverbProcessor::SpringTank::excite (const float* input, const float* drive, float* out, int n) noexcept
+{
+    float low = inputLow;
+    float driveIn = lastDrive, driveOut = lastDriveTanh;
+    for (int j = 0; j < n; ++j)
+    {
+        low += (input[j] - low) * inputLowCoef;
+        const float x = input[j] - low;
+        if (! (drive[j] == driveIn))
+        {
+            driveOut = vxm::fastTanh (drive[j]);
+            driveIn = drive[j];
+        }
+        out[j] = vxm::fastTanh (x * drive[j]) / driveOut;
+    }
+    inputLow = low;
+    lastDrive = driveIn;
+    lastDriveTanh = driveOut;
+
+    if (! (thumpEnvelope >= 0.000001f || rattleEnvelope >= 0.000001f))
+    {
+        // The strike adds a zero, which only turns -0 into +0.
+        for (int j = 0; j < n; ++j)
+            out[j] += 0.0f;
+        return;
+    }
+
+    for (int j = 0; j < n; ++j)
+    {
+        float e = 0.0f;
+        if (thumpEnvelope >= 0.000001f || rattleEnvelope >= 0.000001f)
+        {
+            const float u1 = nextNoise (strikeSeed);
+            const float thump = thumpB0 * u1 + thumpB2 * thumpX2 - thumpA1 * thumpY1 - thumpA2 * thumpY2;
+            thumpX2 = thumpX1;
+            thumpX1 = u1;
+            thumpY2 = thumpY1;
+            thumpY1 = thump;
+            const float t = thump * thumpEnvelope;
+            thumpEnvelope *= thumpDecay;
+
+            const float u2 = nextNoise (strikeSeed);
+            rattleLow1 += (u2 - rattleLow1) * rattleLow1Coef;
+            rattleLow2 += (rattleLow1 - rattleLow2) * rattleLow2Coef;
+            const float r = (rattleLow1 - rattleLow2) * rattleEnvelope;
+            rattleEnvelope *= rattleDecay;
+
+            e = (t * 3.0f * 0.8f + r * 0.6f) * strikeLevel;
+        }
+        out[j] += e;
     }
 }
 
-void ReverbProcessor::SpringTank::endRun (const float* v, const float* tone, int run) noexcept
+namespace
 {
-    for (int j = 0; j < run; ++j)
-    {
-        toneCoef = tone[j];
-        writeLine (v[j]);
-    }
+// Bitwise equality, so that matching NaNs (nothing cached yet) count as equal.
+inline bool same (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+} // namespace
+
+bool ReverbProcessor::SpringTank::excitesLike (const SpringTank& o) const noexcept
+{
+    return same (inputLow, o.inputLow) && same (inputLowCoef, o.inputLowCoef) && same (lastDrive, o.lastDrive)
+           && same (lastDriveTanh, o.lastDriveTanh) && same (thumpEnvelope, o.thumpEnvelope)
+           && same (rattleEnvelope, o.rattleEnvelope) && same (strikeLevel, o.strikeLevel) && strikeSeed == o.strikeSeed
+           && same (thumpB0, o.thumpB0) && same (thumpB2, o.thumpB2) && same (thumpA1, o.thumpA1) && same (thumpA2, o.thumpA2)
+           && same (thumpX1, o.thumpX1) && same (thumpX2, o.thumpX2) && same (thumpY1, o.thumpY1) && same (thumpY2, o.thumpY2)
+           && same (thumpDecay, o.thumpDecay) && same (rattleDecay, o.rattleDecay) && same (rattleLow1, o.rattleLow1)
+           && same (rattleLow1Coef, o.rattleLow1Coef) && same (rattleLow2, o.rattleLow2)
+           && same (rattleLow2Coef, o.rattleLow2Coef);
+}
+
+void ReverbProcessor::SpringTank::takeExciterFrom (const SpringTank& o) noexcept
+{
+    inputLow = o.inputLow;
+    lastDrive = o.lastDrive;
+    lastDriveTanh = o.lastDriveTanh;
+    thumpEnvelope = o.thumpEnvelope;
+    rattleEnvelope = o.rattleEnvelope;
+    strikeSeed = o.strikeSeed;
+    thumpX1 = o.thumpX1;
+    thumpX2 = o.thumpX2;
+    thumpY1 = o.thumpY1;
+    thumpY2 = o.thumpY2;
+    rattleLow1 = o.rattleLow1;
+    rattleLow2 = o.rattleLow2;
 }
 
 namespace
@@ -243,67 +451,67 @@ namespace
 using Stage = ReverbProcessor::SpringTank::AllpassStage;
 constexpr int longestChirp = ReverbProcessor::SpringTank::maxStageDelay;
 
-// Four lanes of float: one instruction does four samples of a run.
-using Lanes = float __attribute__ ((vector_size (16)));
-
-inline Lanes loadLanes (const float* p) noexcept
-{
-    Lanes v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-inline void storeLanes (float* p, Lanes v) noexcept { std::memcpy (p, &v, sizeof (v)); }
-
 // The chirps of two tanks over a run of R samples, stage by stage: the run's
 // samples are independent within a stage, so they go four at a time, and
-// with R known here they stay in registers from stage to stage. Each lane
+// with R known here they stay in registers from stage to stage. A stage's
+// past inputs are the past outputs the previous stage just loaded. Each lane
 // does exactly the arithmetic of the per-sample path.
 template <int R>
-void chirpPair (Stage* a, Stage* b, int numStages, int p, const float* gains, float* va, float* vb) noexcept
+void chirpPair (Stage* a, Stage* b, float* inA, float* inB, int numStages, int p, const float* gains, float* va,
+                float* vb) noexcept
 {
     constexpr int full = R / 4, rest = R % 4;
     constexpr std::size_t vectors = full > 0 ? (std::size_t) full : 1, singles = rest > 0 ? (std::size_t) rest : 1;
-    Lanes g4[vectors], a4[vectors], b4[vectors];
-    float g1[singles], a1[singles], b1[singles];
+    Lanes g4[vectors], a4[vectors], b4[vectors], ax4[vectors], bx4[vectors];
+    float g1[singles], a1[singles], b1[singles], ax1[singles], bx1[singles];
     for (int q = 0; q < full; ++q)
     {
         g4[q] = loadLanes (gains + 4 * q);
         a4[q] = loadLanes (va + 4 * q);
         b4[q] = loadLanes (vb + 4 * q);
+        ax4[q] = loadLanes (inA + p + 4 * q);
+        bx4[q] = loadLanes (inB + p + 4 * q);
+        storeLanes (inA + p + 4 * q, a4[q]);
+        storeLanes (inB + p + 4 * q, b4[q]);
     }
     for (int t = 0; t < rest; ++t)
     {
-        g1[t] = gains[4 * full + t];
-        a1[t] = va[4 * full + t];
-        b1[t] = vb[4 * full + t];
+        const int j = 4 * full + t;
+        g1[t] = gains[j];
+        a1[t] = va[j];
+        b1[t] = vb[j];
+        ax1[t] = inA[p + j];
+        bx1[t] = inB[p + j];
+        inA[p + j] = a1[t];
+        inB[p + j] = b1[t];
     }
 
-    auto stage = [&] (Stage& s, Lanes* v4, float* v1)
+    auto stage = [&] (Stage& s, Lanes* v4, Lanes* x4, float* v1, float* x1)
     {
-        float* x = s.x + p;
         float* y = s.y + p;
         for (int q = 0; q < full; ++q)
         {
-            const Lanes o = g4[q] * v4[q] + loadLanes (x + 4 * q) - g4[q] * loadLanes (y + 4 * q);
-            storeLanes (x + 4 * q, v4[q]);
+            const Lanes old = loadLanes (y + 4 * q);
+            const Lanes o = g4[q] * v4[q] + x4[q] - g4[q] * old;
             storeLanes (y + 4 * q, o);
+            x4[q] = old;
             v4[q] = o;
         }
         for (int t = 0; t < rest; ++t)
         {
             const int j = 4 * full + t;
-            const float o = g1[t] * v1[t] + x[j] - g1[t] * y[j];
-            x[j] = v1[t];
+            const float old = y[j];
+            const float o = g1[t] * v1[t] + x1[t] - g1[t] * old;
             y[j] = o;
+            x1[t] = old;
             v1[t] = o;
         }
     };
 
     for (int k = 0; k < numStages; ++k)
     {
-        stage (a[k], a4, a1);
-        stage (b[k], b4, b1);
+        stage (a[k], a4, ax4, a1, ax1);
+        stage (b[k], b4, bx4, b1, bx1);
     }
 
     for (int q = 0; q < full; ++q)
@@ -318,7 +526,7 @@ void chirpPair (Stage* a, Stage* b, int numStages, int p, const float* gains, fl
     }
 }
 
-using ChirpPair = void (*) (Stage*, Stage*, int, int, const float*, float*, float*);
+using ChirpPair = void (*) (Stage*, Stage*, float*, float*, int, int, const float*, float*, float*);
 
 template <int... R>
 constexpr std::array<ChirpPair, sizeof... (R)> makeChirpTable (std::integer_sequence<int, R...>)
@@ -328,45 +536,149 @@ constexpr std::array<ChirpPair, sizeof... (R)> makeChirpTable (std::integer_sequ
 
 // chirpTable[run - 1] renders a run of that many samples.
 constexpr auto chirpTable = makeChirpTable (std::make_integer_sequence<int, longestChirp> {});
+
+// One tank's chirp over a run that stays within its stages' length.
+void chirpOne (Stage* stages, float* in, int numStages, int p, const float* g, float* v, int run) noexcept
+{
+    float x[longestChirp];
+    for (int j = 0; j < run; ++j)
+    {
+        x[j] = in[p + j];
+        in[p + j] = v[j];
+    }
+    for (int k = 0; k < numStages; ++k)
+    {
+        float* __restrict ys = stages[k].y + p;
+        for (int j = 0; j < run; ++j)
+        {
+            const float old = ys[j];
+            const float o = g[j] * v[j] + x[j] - g[j] * old;
+            ys[j] = o;
+            x[j] = old;
+            v[j] = o;
+        }
+    }
+}
 } // namespace
+
+template <int N>
+void ReverbProcessor::SpringTank::renderSegment (SpringTank* const* t, const float* input, const float* drive,
+                                                 const float* feedback, const float* dispersion, const float* cutoffHz,
+                                                 float* const* out, int n) noexcept
+{
+    static_assert (N == 1 || N == 2, "one tank or a pair");
+    constexpr auto tanks = (std::size_t) N, longest = (std::size_t) maxSegment;
+
+    // Conditioning and strike, once for tanks in the same state.
+    float condition[tanks][longest];
+    bool shared[tanks] = {};
+    for (int m = 1; m < N; ++m)
+        shared[m] = t[m]->excitesLike (*t[0]);
+    t[0]->excite (input, drive, condition[0], n);
+    for (int m = 1; m < N; ++m)
+    {
+        if (shared[m])
+            t[m]->takeExciterFrom (*t[0]);
+        else
+            t[m]->excite (input, drive, condition[m], n);
+    }
+
+    // The taps: none of them reaches a sample this segment writes.
+    // The modulation first (the tanks' noise steps side by side), then the
+    // reads.
+    if constexpr (N == 1)
+    {
+        TapReader r (*t[0]);
+        for (int j = 0; j < n; ++j)
+            out[0][j] = r.nextDelay();
+        r.read (out[0], out[0], n);
+        r.storeTo (*t[0]);
+    }
+    else
+    {
+        TapReader a (*t[0]), b (*t[1]);
+        for (int j = 0; j < n; ++j)
+        {
+            out[0][j] = a.nextDelay();
+            out[1][j] = b.nextDelay();
+        }
+        a.read (out[0], out[0], n);
+        b.read (out[1], out[1], n);
+        a.storeTo (*t[0]);
+        b.storeTo (*t[1]);
+    }
+
+    // All-pass inputs: conditioned input plus the previous sample's feedback.
+    float v[tanks][longest];
+    for (int m = 0; m < N; ++m)
+    {
+        const float* c = condition[shared[m] ? 0 : m];
+        const float* tap = out[m];
+        float* vm = v[m];
+        float fb = t[m]->feedbackSample;
+        for (int j = 0; j < n; ++j)
+        {
+            vm[j] = c[j] + fb;
+            fb = feedback[j] * tap[j];
+        }
+        t[m]->feedbackSample = fb;
+    }
+
+    // The chirp, in runs that stay within the stages' length.
+    const int length = t[0]->stages[0].length;
+    int p = t[0]->stagePosition;
+    for (int done = 0; done < n;)
+    {
+        const int run = juce::jmin (n - done, length - p);
+        if constexpr (N == 2)
+            chirpTable[(size_t) (run - 1)] (t[0]->stages, t[1]->stages, t[0]->chirpInput, t[1]->chirpInput,
+                                            t[0]->activeStages, p, dispersion + done, v[0] + done, v[1] + done);
+        else
+            chirpOne (t[0]->stages, t[0]->chirpInput, t[0]->activeStages, p, dispersion + done, v[0] + done, run);
+        p = p + run == length ? 0 : p + run;
+        done += run;
+    }
+    for (int m = 0; m < N; ++m)
+        t[m]->stagePosition = p;
+
+    // Tone, offset blocker and the loop line.
+    if constexpr (N == 1)
+    {
+        LineWriter w (*t[0]);
+        for (int j = 0; j < n; ++j)
+            w.put (v[0][j], cutoffHz[j]);
+        w.storeTo (*t[0]);
+    }
+    else
+    {
+        LineWriter a (*t[0]), b (*t[1]);
+        for (int j = 0; j < n; ++j)
+        {
+            a.put (v[0][j], cutoffHz[j]);
+            b.put (v[1][j], cutoffHz[j]);
+        }
+        a.storeTo (*t[0]);
+        b.storeTo (*t[1]);
+    }
+}
 
 void ReverbProcessor::SpringTank::processBlock (const float* input, const float* drive, const float* feedback,
                                                  const float* dispersion, const float* cutoffHz, float* out, int n) noexcept
 {
-    if (longestRun < 1)
+    if (longestSegment < 1)
     {
         for (int j = 0; j < n; ++j)
             out[j] = processSample (input[j], drive[j], feedback[j], dispersion[j], cutoffHz[j]);
         return;
     }
 
-    float v[maxStageDelay], tone[maxStageDelay];
+    SpringTank* self[1] = { this };
     for (int done = 0; done < n;)
     {
-        const int p = stagePosition;
-        const int run = juce::jmin (n - done, longestRun, stages[0].length - p);
-
-        beginRun (input + done, drive + done, feedback + done, cutoffHz + done, out + done, run, v, tone);
-
-        // The chirp, one stage over the whole run at a time.
-        const float* g = dispersion + done;
-        for (int k = 0; k < activeStages; ++k)
-        {
-            auto& s = stages[k];
-            float* __restrict xs = s.x + p;
-            float* __restrict ys = s.y + p;
-            for (int j = 0; j < run; ++j)
-            {
-                const float o = g[j] * v[j] + xs[j] - g[j] * ys[j];
-                xs[j] = v[j];
-                ys[j] = o;
-                v[j] = o;
-            }
-        }
-        stagePosition = p + run == stages[0].length ? 0 : p + run;
-
-        endRun (v, tone, run);
-        done += run;
+        const int len = juce::jmin (n - done, maxSegment, longestSegment);
+        float* o[1] = { out + done };
+        renderSegment<1> (self, input + done, drive + done, feedback + done, dispersion + done, cutoffHz + done, o, len);
+        done += len;
     }
 }
 
@@ -376,7 +688,7 @@ void ReverbProcessor::SpringTank::processPair (SpringTank& a, SpringTank& b, con
 {
     // The two tanks are prepared alike and stepped together; should they
     // ever differ in their stages, each goes its own way.
-    if (a.longestRun < 1 || b.longestRun < 1 || a.activeStages != b.activeStages
+    if (a.longestSegment < 1 || b.longestSegment < 1 || a.activeStages != b.activeStages
         || a.stages[0].length != b.stages[0].length || a.stagePosition != b.stagePosition)
     {
         a.processBlock (input, drive, feedback, dispersion, cutoffHz, outA, n);
@@ -384,19 +696,13 @@ void ReverbProcessor::SpringTank::processPair (SpringTank& a, SpringTank& b, con
         return;
     }
 
-    float va[maxStageDelay], vb[maxStageDelay], toneA[maxStageDelay], toneB[maxStageDelay];
+    SpringTank* pair[2] = { &a, &b };
     for (int done = 0; done < n;)
     {
-        const int p = a.stagePosition;
-        const int run = juce::jmin (n - done, juce::jmin (a.longestRun, b.longestRun), a.stages[0].length - p);
-
-        a.beginRun (input + done, drive + done, feedback + done, cutoffHz + done, outA + done, run, va, toneA);
-        b.beginRun (input + done, drive + done, feedback + done, cutoffHz + done, outB + done, run, vb, toneB);
-        chirpTable[(size_t) (run - 1)] (a.stages, b.stages, a.activeStages, p, dispersion + done, va, vb);
-        a.stagePosition = b.stagePosition = p + run == a.stages[0].length ? 0 : p + run;
-        a.endRun (va, toneA, run);
-        b.endRun (vb, toneB, run);
-        done += run;
+        const int len = juce::jmin (n - done, maxSegment, juce::jmin (a.longestSegment, b.longestSegment));
+        float* o[2] = { outA + done, outB + done };
+        renderSegment<2> (pair, input + done, drive + done, feedback + done, dispersion + done, cutoffHz + done, o, len);
+        done += len;
     }
 }
 
@@ -519,7 +825,7 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
     const bool fromBus = withInput && hasInput.load();
     const float* busL = inputBus.getReadPointer (0);
     const float* busR = inputBus.getNumChannels() > 1 ? inputBus.getReadPointer (1) : nullptr;
-    const int busLength = inputBus.getNumSamples();
+    const int fromBusLength = fromBus ? juce::jmin (n, inputBus.getNumSamples()) : 0;
 
     const bool throwing = throwActive.load();
     const bool muted = inputMuted.load();
@@ -529,39 +835,56 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
     const float highPole = juce::jlimit (0.0f, 0.9999f, (float) (1.0 - 6.2832 * inputHighPassHz.load() / sampleRate));
     const float lowCoef = juce::jlimit (0.0f, 1.0f, (float) (6.2832 * inputLowPassHz.load() / sampleRate));
 
-    for (int i = 0; i < n; ++i)
+    if (busR != nullptr)
     {
-        float m = 0.0f;
-        if (fromBus && i < busLength)
-            m = busR != nullptr ? (busL[i] + busR[i]) * 0.5f : busL[i];
+        for (int i = 0; i < fromBusLength; ++i)
+            mono[i] = (busL[i] + busR[i]) * 0.5f;
+    }
+    else
+    {
+        juce::FloatVectorOperations::copy (mono, busL, fromBusLength);
+    }
+    juce::FloatVectorOperations::clear (mono + fromBusLength, n - fromBusLength);
 
-        float y;
-        if (throwing)
+    // Each filter runs over the span in turn, its state held locally.
+    if (throwing)
+    {
+        float state = throwHighPassState;
+        for (int i = 0; i < n; ++i)
         {
-            const float s = throwHighPassState * throwPole + m;
-            y = s - throwHighPassState;
-            throwHighPassState = s;
+            const float s = state * throwPole + mono[i];
+            mono[i] = s - state;
+            state = s;
         }
-        else if (muted)
+        throwHighPassState = state;
+    }
+    else if (muted)
+    {
+        juce::FloatVectorOperations::clear (mono, n);
+    }
+    else
+    {
+        if (highOn)
         {
-            y = 0.0f;
-        }
-        else
-        {
-            y = m;
-            if (highOn)
+            float state = inputHighPassState;
+            for (int i = 0; i < n; ++i)
             {
-                const float s = highPole * inputHighPassState + y;
-                y = s - inputHighPassState;
-                inputHighPassState = s;
+                const float s = highPole * state + mono[i];
+                mono[i] = s - state;
+                state = s;
             }
-            if (lowOn)
-            {
-                inputLowPassState += (y - inputLowPassState) * lowCoef;
-                y = inputLowPassState;
-            }
+            inputHighPassState = state;
         }
-        mono[i] = y;
+        if (lowOn)
+        {
+            float state = inputLowPassState;
+            for (int i = 0; i < n; ++i)
+            {
+                state += (mono[i] - state) * lowCoef;
+                mono[i] = state;
+            }
+            inputLowPassState = state;
+        }
     }
 
     // 4. Tanks.
@@ -587,28 +910,39 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
         setRampTarget (freezeRamp, freeze.load() ? 1.0f : 0.0f);
         const float frozenCutoff = (float) (0.45 * tankSampleRate);
 
-        float* inputs = spanScratch.getWritePointer (0);
-        float* drives = spanScratch.getWritePointer (1);
-        float* feedbacks = spanScratch.getWritePointer (2);
-        float* allpasses = spanScratch.getWritePointer (3);
-        float* cutoffs = spanScratch.getWritePointer (4);
-        float* tapsL = spanScratch.getWritePointer (5);
-        float* tapsR = spanScratch.getWritePointer (6);
+        float* __restrict inputs = spanScratch.getWritePointer (0);
+        float* __restrict drives = spanScratch.getWritePointer (1);
+        float* __restrict feedbacks = spanScratch.getWritePointer (2);
+        float* __restrict allpasses = spanScratch.getWritePointer (3);
+        float* __restrict cutoffs = spanScratch.getWritePointer (4);
+        float* __restrict tapsL = spanScratch.getWritePointer (5);
+        float* __restrict tapsR = spanScratch.getWritePointer (6);
+
+        // The ramps' values first (a held one fills its target), then the
+        // controls from them; the taps' space holds the freeze amounts.
+        const auto rampValues = [n] (vxm::LinearRamp& ramp, float* dst)
+        {
+            if (ramp.isSmoothing())
+                stepRamp (ramp, dst, n, 1.0f);
+            else
+                juce::FloatVectorOperations::fill (dst, ramp.getTargetValue(), n);
+        };
+        float* __restrict freezes = tapsL;
+        rampValues (dwellRamp, drives);
+        rampValues (decayRamp, feedbacks);
+        rampValues (toneRamp, cutoffs);
+        rampValues (dispersionRamp, allpasses);
+        rampValues (freezeRamp, freezes);
 
         for (int i = 0; i < n; ++i)
         {
-            const float d = dwellRamp.getNextValue();
-            const float k = decayRamp.getNextValue();
-            const float t = toneRamp.getNextValue();
-            const float g = dispersionRamp.getNextValue();
-            const float fz = freezeRamp.getNextValue();
-
-            drives[i] = 1.0f + 19.0f * d;
-            float feedback = 0.55f + 0.42f * k;
+            const float fz = freezes[i];
+            drives[i] = 1.0f + 19.0f * drives[i];
+            float feedback = 0.55f + 0.42f * feedbacks[i];
             feedback += (1.0f - feedback) * fz;
             feedbacks[i] = feedback;
-            allpasses[i] = 0.22f + 0.46f * g;
-            float cutoff = 2500.0f + 2500.0f * t;
+            allpasses[i] = 0.22f + 0.46f * allpasses[i];
+            float cutoff = 2500.0f + 2500.0f * cutoffs[i];
             cutoff += (frozenCutoff - cutoff) * fz;
             cutoffs[i] = cutoff;
             inputs[i] = mono[i] * (1.0f - fz);
@@ -616,16 +950,23 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
 
         SpringTank::processPair (tankLeft, tankRight, inputs, drives, feedbacks, allpasses, cutoffs, tapsL, tapsR, n);
 
+        float lb = leftBody.state, ll = leftLow.state, rb = rightBody.state, rl = rightLow.state;
+        const float lbc = leftBody.coefficient, llc = leftLow.coefficient;
+        const float rbc = rightBody.coefficient, rlc = rightLow.coefficient;
         for (int i = 0; i < n; ++i)
         {
-            leftBody.state += (tapsL[i] - leftBody.state) * leftBody.coefficient;
-            leftLow.state += (leftBody.state - leftLow.state) * leftLow.coefficient;
-            rightBody.state += (tapsR[i] - rightBody.state) * rightBody.coefficient;
-            rightLow.state += (rightBody.state - rightLow.state) * rightLow.coefficient;
+            lb += (tapsL[i] - lb) * lbc;
+            ll += (lb - ll) * llc;
+            rb += (tapsR[i] - rb) * rbc;
+            rl += (rb - rl) * rlc;
 
-            wetL[i] = vxm::fastTanh (1.4f * (leftBody.state + 0.35f * leftLow.state)) * 0.75f;
-            wetR[i] = vxm::fastTanh (1.4f * (rightBody.state + 0.35f * rightLow.state)) * 0.75f;
+            wetL[i] = vxm::fastTanh (1.4f * (lb + 0.35f * ll)) * 0.75f;
+            wetR[i] = vxm::fastTanh (1.4f * (rb + 0.35f * rl)) * 0.75f;
         }
+        leftBody.state = lb;
+        leftLow.state = ll;
+        rightBody.state = rb;
+        rightLow.state = rl;
     }
     else
     {
@@ -633,39 +974,65 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
         juce::FloatVectorOperations::clear (wetR, n);
     }
 
-    // 5. Width and THROW.
+    // 5. Width and THROW: the width over the span, then the serial filters,
+    // then the mix and gain.
     const float w = width.load();
-    const float throwTarget = throwing ? 1.0f : 0.0f;
-    setRampTarget (wetRamp, wetLevel.load());
     for (int i = 0; i < n; ++i)
     {
         const float mid = (wetL[i] + wetR[i]) * 0.5f;
         const float side = (wetL[i] - wetR[i]) * 0.5f * w;
-        const float l1 = mid + side;
-        const float r1 = mid - side;
+        wetL[i] = mid + side;
+        wetR[i] = mid - side;
+    }
 
-        throwMix += (throwTarget - throwMix) * (throwTarget > throwMix ? 0.004f : 0.00008f);
-
-        // The presence filter always runs so that THROW starts from its state;
-        // its shaping only counts while the wash is mixed in.
-        const float hL = presenceLeft.process (l1);
-        const float hR = presenceRight.process (r1);
-        float l2 = l1, r2 = r1;
-        if (throwMix != 0.0f)
+    // The presence filter always runs so that THROW starts from its state;
+    // its shaping only counts while the wash is mixed in.
+    float* __restrict presL = spanScratch.getWritePointer (0);
+    float* __restrict presR = spanScratch.getWritePointer (1);
+    float* __restrict mixes = spanScratch.getWritePointer (2);
+    const float throwTarget = throwing ? 1.0f : 0.0f;
+    // The mix only moves towards its target, so its step stays the same.
+    const float throwStep = throwTarget > throwMix ? 0.004f : 0.00008f;
+    {
+        Biquad pl = presenceLeft, pr = presenceRight;
+        float mix = throwMix;
+        for (int i = 0; i < n; ++i)
         {
-            l2 = l1 + (vxm::fastTanh (hL) - l1) * throwMix;
-            r2 = r1 + (vxm::fastTanh (hR) - r1) * throwMix;
+            mix += (throwTarget - mix) * throwStep;
+            mixes[i] = mix;
+            presL[i] = pl.process (wetL[i]);
+            presR[i] = pr.process (wetR[i]);
+        }
+        presenceLeft = pl;
+        presenceRight = pr;
+        throwMix = mix;
+    }
+
+    setRampTarget (wetRamp, wetLevel.load());
+    float* __restrict gains = spanScratch.getWritePointer (3);
+    if (wetRamp.isSmoothing())
+        stepRamp (wetRamp, gains, n, 0.6f);
+    else
+        juce::FloatVectorOperations::fill (gains, wetRamp.getTargetValue() * 0.6f, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float l1 = wetL[i], r1 = wetR[i], mix = mixes[i];
+        float l2 = l1, r2 = r1;
+        if (mix != 0.0f)
+        {
+            l2 = l1 + (vxm::fastTanh (presL[i]) - l1) * mix;
+            r2 = r1 + (vxm::fastTanh (presR[i]) - r1) * mix;
         }
 
-        const float gain = wetRamp.getNextValue() * 0.6f;
         if (numChannels < 2)
         {
-            wetL[i] = (l2 + r2) * 0.5f * gain;
+            wetL[i] = (l2 + r2) * 0.5f * gains[i];
         }
         else
         {
-            wetL[i] = l2 * gain;
-            wetR[i] = r2 * gain;
+            wetL[i] = l2 * gains[i];
+            wetR[i] = r2 * gains[i];
         }
     }
 

@@ -25,9 +25,10 @@ public:
         static constexpr int maxStages = 128;
         static constexpr int maxStageDelay = 24;
 
+        // A stage keeps its past outputs; its past inputs are the previous
+        // stage's outputs (the first stage's are chirpInput).
         struct AllpassStage
         {
-            float x[maxStageDelay];
             float y[maxStageDelay];
             int length;
         };
@@ -51,6 +52,7 @@ public:
                                  int numSamples) noexcept;
 
         AllpassStage stages[maxStages];
+        float chirpInput[maxStageDelay];
         // Every stage has the same length and moves in step with the others.
         int stagePosition = 0;
         std::vector<float> line;
@@ -85,21 +87,34 @@ public:
         double sampleRate = 44100.0;
 
     private:
+        static constexpr int maxSegment = 256;
+        struct TapReader;
+        struct LineWriter;
+
         float toneCoefficientFor (float cutoffHz) noexcept;
         // Input conditioning, drive and strike: the all-pass input before feedback.
         float conditionAndExcite (float input, float drive) noexcept;
         void writeLine (float chirped) noexcept;
         float readTap (int writeIndexAfter) noexcept;
 
-        // A run's all-pass inputs (with its taps and feedback) before the
-        // chirp, and its tone filter and loop line after.
-        void beginRun (const float* input, const float* drive, const float* feedback, const float* cutoffHz,
-                       float* out, int run, float* v, float* tone) noexcept;
-        void endRun (const float* v, const float* tone, int run) noexcept;
+        // conditionAndExcite over a run of samples.
+        void excite (const float* input, const float* drive, float* out, int numSamples) noexcept;
+        // Whether the other tank's conditioning and strike are in the very
+        // same state, and taking that state over.
+        bool excitesLike (const SpringTank& other) const noexcept;
+        void takeExciterFrom (const SpringTank& other) noexcept;
+
+        // numSamples (at most maxSegment and every tank's longestSegment) of
+        // N tanks fed the same controls: all taps are read before any sample
+        // is written, then the chirp runs a stage at a time.
+        template <int N>
+        static void renderSegment (SpringTank* const* tanks, const float* input, const float* drive, const float* feedback,
+                                   const float* dispersion, const float* cutoffHz, float* const* out,
+                                   int numSamples) noexcept;
 
         // Longest run of samples whose loop taps were all written before the
         // run began (0: one sample at a time).
-        int longestRun = 0;
+        int longestSegment = 0;
         // The exponentials depend on controls that rarely move: the last
         // inputs, with their results.
         float lastCutoffHz = 0.0f, lastDrive = 0.0f, lastDriveTanh = 0.0f;
