@@ -65,6 +65,70 @@ void deckEffects (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * blockSize);
 }
 
+// Each deck effect alone on noise, so a change to one shows plainly.
+juce::AudioBuffer<float> noiseBlock()
+{
+    juce::AudioBuffer<float> b (2, blockSize);
+    juce::Random random (3);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            b.setSample (ch, i, random.nextFloat() - 0.5f);
+    return b;
+}
+
+void deckPhaser (benchmark::State& state)
+{
+    DeckPhaser phaser;
+    phaser.prepare (rate);
+    phaser.on.store (true);
+    phaser.rate.store (2.0f);
+    auto b = noiseBlock();
+    for (auto _ : state)
+    {
+        phaser.process (juce::dsp::AudioBlock<float> (b));
+        benchmark::DoNotOptimize (b.getReadPointer (0));
+    }
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+
+void deckFilterSweep (benchmark::State& state)
+{
+    FilterSweepEffect filter;
+    filter.prepare ({ rate, (juce::uint32) blockSize, 2 });
+    filter.enabled.store (true);
+    filter.setResonance (3.0f);
+    auto b = noiseBlock();
+    int count = 0;
+    for (auto _ : state)
+    {
+        if (count++ % 32 == 0)
+            filter.setCutoff ((count / 32) % 2 == 0 ? 300.0f : 3000.0f);
+        filter.process (juce::dsp::AudioBlock<float> (b));
+        benchmark::DoNotOptimize (b.getReadPointer (0));
+    }
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+
+// Argument 0: passing the deck through; 1: stopping over and over.
+void deckTapeStop (benchmark::State& state)
+{
+    TapeStopEffect tapeStop;
+    tapeStop.prepare (rate);
+    tapeStop.speedFactor.store (TapeStopEffect::slowFactor);
+    auto b = noiseBlock();
+    for (auto _ : state)
+    {
+        if (state.range (0) == 1 && ! tapeStop.stopping.load())
+        {
+            tapeStop.reset();
+            tapeStop.arm();
+        }
+        tapeStop.process (juce::dsp::AudioBlock<float> (b));
+        benchmark::DoNotOptimize (b.getReadPointer (0));
+    }
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+
 void deckRender (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce; // the player's timer needs the message system
@@ -113,3 +177,6 @@ void deckRender (benchmark::State& state)
 // Items are samples: items_per_second is the deck's render rate in samples per second.
 BENCHMARK (deckEffects);
 BENCHMARK (deckRender);
+BENCHMARK (deckPhaser);
+BENCHMARK (deckFilterSweep);
+BENCHMARK (deckTapeStop)->Arg (0)->Arg (1);

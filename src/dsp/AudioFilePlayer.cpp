@@ -162,19 +162,46 @@ void AudioFilePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
     auto startFixed = positionFixed.load();
     double pos = (double) startFixed / positionScale;
 
+    // Samples left in the track for this block: all of them, unless the end
+    // is near (the margin covers the rounding of the summed steps).
     int produced = 0;
-    for (double p = pos; produced < n && p < (double) length; p += step)
-        ++produced;
+    if (pos + step * (double) n + 3.0 < (double) length)
+        produced = n;
+    else
+        for (double p = pos; produced < n && p < (double) length; p += step)
+            ++produced;
 
-    for (int ch = 0; ch < juce::jmin (2, numChannels); ++ch)
+    const int outChannels = juce::jmin (2, numChannels);
+    // Away from the track's ends every neighbour exists: both channels are
+    // read in one pass without checks. The margin covers the rounding of the
+    // summed steps.
+    if (outChannels == 2 && produced > 0 && pos >= 1.0 && pos + step * (double) produced + 3.0 < (double) length)
     {
-        const float* src = t->audio.getReadPointer (juce::jmin (ch, trackChannels - 1));
-        auto at = [src, length] (int k) { return k >= 0 && k < length ? src[k] : 0.0f; };
+        const float* srcL = t->audio.getReadPointer (0);
+        const float* srcR = t->audio.getReadPointer (juce::jmin (1, trackChannels - 1));
+        float* outL = data[0] + start;
+        float* outR = data[1] + start;
         double p = pos;
         for (int i = 0; i < produced; ++i, p += step)
         {
             const int k = (int) p;
-            data[ch][start + i] = vxm::catmullRom (at (k - 1), src[k], at (k + 1), at (k + 2), (float) (p - (double) k));
+            const float frac = (float) (p - (double) k);
+            outL[i] = vxm::catmullRom (srcL[k - 1], srcL[k], srcL[k + 1], srcL[k + 2], frac);
+            outR[i] = vxm::catmullRom (srcR[k - 1], srcR[k], srcR[k + 1], srcR[k + 2], frac);
+        }
+    }
+    else
+    {
+        for (int ch = 0; ch < outChannels; ++ch)
+        {
+            const float* src = t->audio.getReadPointer (juce::jmin (ch, trackChannels - 1));
+            auto at = [src, length] (int k) { return k >= 0 && k < length ? src[k] : 0.0f; };
+            double p = pos;
+            for (int i = 0; i < produced; ++i, p += step)
+            {
+                const int k = (int) p;
+                data[ch][start + i] = vxm::catmullRom (at (k - 1), src[k], at (k + 1), at (k + 2), (float) (p - (double) k));
+            }
         }
     }
     for (int ch = 0; ch < numChannels; ++ch)

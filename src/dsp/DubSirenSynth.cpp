@@ -3,6 +3,8 @@
 #include "dsp/FastMath.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -52,6 +54,166 @@ float releaseStep (float decaySeconds, double fs) noexcept
     return (float) (1.0 / ((double) juce::jlimit (0.01f, 5.0f, decaySeconds) * fs));
 }
 
+// softClip leaves everything within +-0.95 alone; most samples are.
+float clipOutput (float y) noexcept
+{
+    return std::abs (y) <= 0.95f ? y : DubSirenSynth::softClip (y);
+}
+
+// Two-lane vectors, the compiler's own SIMD types.
+using DoublePair = double __attribute__ ((vector_size (16)));
+using BitsPair = std::uint64_t __attribute__ ((vector_size (16)));
+using IndexPair = std::int64_t __attribute__ ((vector_size (16)));
+
+// sin and cos of 2 pi x for x in [0, 1]: series on the quarter turn around
+// the nearest multiple of pi / 2, within an ulp or so of the library's values
+// but inline and in short chains, so several samples can be in flight at once.
+inline void sinCosOfTurn (double x, double& s, double& c) noexcept
+{
+    const double quarters = 4.0 * x;
+    const int q = (int) (quarters + 0.5);
+    const double r = (quarters - (double) q) * (pi * 0.5);
+    const double u = r * r, u2 = u * u, u4 = u2 * u2;
+    // Through r^15 and r^16: the next terms lie below 5e-17 at pi / 4.
+    const double sp = (-1.0 / 6.0 + u * (1.0 / 120.0)) + u2 * (-1.0 / 5040.0 + u * (1.0 / 362880.0))
+                      + u4 * ((-1.0 / 39916800.0 + u * (1.0 / 6227020800.0)) + u2 * (-1.0 / 1307674368000.0));
+    const double cp = (-0.5 + u * (1.0 / 24.0)) + u2 * (-1.0 / 720.0 + u * (1.0 / 40320.0))
+                      + u4 * ((-1.0 / 3628800.0 + u * (1.0 / 479001600.0)) + u2 * (-1.0 / 87178291200.0 + u * (1.0 / 20922789888000.0)));
+    const double sr = r + r * u * sp;
+    const double cr = 1.0 + u * cp;
+    switch (q & 3)
+    {
+        case 0: s = sr; c = cr; break;
+        case 1: s = cr; c = -sr; break;
+        case 2: s = -sr; c = -cr; break;
+        default: s = -cr; c = sr; break;
+    }
+}
+
+// sinCosOfTurn for two values at once, with the same results.
+inline void sinCosOfTurnPair (DoublePair x, DoublePair& s, DoublePair& c) noexcept
+{
+    const DoublePair quarters = 4.0 * x;
+    const auto q = __builtin_convertvector (quarters + 0.5, IndexPair);
+    const DoublePair r = (quarters - __builtin_convertvector (q, DoublePair)) * (pi * 0.5);
+    const DoublePair u = r * r, u2 = u * u, u4 = u2 * u2;
+    const DoublePair sp = (-1.0 / 6.0 + u * (1.0 / 120.0)) + u2 * (-1.0 / 5040.0 + u * (1.0 / 362880.0))
+                          + u4 * ((-1.0 / 39916800.0 + u * (1.0 / 6227020800.0)) + u2 * (-1.0 / 1307674368000.0));
+    const DoublePair cp = (-0.5 + u * (1.0 / 24.0)) + u2 * (-1.0 / 720.0 + u * (1.0 / 40320.0))
+                          + u4 * ((-1.0 / 3628800.0 + u * (1.0 / 479001600.0)) + u2 * (-1.0 / 87178291200.0 + u * (1.0 / 20922789888000.0)));
+    const DoublePair sr = r + r * u * sp;
+    const DoublePair cr = 1.0 + u * cp;
+    const auto odd = (q & 1) != 0;
+    const DoublePair s0 = odd ? cr : sr, c0 = odd ? sr : cr;
+    s = (q & 2) != 0 ? -s0 : s0;
+    c = ((q + 1) & 2) != 0 ? -c0 : c0;
+}
+
+constexpr double sixteenthPowersOfTwo[16] = { 1.0, 1.0442737824274138, 1.0905077326652577, 1.1387886347566916,
+                                              1.189207115002721, 1.241857812073484, 1.2968395546510096, 1.3542555469368927,
+                                              1.4142135623730951, 1.4768261459394993, 1.5422108254079407, 1.6104903319492543,
+                                              1.681792830507429, 1.7562521603732995, 1.8340080864093424, 1.9152065613971474 };
+
+// e^y for 0 <= y <= 40, within an ulp or two: 2^(n / 16) from a table and
+// powers of two, times a short series on the small rest.
+inline double expOfNonNegative (double y) noexcept
+{
+    constexpr double log2e = 1.4426950408889634074;
+    // ln 2 / 16 in two parts; the first has trailing zeros, so n times it is exact.
+    constexpr double stepHi = 6.93147180369123816490e-01 / 16.0, stepLo = 1.90821492927058770002e-10 / 16.0;
+    const int n = (int) (y * (16.0 * log2e) + 0.5);
+    const double r = (y - n * stepHi) - n * stepLo;
+    // |r| <= ln 2 / 32: through r^7 the rest lies below 2e-18.
+    const double r2 = r * r, r4 = r2 * r2;
+    const double p = ((1.0 + r) + r2 * (1.0 / 2.0 + r * (1.0 / 6.0)))
+                     + r4 * ((1.0 / 24.0 + r * (1.0 / 120.0)) + r2 * (1.0 / 720.0 + r * (1.0 / 5040.0)));
+    const auto bits = (std::uint64_t) ((n >> 4) + 1023) << 52;
+    double scale;
+    std::memcpy (&scale, &bits, sizeof scale);
+    return p * (sixteenthPowersOfTwo[n & 15] * scale);
+}
+
+// tanh from one exponential, within a few units of the last place in
+// absolute terms.
+inline double tanhOf (double x) noexcept
+{
+    // Beyond 20 the quotient is 1 in double.
+    const double a = std::abs (x);
+    if (! (a < 20.0))
+        return a == a ? std::copysign (1.0, x) : x;
+    const double e = expOfNonNegative (2.0 * a);
+    return std::copysign ((e - 1.0) / (e + 1.0), x);
+}
+
+// tanhOf for two values at once: the same operations in the same order, so
+// the same results, in two-lane vectors.
+inline DoublePair tanhOfPair (DoublePair x) noexcept
+{
+    constexpr std::uint64_t signBit = 0x8000000000000000ull;
+    const auto xBits = (BitsPair) x;
+    const auto absolute = (DoublePair) (xBits & ~signBit);
+    const DoublePair a = absolute < 20.0 ? absolute : DoublePair { 20.0, 20.0 };
+    const DoublePair y = 2.0 * a;
+
+    constexpr double log2e = 1.4426950408889634074;
+    constexpr double stepHi = 6.93147180369123816490e-01 / 16.0, stepLo = 1.90821492927058770002e-10 / 16.0;
+    const DoublePair scaled = y * (16.0 * log2e) + 0.5;
+    const auto n = __builtin_convertvector (scaled, IndexPair);
+    const auto nd = __builtin_convertvector (n, DoublePair);
+    const DoublePair r = (y - nd * stepHi) - nd * stepLo;
+    const DoublePair r2 = r * r, r4 = r2 * r2;
+    const DoublePair p = ((1.0 + r) + r2 * (1.0 / 2.0 + r * (1.0 / 6.0)))
+                         + r4 * ((1.0 / 24.0 + r * (1.0 / 120.0)) + r2 * (1.0 / 720.0 + r * (1.0 / 5040.0)));
+    const auto bits = (((BitsPair) n >> 4) + 1023u) << 52;
+    const DoublePair table { sixteenthPowersOfTwo[n[0] & 15], sixteenthPowersOfTwo[n[1] & 15] };
+    const DoublePair e = p * (table * (DoublePair) bits);
+    const DoublePair t = (e - 1.0) / (e + 1.0);
+    const auto result = (DoublePair) (((BitsPair) t & ~signBit) | (xBits & signBit));
+    return x == x ? result : x;
+}
+
+// The drive stage of the transistor voice sees the same two levels for all
+// but the few samples next to an edge: their tanh is kept, not recomputed.
+struct PlateauTanh
+{
+    double in[2] { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN() };
+    double out[2] {};
+
+    double operator() (double x) noexcept
+    {
+        const int k = x > 0.0 ? 1 : 0;
+        if (x != in[k])
+        {
+            in[k] = x;
+            out[k] = tanhOf (x);
+        }
+        return out[k];
+    }
+};
+
+// The filter's g = 2 sin (pi fc / fs) with the limits gainFor puts on it,
+// but without a library sine where the clamp decides or a series suffices.
+float modulatedGain (double cutoff, double piOverFs) noexcept
+{
+    const double w = juce::jlimit (20.0, 16000.0, cutoff) * piOverFs;
+    double g;
+    if (w <= 0.5)
+    {
+        // Series through w^13: its error stays below 1e-13 here.
+        const double w2 = w * w;
+        g = 2.0 * w * (1.0 - w2 * (1.0 / 6.0) * (1.0 - w2 * (1.0 / 20.0) * (1.0 - w2 * (1.0 / 42.0) * (1.0 - w2 * (1.0 / 72.0) * (1.0 - w2 * (1.0 / 110.0) * (1.0 - w2 * (1.0 / 156.0)))))));
+    }
+    else if (w <= pi - 0.5)
+    {
+        g = 0.85; // 2 sin w lies above 0.85 throughout
+    }
+    else
+    {
+        g = 2.0 * std::sin (w);
+    }
+    return (float) juce::jlimit (0.0001, 0.85, g);
+}
+
 void copyToOtherChannels (juce::AudioBuffer<float>& bus, int numSamples) noexcept
 {
     for (int ch = 1; ch < bus.getNumChannels(); ++ch)
@@ -69,16 +231,6 @@ float DubSirenSynth::softClip (float y) noexcept
     return y;
 }
 
-float DubSirenSynth::StateVariableFilter::stableGain (float g, float q) noexcept
-{
-    // The loop turns unstable once g^2 + 2 g q reaches 4; keep a small margin
-    // so a pole never sits on the unit circle.
-    constexpr float limit = 3.96f;
-    if (g * g + 2.0f * g * q <= limit)
-        return g;
-    return std::sqrt (q * q + limit) - q;
-}
-
 float DubSirenSynth::StateVariableFilter::gainFor (double cutoff, double fs) noexcept
 {
     const double g = 2.0 * std::sin (pi * juce::jlimit (20.0, 16000.0, cutoff) / fs);
@@ -88,15 +240,6 @@ float DubSirenSynth::StateVariableFilter::gainFor (double cutoff, double fs) noe
 float DubSirenSynth::StateVariableFilter::dampingFor (double damping) noexcept
 {
     return (float) juce::jlimit (0.1, 2.5, damping);
-}
-
-float DubSirenSynth::StateVariableFilter::process (float x, float g, float q) noexcept
-{
-    const float newBand = band + g * (x - low - q * band);
-    const float newLow = low + g * newBand;
-    band = juce::jlimit (-4.0f, 4.0f, newBand);
-    low = juce::jlimit (-4.0f, 4.0f, newLow);
-    return newLow;
 }
 
 //==============================================================================
@@ -190,174 +333,253 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
     const double glideCoef = glides ? 1.0 - std::exp (-1.0 / (glideTime * fs)) : 1.0;
     const float bendStep = (float) (1.0 / (0.12 * fs));
     const bool tremolo = tremHz > 0.01 && tremAmount > 0.01f;
+    const bool ampLfo = ! tremolo && (flags & destAmp) != 0;
     const bool filterMod = (flags & destFilter) != 0;
+    // Multiplying by these in place of dividing keeps divisions out of the
+    // per-sample chain; the results differ only in the last bit.
+    const double invFs = 1.0 / fs, piOverFs = pi / fs;
+    const double lfoStep = rate * invFs, wobbleStep = 2.0 * wobbleHz * invFs, tremStep = tremHz * invFs;
 
     const float fixedG = StateVariableFilter::gainFor (fc, fs);
     const float fixedQ = StateVariableFilter::dampingFor (damping);
+    const float fixedStableG = StateVariableFilter::stableGain (fixedG, fixedQ);
 
     float* out = bus.getWritePointer (0);
     double f = 0.0;
-    // The sine LFO by rotation: its rate holds for the block.
+    // The sine LFOs by rotation: their rates hold for the block.
     vxm::SineSteps lfoSine (pi * lfoPhase, pi * (rate / fs));
+    vxm::SineSteps wobbleSine (pi * lfo2Phase, pi * (2.0 * wobbleHz / fs));
 
-    for (int i = 0; i < numSamples; ++i)
+    // Passes per chunk: the phases and modulation (a short serial chain), the
+    // waveform and drive (independent per sample, so their sines and tanh run
+    // two at a time), then the filter and gains (serial again).
+    constexpr int chunk = 64;
+    double oscAt[chunk], subAt[chunk], dtAt[chunk];
+    double lfoAt[chunk], sumAt[chunk];
+    float ampAt[chunk], driven[chunk];
+    bool h2At[chunk], h3At[chunk];
+
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        lfoPhase += rate / fs;
-        if (lfoPhase >= 2.0)
-            lfoPhase -= 2.0;
-        const double lfoSineNow = lfoSine.next();
-        if (wobbleRuns)
+        const int n = juce::jmin (chunk, numSamples - start);
+
+        double lfoAngle = lfoPhase, wobbleAngle = lfo2Phase, osc = oscPhase, subOsc = subPhase;
+        double glide = glidePitch, trem = tremPhase;
+        for (int i = 0; i < n; ++i)
         {
-            lfo2Phase += 2.0 * wobbleHz / fs;
-            if (lfo2Phase >= 2.0)
-                lfo2Phase -= 2.0;
-        }
-
-        double lfo;
-        switch (lfoShape)
-        {
-            case 3: lfo = lfoPhase < 1.0 ? 1.0 : 0.0; break;
-            case 2: lfo = lfoPhase * 0.5; break;
-            case 1: lfo = lfoPhase < 1.0 ? lfoPhase : 2.0 - lfoPhase; break;
-            default: lfo = 0.5 + 0.5 * lfoSineNow; break;
-        }
-
-        const auto swept = [&] (double u) { return basePitch * (1.0 + u * (span - 1.0)); };
-        double target = basePitch;
-        switch (modeNow)
-        {
-            case 1:
-                bendPos = bend ? juce::jmin (1.0f, bendPos + bendStep) : juce::jmax (0.0f, bendPos - bendStep);
-                target = swept (bendPos);
-                break;
-            case 2:
-            case 3:
-                if ((flags & destPitch) != 0)
-                    target = swept (lfo);
-                break;
-            case 4:
-                if (lfoPhase < 1.0)
-                    target = swept (1.0 - lfoPhase);
-                break;
-            case 5:
-                if (lfoPhase < 1.0)
-                    target = swept (lfoPhase);
-                break;
-            case 6:
-                target = stepTable[stepIndex];
-                if (++stepCounter >= stepLength)
-                {
-                    stepCounter = 0;
-                    stepIndex = (stepIndex + 1) % 8;
-                }
-                break;
-            case 7:
-                if (! riseDone)
-                {
-                    risePos += 1.0 / (2.0 * fs);
-                    // Summing the step leaves a rounding residue: land on 1 at exactly 2 s.
-                    if (risePos >= 1.0 - 1.0e-9)
-                    {
-                        risePos = 1.0;
-                        riseDone = true;
-                    }
-                    target = swept (risePos * risePos);
-                }
-                else
-                {
-                    target = top;
-                }
-                break;
-            default:
-                break;
-        }
-
-        if (wobble)
-            target *= std::exp2 (std::sin (pi * lfo2Phase) * wobbleDepth / 12.0);
-
-        if (glides)
-            glidePitch += glideCoef * (target - glidePitch);
-        else
-            glidePitch = target;
-
-        // The drift's angle stays below 0.02: four terms of the series are
-        // the sine to double precision.
-        const double drift = 0.007 * subPhase + 0.013 * oscPhase;
-        const double drift2 = drift * drift;
-        const double driftSine = drift * (1.0 - drift2 / 6.0 * (1.0 - drift2 / 20.0 * (1.0 - drift2 / 42.0)));
-        f = juce::jlimit (20.0, 16000.0, glidePitch * (1.0 + 0.003 * driftSine));
-
-        const double t = oscPhase;
-        double edge;
-        if (t < 0.05)
-            edge = 2.0 * t / 0.05 - 1.0;
-        else if (t < 0.5)
-            edge = 1.0;
-        else if (t < 0.55)
-            edge = 1.0 - 2.0 * (t - 0.5) / 0.05;
-        else
-            edge = -1.0;
-        // The second and third harmonics from the fundamental's sine and cosine.
-        const double s1 = std::sin (twoPi * t), c1 = std::cos (twoPi * t);
-        const double h2 = fs * 0.5 > 2.0 * f ? 0.12 * (2.0 * s1 * c1) : 0.0;
-        const double h3 = fs * 0.5 > 3.0 * f ? 0.08 * (s1 * (3.0 - 4.0 * s1 * s1)) : 0.0;
-        const double sub = std::sin (twoPi * subPhase) * subLevel;
-
-        double sum;
-        switch (waveNow)
-        {
-            case 0:
-                sum = 0.75 * s1 + 0.2 * h2 + 0.1 * h3 + 0.3 * sub;
-                break;
-            case 1:
-                sum = 0.7 * (2.0 * std::abs (2.0 * (t - std::floor (t + 0.5))) - 1.0) + 0.1 * h2 + 0.2 * sub;
-                break;
-            case 2:
+            lfoAngle += lfoStep;
+            if (lfoAngle >= 2.0)
+                lfoAngle -= 2.0;
+            const double lfoSineNow = lfoSine.next();
+            if (wobbleRuns)
             {
-                const double v = frac (t + 0.5);
-                const double saw = 2.0 * v - 1.0 - polyBlep (v, f / fs);
-                sum = 0.5 * saw + 0.15 * edge + 0.15 * h3 + 0.2 * sub;
-                break;
+                wobbleAngle += wobbleStep;
+                if (wobbleAngle >= 2.0)
+                    wobbleAngle -= 2.0;
             }
-            default:
-                sum = 0.6 * edge + 0.1 * h2 + 0.42 * h3 + sub;
-                break;
+
+            double lfo;
+            switch (lfoShape)
+            {
+                case 3: lfo = lfoAngle < 1.0 ? 1.0 : 0.0; break;
+                case 2: lfo = lfoAngle * 0.5; break;
+                case 1: lfo = lfoAngle < 1.0 ? lfoAngle : 2.0 - lfoAngle; break;
+                default: lfo = 0.5 + 0.5 * lfoSineNow; break;
+            }
+
+            const auto swept = [&] (double u) { return basePitch * (1.0 + u * (span - 1.0)); };
+            double target = basePitch;
+            switch (modeNow)
+            {
+                case 1:
+                    bendPos = bend ? juce::jmin (1.0f, bendPos + bendStep) : juce::jmax (0.0f, bendPos - bendStep);
+                    target = swept (bendPos);
+                    break;
+                case 2:
+                case 3:
+                    if ((flags & destPitch) != 0)
+                        target = swept (lfo);
+                    break;
+                case 4:
+                    if (lfoAngle < 1.0)
+                        target = swept (1.0 - lfoAngle);
+                    break;
+                case 5:
+                    if (lfoAngle < 1.0)
+                        target = swept (lfoAngle);
+                    break;
+                case 6:
+                    target = stepTable[stepIndex];
+                    if (++stepCounter >= stepLength)
+                    {
+                        stepCounter = 0;
+                        stepIndex = (stepIndex + 1) % 8;
+                    }
+                    break;
+                case 7:
+                    if (! riseDone)
+                    {
+                        risePos += 1.0 / (2.0 * fs);
+                        // Summing the step leaves a rounding residue: land on 1 at exactly 2 s.
+                        if (risePos >= 1.0 - 1.0e-9)
+                        {
+                            risePos = 1.0;
+                            riseDone = true;
+                        }
+                        target = swept (risePos * risePos);
+                    }
+                    else
+                    {
+                        target = top;
+                    }
+                    break;
+                default:
+                    break;
+            }
+
+            if (wobble)
+                target *= std::exp2 (wobbleSine.next() * wobbleDepth / 12.0);
+
+            if (glides)
+                glide += glideCoef * (target - glide);
+            else
+                glide = target;
+
+            // The drift's angle stays below 0.02: four terms of the series are
+            // the sine to double precision.
+            const double drift = 0.007 * subOsc + 0.013 * osc;
+            const double drift2 = drift * drift;
+            const double driftSine = drift + drift * drift2 * (-1.0 / 6.0 + drift2 * (1.0 / 120.0 - drift2 * (1.0 / 5040.0)));
+            f = juce::jlimit (20.0, 16000.0, glide + glide * 0.003 * driftSine);
+
+            oscAt[i] = osc;
+            subAt[i] = subOsc;
+            const double dt = f * invFs;
+            dtAt[i] = dt;
+            h2At[i] = fs * 0.5 > 2.0 * f;
+            h3At[i] = fs * 0.5 > 3.0 * f;
+            lfoAt[i] = lfo;
+
+            if (tremolo)
+            {
+                trem += tremStep;
+                if (trem >= 1.0)
+                    trem -= 1.0;
+                ampAt[i] = trem < 0.5 ? 1.0f : 1.0f - tremAmount;
+            }
+
+            osc += dt;
+            if (osc >= 1.0)
+                osc -= 1.0;
+            subOsc += 0.5 * dt;
+            if (subOsc >= 1.0)
+                subOsc -= 1.0;
         }
+        lfoPhase = lfoAngle;
+        lfo2Phase = wobbleAngle;
+        oscPhase = osc;
+        subPhase = subOsc;
+        glidePitch = glide;
+        tremPhase = trem;
 
-        const float z = (float) ((std::tanh (sum * driveGain + driveOffset) - driveOffsetTanh) * 0.6);
-
-        float g = fixedG, q = fixedQ;
-        if (filterMod)
+        double subSines[chunk], subCosines[chunk];
         {
-            g = StateVariableFilter::gainFor (fc * (1.0 + 2.0 * lfo), fs);
-            q = StateVariableFilter::dampingFor (damping + 1.5 * lfo);
+            int k = 0;
+            for (; k + 1 < n; k += 2)
+            {
+                DoublePair ps, pc;
+                sinCosOfTurnPair (DoublePair { subAt[k], subAt[k + 1] }, ps, pc);
+                subSines[k] = ps[0];
+                subSines[k + 1] = ps[1];
+                subCosines[k] = pc[0];
+                subCosines[k + 1] = pc[1];
+            }
+            if (k < n)
+                sinCosOfTurn (subAt[k], subSines[k], subCosines[k]);
         }
 
-        float a = 1.0f;
-        if (tremolo)
+        for (int i = 0; i < n; ++i)
         {
-            tremPhase += tremHz / fs;
-            if (tremPhase >= 1.0)
-                tremPhase -= 1.0;
-            a = tremPhase < 0.5 ? 1.0f : 1.0f - tremAmount;
+            const double t = oscAt[i];
+            double edge;
+            if (t < 0.05)
+                edge = t * 40.0 - 1.0;
+            else if (t < 0.5)
+                edge = 1.0;
+            else if (t < 0.55)
+                edge = 1.0 - (t - 0.5) * 40.0;
+            else
+                edge = -1.0;
+            // The sub runs at half the phase from the same increments, so twice
+            // its angle is the fundamental's: one sine and cosine give all
+            // three partials.
+            const double subSine = subSines[i], subCosine = subCosines[i];
+            const double s1 = 2.0 * subSine * subCosine, c1 = 1.0 - 2.0 * subSine * subSine;
+            const double h2 = h2At[i] ? 0.12 * (2.0 * s1 * c1) : 0.0;
+            const double h3 = h3At[i] ? 0.08 * (s1 * (3.0 - 4.0 * s1 * s1)) : 0.0;
+            const double sub = subSine * subLevel;
+
+            double sum;
+            switch (waveNow)
+            {
+                case 0:
+                    sum = 0.75 * s1 + 0.2 * h2 + 0.1 * h3 + 0.3 * sub;
+                    break;
+                case 1:
+                    sum = 0.7 * (2.0 * std::abs (2.0 * (t - std::floor (t + 0.5))) - 1.0) + 0.1 * h2 + 0.2 * sub;
+                    break;
+                case 2:
+                {
+                    const double v = frac (t + 0.5);
+                    const double saw = 2.0 * v - 1.0 - polyBlep (v, dtAt[i]);
+                    sum = 0.5 * saw + 0.15 * edge + 0.15 * h3 + 0.2 * sub;
+                    break;
+                }
+                default:
+                    sum = 0.6 * edge + 0.1 * h2 + 0.42 * h3 + sub;
+                    break;
+            }
+
+            sumAt[i] = sum * driveGain + driveOffset;
         }
-        else if ((flags & destAmp) != 0)
+
+        int k = 0;
+        for (; k + 1 < n; k += 2)
         {
-            a = (float) (1.0 - 0.8 * lfo);
+            const auto t = tanhOfPair (DoublePair { sumAt[k], sumAt[k + 1] });
+            driven[k] = (float) ((t[0] - driveOffsetTanh) * 0.6);
+            driven[k + 1] = (float) ((t[1] - driveOffsetTanh) * 0.6);
         }
-        ampMod += (a - ampMod) * k300;
+        if (k < n)
+            driven[k] = (float) ((tanhOf (sumAt[k]) - driveOffsetTanh) * 0.6);
 
-        const float voice = svf.process (z, StateVariableFilter::stableGain (g, q), q);
+        float amp = ampMod, env = envelope;
+        auto filter = svf;
+        for (int i = 0; i < n; ++i)
+        {
+            const double lfo = lfoAt[i];
+            float g = fixedStableG, q = fixedQ;
+            if (filterMod)
+            {
+                q = StateVariableFilter::dampingFor (damping + 1.5 * lfo);
+                g = StateVariableFilter::stableGain (modulatedGain (fc * (1.0 + 2.0 * lfo), piOverFs), q);
+            }
 
-        stepEnvelope (envelope, gateOn, attack, release);
-        out[i] = softClip (voice * level * envelope * ampMod);
+            float a = 1.0f;
+            if (tremolo)
+                a = ampAt[i];
+            else if (ampLfo)
+                a = (float) (1.0 - 0.8 * lfo);
+            amp += (a - amp) * k300;
 
-        oscPhase += f / fs;
-        if (oscPhase >= 1.0)
-            oscPhase -= 1.0;
-        subPhase += f / (2.0 * fs);
-        if (subPhase >= 1.0)
-            subPhase -= 1.0;
+            const float voice = filter.process (driven[i], g, q);
+
+            stepEnvelope (env, gateOn, attack, release);
+            out[start + i] = clipOutput (voice * level * env * amp);
+        }
+        ampMod = amp;
+        envelope = env;
+        svf = filter;
     }
 
     copyToOtherChannels (bus, numSamples);
@@ -419,11 +641,13 @@ void DubSirenSynth::renderVx1 (juce::AudioBuffer<float>& bus, int numSamples) no
     {
         const int n = juce::jmin (vx1SubBlock, numSamples - done);
         renderVx1SubBlock (n);
+        float env = envelope;
         for (int i = 0; i < n; ++i)
         {
-            stepEnvelope (envelope, gateOn, attack, release);
-            out[done + i] = softClip (vx1.block[i] * level * envelope);
+            stepEnvelope (env, gateOn, attack, release);
+            out[done + i] = clipOutput (vx1.block[i] * level * env);
         }
+        envelope = env;
     }
 
     // The release may end inside this block, and no block follows a silent one.
@@ -477,106 +701,143 @@ void DubSirenSynth::renderVx1SubBlock (int numSamples) noexcept
     double wailFactor = std::exp2 ((double) v.wailSpan.getCurrentValue() / 12.0) - 1.0;
     double toneCoef = 1.0 - std::exp (-twoPi * (double) v.tone.getCurrentValue() / fs);
 
+    // The state in locals while the loop runs, so it stays in registers.
+    double sweepPhase = v.lfoPhase, pulsePhase = v.oscPhase, capacitor = v.capacitor, square = v.square, wail = v.wail;
+    double activity = v.activity, chop = v.chop, riseDive = v.riseDive;
+    double low200 = v.low200, high450 = v.high450, previousDrive = v.previousDrive, toneState = v.toneState, low7k = v.low7k;
+    bool hysteresisHigh = v.hysteresisHigh, lastWailFast = v.lastWailFast;
+    const double a200 = v.a200, a450 = v.a450, a6 = v.a6, squareCoef = v.squareCoef, fastCoef = v.fastCoef;
+    const double slowCoef = v.slowCoef, riseCoef = v.riseCoef, chopCoef = v.chopCoef, coef7k = v.coef7k;
+    auto pitchRamp = v.pitch, rateRamp = v.rate, shapeRamp = v.shape, levelRamp = v.level, driveRamp = v.drive;
+    auto depthRamp = v.depth, wailSpanRamp = v.wailSpan, toneRamp = v.tone;
+    float* const block = v.block;
+
+    PlateauTanh driveStage;
+    const double invFs = 1.0 / fs;
+    const double wailFallFast = 1.0 / (0.26 * fs), wailFallSlow = 1.0 / (0.65 * fs);
     double f = v.lastPitch;
     for (int i = 0; i < numSamples; ++i)
     {
-        const double P = v.pitch.getNextValue();
-        const double R = v.rate.getNextValue();
-        const double H = v.shape.getNextValue();
-        const double LV = v.level.getNextValue();
-        const double DR = v.drive.getNextValue();
-        if (v.depth.isSmoothing())
-            depthFactor = std::exp2 ((double) v.depth.getNextValue() / 12.0) - 1.0;
-        if (v.wailSpan.isSmoothing())
-            wailFactor = std::exp2 ((double) v.wailSpan.getNextValue() / 12.0) - 1.0;
-        if (v.tone.isSmoothing())
-            toneCoef = 1.0 - std::exp (-twoPi * (double) v.tone.getNextValue() / fs);
+        const double P = pitchRamp.getNextValue();
+        const double R = rateRamp.getNextValue();
+        const double H = shapeRamp.getNextValue();
+        const double LV = levelRamp.getNextValue();
+        const double DR = driveRamp.getNextValue();
+        if (depthRamp.isSmoothing())
+            depthFactor = std::exp2 ((double) depthRamp.getNextValue() / 12.0) - 1.0;
+        if (wailSpanRamp.isSmoothing())
+            wailFactor = std::exp2 ((double) wailSpanRamp.getNextValue() / 12.0) - 1.0;
+        if (toneRamp.isSmoothing())
+            toneCoef = 1.0 - std::exp (-twoPi * (double) toneRamp.getNextValue() / fs);
 
-        v.lfoPhase += R / fs;
-        if (v.lfoPhase >= 1.0)
-            v.lfoPhase -= 1.0;
+        sweepPhase += R * invFs;
+        if (sweepPhase >= 1.0)
+            sweepPhase -= 1.0;
 
         double q;
         if (relaxation)
         {
-            if (v.capacitor > 0.985)
-                v.hysteresisHigh = true;
-            else if (v.capacitor < 0.015)
-                v.hysteresisHigh = false;
-            q = v.hysteresisHigh ? 0.0 : 1.0;
+            if (capacitor > 0.985)
+                hysteresisHigh = true;
+            else if (capacitor < 0.015)
+                hysteresisHigh = false;
+            q = hysteresisHigh ? 0.0 : 1.0;
         }
         else
         {
-            q = v.lfoPhase < 0.5 ? 1.0 : 0.0;
+            q = sweepPhase < 0.5 ? 1.0 : 0.0;
         }
 
-        if (q > v.capacitor)
-            v.capacitor += (q - v.capacitor) * (1.0 - chargeK);
+        if (q > capacitor)
+            capacitor += (q - capacitor) * (1.0 - chargeK);
         else
-            v.capacitor = juce::jmax (v.capacitor - fallStep, q);
+            capacitor = juce::jmax (capacitor - fallStep, q);
 
-        v.square += (q - v.square) * v.squareCoef;
+        square += (q - square) * squareCoef;
 
         double m = 0.0;
         switch (route)
         {
-            case 1: m = chopMode ? 0.0 : v.square; break;
-            case 2: m = v.capacitor; break;
-            case 3: m = 0.5 * (v.capacitor + v.square); break;
+            case 1: m = chopMode ? 0.0 : square; break;
+            case 2: m = capacitor; break;
+            case 3: m = 0.5 * (capacitor + square); break;
             default: break;
         }
 
         if (fast)
         {
-            v.wail += (1.0 - v.wail) * v.fastCoef;
-            v.lastWailFast = true;
+            wail += (1.0 - wail) * fastCoef;
+            lastWailFast = true;
         }
         else if (slow)
         {
-            v.wail += (1.0 - v.wail) * v.slowCoef;
-            v.lastWailFast = false;
+            wail += (1.0 - wail) * slowCoef;
+            lastWailFast = false;
         }
         else
         {
-            v.wail = juce::jmax (0.0, v.wail - 1.0 / ((v.lastWailFast ? 0.26 : 0.65) * fs));
+            wail = juce::jmax (0.0, wail - (lastWailFast ? wailFallFast : wailFallSlow));
         }
 
-        f = P * (1.0 + m * depthFactor + v.wail * wailFactor);
+        f = P * (1.0 + m * depthFactor + wail * wailFactor);
 
-        v.riseDive += (riseTarget - v.riseDive) * v.riseCoef;
-        if (std::abs (v.riseDive) > 0.0001)
-            f *= std::exp2 (v.riseDive);
+        riseDive += (riseTarget - riseDive) * riseCoef;
+        if (std::abs (riseDive) > 0.0001)
+            f *= std::exp2 (riseDive);
 
         double pw = route != 0 ? H - 0.18 * (1.0 - m) : H;
         if (chopMode)
             pw = 0.47;
         pw = juce::jlimit (0.08, 0.92, pw);
-        const double chopTarget = v.lfoPhase < H ? 1.0 : 0.0;
-        v.chop += (chopTarget - v.chop) * v.chopCoef;
+        const double chopTarget = sweepPhase < H ? 1.0 : 0.0;
+        chop += (chopTarget - chop) * chopCoef;
 
         f = juce::jlimit (20.0, 7500.0, f);
-        const double dt = f / fs;
-        v.oscPhase += dt;
-        if (v.oscPhase >= 1.0)
-            v.oscPhase -= 1.0;
+        const double dt = f * invFs;
+        pulsePhase += dt;
+        if (pulsePhase >= 1.0)
+            pulsePhase -= 1.0;
 
-        const double x = v.oscPhase;
+        const double x = pulsePhase;
         const double pulse = (pw > x ? 1.0 : -1.0) + polyBlep (x, dt) - polyBlep (frac (x - pw), dt);
 
-        const double y = std::tanh ((pulse * 0.8 + 0.07) * (DR * 6.0 + 1.0));
+        const double y = driveStage ((pulse * 0.8 + 0.07) * (DR * 6.0 + 1.0));
 
-        v.low200 += (y - v.low200) * v.a200;
-        v.high450 = v.a450 * v.high450 + (y - v.previousDrive);
-        v.previousDrive = y;
-        const double body = 0.8 * v.low200 + v.high450;
+        low200 += (y - low200) * a200;
+        high450 = a450 * high450 + (y - previousDrive);
+        previousDrive = y;
+        const double body = 0.8 * low200 + high450;
 
-        v.toneState += (body - v.toneState) * toneCoef;
-        v.low7k += (v.toneState - v.low7k) * v.coef7k;
+        toneState += (body - toneState) * toneCoef;
+        low7k += (toneState - low7k) * coef7k;
 
-        v.activity = activityTarget + (v.activity - activityTarget) * v.a6;
+        activity = activityTarget + (activity - activityTarget) * a6;
 
-        const double chopGain = chopMode ? 0.05 + 0.95 * v.chop : 1.0;
-        v.block[i] = (float) (LV * v.low7k * v.activity * chopGain);
+        const double chopGain = chopMode ? 0.05 + 0.95 * chop : 1.0;
+        block[i] = (float) (LV * low7k * activity * chopGain);
     }
+    v.lfoPhase = sweepPhase;
+    v.oscPhase = pulsePhase;
+    v.capacitor = capacitor;
+    v.square = square;
+    v.wail = wail;
+    v.activity = activity;
+    v.chop = chop;
+    v.riseDive = riseDive;
+    v.low200 = low200;
+    v.high450 = high450;
+    v.previousDrive = previousDrive;
+    v.toneState = toneState;
+    v.low7k = low7k;
+    v.hysteresisHigh = hysteresisHigh;
+    v.lastWailFast = lastWailFast;
+    v.pitch = pitchRamp;
+    v.rate = rateRamp;
+    v.shape = shapeRamp;
+    v.level = levelRamp;
+    v.drive = driveRamp;
+    v.depth = depthRamp;
+    v.wailSpan = wailSpanRamp;
+    v.tone = toneRamp;
     v.lastPitch = f;
 }

@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 // The dub siren: one parameter block for two voices, "VX 2" (engine 0, a
@@ -104,12 +105,27 @@ public:
 
         // Keeps g^2 + 2 g q below 4, where the filter would turn unstable;
         // g is returned unchanged wherever it was already stable.
-        static float stableGain (float g, float q) noexcept;
+        static float stableGain (float g, float q) noexcept
+        {
+            // The loop turns unstable once g^2 + 2 g q reaches 4; keep a small
+            // margin so a pole never sits on the unit circle.
+            constexpr float limit = 3.96f;
+            if (g * g + 2.0f * g * q <= limit)
+                return g;
+            return std::sqrt (q * q + limit) - q;
+        }
         // g = 2 sin(pi fc / fs), q = damping; both as the filter will use them.
         static float gainFor (double cutoff, double sampleRate) noexcept;
         static float dampingFor (double damping) noexcept;
 
-        float process (float x, float g, float q) noexcept;
+        float process (float x, float g, float q) noexcept
+        {
+            const float newBand = band + g * (x - low - q * band);
+            const float newLow = low + g * newBand;
+            band = juce::jlimit (-4.0f, 4.0f, newBand);
+            low = juce::jlimit (-4.0f, 4.0f, newLow);
+            return newLow;
+        }
         void reset() noexcept { band = low = 0.0f; }
     };
 

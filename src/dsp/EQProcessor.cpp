@@ -1,6 +1,7 @@
 #include "dsp/EQProcessor.h"
 
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 namespace
@@ -61,6 +62,157 @@ std::array<float, 5> designBand (juce::int32 type, float freqHz, float gainDb, f
 
     return { b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0 };
 }
+
+template <int Width> struct Lanes;
+template <> struct Lanes<4>
+{
+    using Float = float __attribute__ ((vector_size (16)));
+    using Int = int __attribute__ ((vector_size (16)));
+};
+template <> struct Lanes<8>
+{
+    using Float = float __attribute__ ((vector_size (32)));
+    using Int = int __attribute__ ((vector_size (32)));
+};
+
+// Band b of the chain works on sample t - b at step t, with Width / 2 bands
+// (left and right each) in one vector: no filter step within a step waits on
+// another, so the chain's latency stops setting the pace. Each lane still
+// does exactly the arithmetic of its own filter.
+template <int Width>
+struct Cascade
+{
+    using Float = typename Lanes<Width>::Float;
+    using Int = typename Lanes<Width>::Int;
+    static constexpr int bandsPerVector = Width / 2;
+    static constexpr size_t maxVectors = (size_t) ((EQProcessor::numSlots + bandsPerVector - 1) / bandsPerVector);
+
+    Float c[maxVectors][5], s1[maxVectors], s2[maxVectors], y[maxVectors];
+    Int band[maxVectors];
+    int vectors = 0;
+
+    template <bool masked>
+    inline __attribute__ ((always_inline)) void step (const float* left, const float* right, int t, int n) noexcept
+    {
+        for (int v = vectors - 1; v >= 0; --v)
+        {
+            Float before {};
+            if (v > 0)
+                before = y[v - 1];
+            else if (t < n)
+            {
+                before[Width - 2] = left[t];
+                before[Width - 1] = right[t];
+            }
+            // The band before each lane, one step back; the first band's
+            // lanes take the new input.
+            Float x;
+            if constexpr (Width == 4)
+                x = __builtin_shuffle (before, y[v], Int { 2, 3, 4, 5 });
+            else
+                x = __builtin_shuffle (before, y[v], Int { 6, 7, 8, 9, 10, 11, 12, 13 });
+            const Float out = (x * c[v][0]) + s1[v];
+            const Float next1 = (x * c[v][1]) - (out * c[v][3]) + s2[v];
+            const Float next2 = (x * c[v][2]) - (out * c[v][4]);
+            y[v] = out;
+            if constexpr (masked)
+            {
+                // Outside the block a band's lane keeps its state.
+                const Int d = t - band[v];
+                const Int on = (d >= 0) & (d < n);
+                s1[v] = (Float) (((Int) next1 & on) | ((Int) s1[v] & ~on));
+                s2[v] = (Float) (((Int) next2 & on) | ((Int) s2[v] & ~on));
+            }
+            else
+            {
+                s1[v] = next1;
+                s2[v] = next2;
+            }
+        }
+    }
+
+    inline __attribute__ ((always_inline)) void run (float* left, float* right, int n, const float* (*coeffs)[2],
+                                                     float (*state)[4], int count) noexcept
+    {
+        vectors = (count + bandsPerVector - 1) / bandsPerVector;
+        // Missing bands at the end are identities (1, 0, 0, 0, 0).
+        const int depth = vectors * bandsPerVector;
+        for (int v = 0; v < vectors; ++v)
+        {
+            for (int k = 0; k < 5; ++k)
+                c[v][k] = Float {};
+            s1[v] = s2[v] = y[v] = Float {};
+            for (int l = 0; l < Width; ++l)
+            {
+                const int b = v * bandsPerVector + l / 2, ch = l % 2;
+                band[v][l] = b;
+                if (b >= count)
+                {
+                    c[v][0][l] = 1.0f;
+                    continue;
+                }
+                for (int k = 0; k < 5; ++k)
+                    c[v][k][l] = coeffs[b][ch][k];
+                s1[v][l] = state[b][2 * ch];
+                s2[v][l] = state[b][2 * ch + 1];
+            }
+        }
+
+        const int steps = n + depth - 1;
+        const int last = vectors - 1;
+        int t = 0;
+        for (; t < juce::jmin (depth - 1, steps); ++t)
+            step<true> (left, right, t, n);
+        for (; t < n; ++t)
+        {
+            step<false> (left, right, t, n);
+            left[t - depth + 1] = y[last][Width - 2];
+            right[t - depth + 1] = y[last][Width - 1];
+        }
+        for (; t < steps; ++t)
+        {
+            step<true> (left, right, t, n);
+            const int done = t - (depth - 1);
+            if (done >= 0)
+            {
+                left[done] = y[last][Width - 2];
+                right[done] = y[last][Width - 1];
+            }
+        }
+
+        for (int v = 0; v < vectors; ++v)
+            for (int l = 0; l < Width; ++l)
+            {
+                const int b = v * bandsPerVector + l / 2, ch = l % 2;
+                if (b < count)
+                {
+                    state[b][2 * ch] = s1[v][l];
+                    state[b][2 * ch + 1] = s2[v][l];
+                }
+            }
+    }
+};
+
+void runStereoCascade (float* left, float* right, int n, const float* (*coeffs)[2], float (*state)[4], int count) noexcept
+{
+    Cascade<4> cascade;
+    cascade.run (left, right, n, coeffs, state, count);
+}
+
+// Twice the bands per vector where the processor has the wider registers;
+// without fused multiply-adds, so every lane rounds as before.
+__attribute__ ((target ("avx2"))) void runStereoCascadeWide (float* left, float* right, int n, const float* (*coeffs)[2],
+                                                            float (*state)[4], int count) noexcept
+{
+    Cascade<8> cascade;
+    cascade.run (left, right, n, coeffs, state, count);
+}
+
+const bool wideVectors = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
 } // namespace
 
 //==============================================================================
@@ -214,37 +366,10 @@ void EQProcessor::process (float* const* channels, int numChannels, int startSam
     float* right = numChannels >= 2 ? channels[1] + startSample : nullptr;
     if (right != nullptr)
     {
-        // Left and right side by side in one register pair, each lane doing
-        // exactly the arithmetic of its channel's filter.
-        using Pair = float __attribute__ ((vector_size (8)));
-        Pair c[numSlots][5], s1[numSlots], s2[numSlots];
-        for (int b = 0; b < count; ++b)
-        {
-            for (int k = 0; k < 5; ++k)
-                c[b][k] = Pair { coeffs[b][0][k], coeffs[b][1][k] };
-            s1[b] = Pair { state[b][0], state[b][2] };
-            s2[b] = Pair { state[b][1], state[b][3] };
-        }
-        for (int i = 0; i < numSamples; ++i)
-        {
-            Pair x { left[i], right[i] };
-            for (int b = 0; b < count; ++b)
-            {
-                const Pair y = (x * c[b][0]) + s1[b];
-                s1[b] = (x * c[b][1]) - (y * c[b][3]) + s2[b];
-                s2[b] = (x * c[b][2]) - (y * c[b][4]);
-                x = y;
-            }
-            left[i] = x[0];
-            right[i] = x[1];
-        }
-        for (int b = 0; b < count; ++b)
-        {
-            state[b][0] = s1[b][0];
-            state[b][1] = s2[b][0];
-            state[b][2] = s1[b][1];
-            state[b][3] = s2[b][1];
-        }
+        if (wideVectors)
+            runStereoCascadeWide (left, right, numSamples, coeffs, state, count);
+        else
+            runStereoCascade (left, right, numSamples, coeffs, state, count);
     }
     else
     {

@@ -44,4 +44,52 @@ struct SineSteps
         return s;
     }
 };
+
+// Two floats side by side (a stereo pair) in one register.
+using FloatPair = float __attribute__ ((vector_size (8)));
+
+// fastTanh's series (its branch below 0.3) for every lane of a float vector,
+// split in halves (Estrin) so fewer steps wait on each other.
+template <typename Lanes>
+inline Lanes tanhSeriesLanes (Lanes x) noexcept
+{
+    const Lanes x2 = x * x;
+    const Lanes x4 = x2 * x2;
+    const Lanes poly = (-1.0f / 3.0f + x2 * (2.0f / 15.0f)) + x4 * ((-17.0f / 315.0f + x2 * (62.0f / 2835.0f)) + x4 * (-1382.0f / 155925.0f));
+    return x + (x * x2) * poly;
+}
+
+// fastTanh for every lane of a float vector at once without a branch or a
+// library call, within 4e-7 of it (relative): the same series near zero,
+// exp(2|x|) from a polynomial beyond.
+template <typename Lanes>
+inline Lanes fastTanhLanes (Lanes x) noexcept
+{
+    using Ints = decltype (x < x);
+    const int signBit = (int) 0x80000000u;
+    const Lanes a = (Lanes) ((Ints) x & ~signBit);
+    const Lanes series = tanhSeriesLanes (x);
+
+    // exp(2a) = 2^w = 2^k 2^f with w = 2a log2(e), k whole, |f| <= 1/2; past
+    // a = 9 tanh rounds to 1 (and w is too large for the split).
+    const Lanes w = a * (2.0f * 1.44269504f);
+    // Adding 1.5 x 2^23 rounds to a whole number and leaves it in the low bits.
+    const Lanes shifted = w + 12582912.0f;
+    const Lanes kf = shifted - 12582912.0f;
+    const Ints k = (Ints) shifted - 0x4b400000;
+    const Lanes f = w - kf;
+    const Lanes f2 = f * f;
+    // 2^f: the series of e^(f ln 2), coefficients (ln 2)^n / n!.
+    const Lanes p = ((1.0f + f * 0.693147181f) + f2 * (0.240226507f + f * 0.0555041087f))
+                    + (f2 * f2) * ((0.00961812911f + f * 0.00133335581f) + f2 * (1.54035304e-4f + f * 1.52527338e-5f));
+    const Lanes e = p * (Lanes) ((k + 127) << 23);
+    const Lanes magnitude = a < 9.0f ? (e - 1.0f) / (e + 1.0f) : Lanes {} + 1.0f;
+    const Lanes far = (Lanes) ((Ints) magnitude | ((Ints) x & signBit));
+    return a < 0.3f ? series : far;
+}
+
+inline FloatPair fastTanh (FloatPair x) noexcept
+{
+    return fastTanhLanes (x);
+}
 } // namespace vxm

@@ -3,6 +3,7 @@
 #include "dsp/FastMath.h"
 
 #include <cmath>
+#include <cstring>
 
 FilterSweepEffect::FilterSweepEffect()
     : coefficients (new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f))
@@ -91,6 +92,7 @@ void FilterSweepEffect::design (float cutoff, float resonance, bool isHighpass) 
 
 void FilterSweepEffect::process (juce::dsp::AudioBlock<float> block) noexcept
 {
+    juce::ScopedNoDenormals noDenormals;
     if (! enabled.load())
         return;
 
@@ -118,13 +120,11 @@ void FilterSweepEffect::process (juce::dsp::AudioBlock<float> block) noexcept
     float* right = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
 
     const float* c = coefficients->getRawCoefficients();
-    auto step = [c] (float x, float& s1, float& s2) noexcept
-    {
-        const float y = (c[0] * x) + s1;
-        s1 = (c[1] * x) - (c[3] * y) + s2;
-        s2 = (c[2] * x) - (c[4] * y);
-        return y;
-    };
+    // Both channels run side by side in one register; the soft limit, which
+    // nothing feeds back from, goes over four samples at a time afterwards.
+    using Lanes = float __attribute__ ((vector_size (16)));
+    Lanes s1 { state[0], state[2] }, s2 { state[1], state[3] };
+    alignas (16) float shapedLeft[stepLength], shapedRight[stepLength];
 
     for (int start = 0; start < n; start += stepLength)
     {
@@ -134,12 +134,41 @@ void FilterSweepEffect::process (juce::dsp::AudioBlock<float> block) noexcept
         if (canDesign)
             design (currentCutoff, currentQ, isHighpass);
         const float compensation = juce::jmax (1.0f, std::sqrt (currentQ * 0.5f));
+        const float c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3], c4 = c[4];
 
-        for (int i = start; i < start + len; ++i)
+        for (int i = 0; i < len; ++i)
         {
-            left[i] = vxm::fastTanh (step (left[i], state[0], state[1]) / compensation);
-            if (right != nullptr)
-                right[i] = vxm::fastTanh (step (right[i], state[2], state[3]) / compensation);
+            const Lanes x { left[start + i], right != nullptr ? right[start + i] : 0.0f };
+            const Lanes y = (c0 * x) + s1;
+            s1 = (c1 * x) - (c3 * y) + s2;
+            s2 = (c2 * x) - (c4 * y);
+            const Lanes scaled = y / compensation;
+            shapedLeft[i] = scaled[0];
+            shapedRight[i] = scaled[1];
         }
+        for (int i = len; i < stepLength; ++i)
+            shapedLeft[i] = shapedRight[i] = 0.0f;
+
+        for (int i = 0; i < stepLength; i += 4)
+        {
+            Lanes l, r;
+            std::memcpy (&l, shapedLeft + i, sizeof (l));
+            std::memcpy (&r, shapedRight + i, sizeof (r));
+            l = vxm::fastTanhLanes (l);
+            r = vxm::fastTanhLanes (r);
+            std::memcpy (shapedLeft + i, &l, sizeof (l));
+            std::memcpy (shapedRight + i, &r, sizeof (r));
+        }
+        juce::FloatVectorOperations::copy (left + start, shapedLeft, len);
+        if (right != nullptr)
+            juce::FloatVectorOperations::copy (right + start, shapedRight, len);
+    }
+
+    state[0] = s1[0];
+    state[1] = s2[0];
+    if (right != nullptr)
+    {
+        state[2] = s1[1];
+        state[3] = s2[1];
     }
 }

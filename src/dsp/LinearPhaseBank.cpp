@@ -1,11 +1,84 @@
 #include "dsp/LinearPhaseBank.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <utility>
 
 namespace
 {
+using Quad = float __attribute__ ((vector_size (16)));
+
+using Octo = float __attribute__ ((vector_size (32)));
+
+// One tail: per bin, sum over s = 1 .. segments - 1 of x[ring (s)] h[s], the
+// ring walking back from the newest partition; the sums stay in registers
+// and add up in segment order.
+template <typename Vector>
+inline __attribute__ ((always_inline)) void tailSums (float* __restrict tr, float* __restrict ti, const float* xs,
+                                                       const float* h1, size_t stride, int bins, int segments,
+                                                       int newest) noexcept
+{
+    constexpr int width = (int) (sizeof (Vector) / sizeof (float));
+    const int older = segments - 1;
+    int b = 0;
+    for (; b + width - 1 < bins; b += width)
+    {
+        Vector ar {}, ai {};
+        int r = newest;
+        const float* h = h1;
+        for (int s = 1; s < segments; ++s, h += stride)
+        {
+            const float* x = xs + (size_t) r * stride;
+            Vector xr, xi, hr, hi;
+            std::memcpy (&xr, x + b, sizeof (Vector));
+            std::memcpy (&xi, x + bins + b, sizeof (Vector));
+            std::memcpy (&hr, h + b, sizeof (Vector));
+            std::memcpy (&hi, h + bins + b, sizeof (Vector));
+            ar += xr * hr - xi * hi;
+            ai += xr * hi + xi * hr;
+            r = r == 0 ? older - 1 : r - 1;
+        }
+        std::memcpy (tr + b, &ar, sizeof (Vector));
+        std::memcpy (ti + b, &ai, sizeof (Vector));
+    }
+    for (; b < bins; ++b)
+    {
+        float ar = 0.0f, ai = 0.0f;
+        int r = newest;
+        const float* h = h1;
+        for (int s = 1; s < segments; ++s, h += stride)
+        {
+            const float* x = xs + (size_t) r * stride;
+            ar += x[b] * h[b] - x[bins + b] * h[bins + b];
+            ai += x[b] * h[bins + b] + x[bins + b] * h[b];
+            r = r == 0 ? older - 1 : r - 1;
+        }
+        tr[b] = ar;
+        ti[b] = ai;
+    }
+}
+
+void tailSumsNarrow (float* tr, float* ti, const float* xs, const float* h1, size_t stride, int bins, int segments,
+                     int newest) noexcept
+{
+    tailSums<Quad> (tr, ti, xs, h1, stride, bins, segments, newest);
+}
+
+// Eight bins at once where the processor has the wider registers; without
+// fused multiply-adds, so every bin rounds as before.
+__attribute__ ((target ("avx2"))) void tailSumsWide (float* tr, float* ti, const float* xs, const float* h1,
+                                                    size_t stride, int bins, int segments, int newest) noexcept
+{
+    tailSums<Octo> (tr, ti, xs, h1, stride, bins, segments, newest);
+}
+
+const bool wideVectors = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+
 // a += x h over n bins, split complex.
 void multiplyAdd (const float* __restrict xr, const float* __restrict xi, const float* __restrict hr,
                   const float* __restrict hi, float* __restrict ar, float* __restrict ai, int n) noexcept
@@ -148,18 +221,24 @@ void LinearPhaseBank::computeTails (Slot& slot, int numChannels) noexcept
 {
     // What partitions already complete add to the next one: the newest with
     // the second kernel segment, the one before with the third, and so on.
+    const int older = segments - 1;
+    const size_t stride = (size_t) (2 * bins);
     for (int ch = 0; ch < numChannels; ++ch)
         for (int k = 0; k < numKernels; ++k)
         {
-            float* t = tail (slot, ch, k);
-            std::fill (t, t + 2 * bins, 0.0f);
-            for (int s = 1; s < segments; ++s)
+            float* __restrict tr = tail (slot, ch, k);
+            float* __restrict ti = tr + bins;
+            if (older <= 0)
             {
-                const int ring = ((newest - (s - 1)) % (segments - 1) + (segments - 1)) % (segments - 1);
-                const float* x = history.data() + (size_t) ((ch * (segments - 1) + ring) * 2 * bins);
-                const float* h = segment (slot.spectra, k, s);
-                multiplyAdd (x, x + bins, h, h + bins, t, t + bins, bins);
+                std::fill (tr, tr + stride, 0.0f);
+                continue;
             }
+            const float* xs = history.data() + (size_t) (ch * older) * stride;
+            const float* h1 = segment (slot.spectra, k, 1);
+            if (wideVectors)
+                tailSumsWide (tr, ti, xs, h1, stride, bins, segments, newest);
+            else
+                tailSumsNarrow (tr, ti, xs, h1, stride, bins, segments, newest);
         }
 }
 

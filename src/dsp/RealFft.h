@@ -21,9 +21,14 @@ public:
     void inverse (const float* spectrum, float* time, float* scratch) const noexcept;
 
 private:
-    // Radix-2, out of place; the inverse is not scaled.
+    // Radix-2 in place on data already in bit-reversed order, two stages per
+    // pass; the inverse is not scaled.
     template <bool inverted>
-    void complexTransform (const float* inRe, const float* inIm, float* outRe, float* outIm) const noexcept;
+    void complexTransform (float* re, float* im) const noexcept;
+    // The first two stages of the transform, gathering the input in
+    // bit-reversed order as they go.
+    template <bool inverted, typename Source>
+    void firstStages (const Source& source, float* re, float* im) const noexcept;
 
     int points = 0, half = 0;
     std::vector<int> reversed;

@@ -231,28 +231,80 @@ int SamplePlayer::playPad (SamplePad& pad, Voice& voice, const juce::AudioBuffer
 
     juce::int32 pos = juce::jmax (0, pad.position.load());
     int i = 0;
-    for (; i < numSamples; ++i)
+    if (rate == 1.0)
     {
-        if (pos >= length)
+        // At its own rate a pad reads straight runs: the blend with the next
+        // sample has weight 0, so the sample itself is the value.
+        while (i < numSamples)
         {
-            if (! loop)
-                break;
-            pos = 0;
+            if (pos >= length)
+            {
+                if (! loop)
+                    break;
+                pos = 0;
+            }
+            const int run = juce::jmin (numSamples - i, length - pos);
+            for (int c = 0; c < chans; ++c)
+            {
+                const float* s = source[c < sourceChannels ? c : 0] + pos;
+                float* o = out[c] + i;
+                for (int k = 0; k < run; ++k)
+                    o[k] += gain * s[k] * master;
+                if (c < tailChannels)
+                    voice.last[c] = gain * s[run - 1] * master;
+            }
+            i += run;
+            pos += run;
         }
-        const double x = rate * (double) pos;
-        const auto whole = (juce::int64) x;
-        const int i0 = (int) (whole % length);
-        const int i1 = i0 + 1 < length ? i0 + 1 : 0;
-        const float frac = (float) (x - (double) whole);
+        pad.position.store (pos);
+        if (i < numSamples)
+            pad.playing.store (false);
+        return i;
+    }
+
+    // Read positions first, then each channel in one tight loop.
+    constexpr int chunk = 256;
+    int first[chunk], second[chunk];
+    float fraction[chunk];
+    while (i < numSamples)
+    {
+        const int n = juce::jmin (chunk, numSamples - i);
+        int m = 0;
+        for (; m < n; ++m)
+        {
+            if (pos >= length)
+            {
+                if (! loop)
+                    break;
+                pos = 0;
+            }
+            const double x = rate * (double) pos;
+            const auto whole = (juce::int64) x;
+            // whole stays below maxRate times length: a few subtractions
+            // stand in for the division.
+            auto wrapped = whole;
+            while (wrapped >= length)
+                wrapped -= length;
+            const int i0 = (int) wrapped;
+            first[m] = i0;
+            second[m] = i0 + 1 < length ? i0 + 1 : 0;
+            fraction[m] = (float) (x - (double) whole);
+            ++pos;
+        }
+
         for (int c = 0; c < chans; ++c)
         {
             const float* s = source[c < sourceChannels ? c : 0];
-            const float value = gain * (s[i0] + (s[i1] - s[i0]) * frac) * master;
-            out[c][i] += value;
-            if (c < tailChannels)
-                voice.last[c] = value;
+            float* o = out[c] + i;
+            for (int k = 0; k < m; ++k)
+                o[k] += gain * (s[first[k]] + (s[second[k]] - s[first[k]]) * fraction[k]) * master;
+            if (c < tailChannels && m > 0)
+                voice.last[c] = gain * (s[first[m - 1]] + (s[second[m - 1]] - s[first[m - 1]]) * fraction[m - 1]) * master;
         }
-        ++pos;
+
+        i += m;
+        if (m < n)
+            break;
     }
     pad.position.store (pos);
     if (i < numSamples)

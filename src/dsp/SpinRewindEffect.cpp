@@ -94,7 +94,10 @@ void SpinRewindEffect::process (juce::dsp::AudioBlock<float> block) noexcept
         while (readPos < 0.0)
             readPos += (double) length;
 
-        const int i0 = ((int) readPos) % length;
+        // Wrapped into [0, length) above; only a tiny negative position
+        // brought up by adding the length can round to the length itself.
+        const int whole = (int) readPos;
+        const int i0 = whole < length ? whole : 0;
         const int i1 = i0 + 1 < length ? i0 + 1 : 0;
         const double frac = readPos - (double) (int) readPos;
         const double a = std::abs (speed);

@@ -79,6 +79,40 @@ void TapeStopEffect::process (juce::dsp::AudioBlock<float> block) noexcept
     float* io[2] = { block.getChannelPointer (0), numChannels > 1 ? block.getChannelPointer (1) : nullptr };
     float* rings[2] = { ring.getWritePointer (0), ring.getWritePointer (1) };
     bool isStopping = stopping.load();
+
+    // Running at full speed one step behind the write head, each sample reads
+    // back just what was written, and standing still reads at no level: the
+    // block is only recorded, in runs, and passed through or silenced.
+    const bool passing = speed == 1.0 && readPos == (double) writePos;
+    if (! isStopping && (passing || speed == 0.0))
+    {
+        for (int done = 0; done < n;)
+        {
+            const int run = juce::jmin (n - done, length - writePos);
+            for (int ch = 0; ch < numChannels; ++ch)
+                juce::FloatVectorOperations::copy (rings[ch] + writePos, io[ch] + done, run);
+            writePos += run;
+            if (writePos >= length)
+                writePos = 0;
+            done += run;
+        }
+        if (clearAhead > 0)
+        {
+            // Of the positions cleared one ahead as the head moved, only the
+            // one past the last write is left unwritten.
+            const int cleared = juce::jmin (clearAhead, n);
+            if (cleared == n)
+                for (int ch = 0; ch < ring.getNumChannels(); ++ch)
+                    ring.getWritePointer (ch)[writePos] = 0.0f;
+            clearAhead -= cleared;
+        }
+        if (passing)
+            readPos = (double) writePos;
+        else
+            for (int ch = 0; ch < numChannels; ++ch)
+                juce::FloatVectorOperations::clear (io[ch], n);
+        return;
+    }
     const double step = speedFactor.load() / sampleRate;
 
     for (int i = 0; i < n; ++i)
@@ -106,8 +140,10 @@ void TapeStopEffect::process (juce::dsp::AudioBlock<float> block) noexcept
             }
         }
 
+        // The read position is kept within [0, length) (the speed never goes
+        // below zero), so no remainder needs taking here.
         const int whole = (int) readPos;
-        const int i0 = ((whole % length) + length) % length;
+        const int i0 = whole < length ? whole : 0;
         const int i1 = i0 + 1 < length ? i0 + 1 : 0;
         const double frac = readPos - (double) whole;
         const float gain = gainForSpeed (speed);

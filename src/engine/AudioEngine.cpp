@@ -469,12 +469,16 @@ void AudioEngine::applyMasterGain (juce::AudioBuffer<float>& buffer, int start, 
     const int numChannels = buffer.getNumChannels();
     if (masterGainRamp.isSmoothing())
     {
-        auto* const* data = buffer.getArrayOfWritePointers();
-        for (int i = 0; i < n; ++i)
+        // The ramp's steps once into a short table, then each channel in one
+        // vector multiply.
+        float gains[256];
+        for (int done = 0; done < n; done += 256)
         {
-            const float g = masterGainRamp.getNextValue();
+            const int m = juce::jmin (256, n - done);
+            for (int i = 0; i < m; ++i)
+                gains[i] = masterGainRamp.getNextValue();
             for (int ch = 0; ch < numChannels; ++ch)
-                data[ch][start + i] *= g;
+                juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch, start + done), gains, m);
         }
         return;
     }

@@ -76,12 +76,14 @@ void MasterLimiter::process (float* left, float* right, int numSamples) noexcept
         // line, so the gain that meets the sample leaving the line has seen it.
         if (count > 0 && minIndices[(size_t) head] < sampleCounter - n)
         {
-            head = (head + 1) % capacity;
+            head = head + 1 == capacity ? 0 : head + 1;
             --count;
         }
-        while (count > 0 && minValues[(size_t) ((head + count - 1) % capacity)] >= g)
+        // Indices wrap by one subtraction: head and count stay below capacity.
+        const auto wrapped = [capacity] (int at) { return at >= capacity ? at - capacity : at; };
+        while (count > 0 && minValues[(size_t) wrapped (head + count - 1)] >= g)
             --count;
-        const int tail = (head + count) % capacity;
+        const int tail = wrapped (head + count);
         minValues[(size_t) tail] = g;
         minIndices[(size_t) tail] = sampleCounter;
         ++count;
@@ -97,7 +99,8 @@ void MasterLimiter::process (float* left, float* right, int numSamples) noexcept
 
         // Moving average over the last W envelope values.
         const float stored = (float) env;
-        sum += (double) stored - (double) gainRing[(size_t) ((pos + 2 * n - w) % n)];
+        const int leaving = pos - w < 0 ? pos - w + n : pos - w;
+        sum += (double) stored - (double) gainRing[(size_t) leaving];
         gainRing[(size_t) pos] = stored;
         const float gain = juce::jlimit (0.0f, 1.0f, (float) (sum / w));
 

@@ -227,7 +227,6 @@ void RadioStreamer::playStream (vxm::radio::Stream& stream)
     const int chans = juce::jmax (1, stream.getNumChannels());
     const double step = stream.getSampleRate() / sampleRate.load();
 
-    connected.store (true);
     setStatus (bufferingText);
 
     auto headers = stream.getTags (TagKind::icyHeaders);
@@ -237,6 +236,9 @@ void RadioStreamer::playStream (vxm::radio::Stream& stream)
     for (const auto& block : stream.getTags (TagKind::icyMetadata))
         parseStreamTitle (fromBytes (block));
     showNameIfStatusIs (bufferingText, connectingText);
+    // Connected only once the status names the station, so that whoever sees
+    // the connection also sees its name.
+    connected.store (true);
 
     // Allocated once per connection, never per read.
     std::vector<float> decoded ((size_t) chans * framesPerRead);

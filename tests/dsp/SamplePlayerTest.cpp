@@ -351,10 +351,18 @@ TEST_F (SamplePlayerTest, LoadingAndTriggeringFromTwoThreadsWhileRenderingStaysC
     float largestStep = 0.0f, largestPeak = 0.0f;
     bool finite = true;
     int blocks = 0;
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 2500.0;
+    // Runs until all three sides have done enough, however loaded the
+    // machine is (a time limit alone left the other threads too few turns).
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto enough = [&]
+    {
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        return elapsed > 30000.0
+            || (elapsed > 1000.0 && loads.load() > 50 && presses.load() > 1000 && blocks > 1000);
+    };
     {
         vxm::test::RealtimeGuard guard;
-        while (juce::Time::getMillisecondCounterHiRes() < end)
+        while (! enough())
         {
             bus.clear();
             if (player.anyPlaying())
@@ -389,4 +397,39 @@ TEST_F (SamplePlayerTest, LoadingAndTriggeringFromTwoThreadsWhileRenderingStaysC
     EXPECT_LE (largestPeak, 8 * 0.64f + 0.01f);
     EXPECT_GT (largestPeak, 0.3f);
     EXPECT_LT (largestStep, 0.08f);
+}
+
+TEST_F (SamplePlayerTest, LoopedReadsFollowTheRateAtAnyBlockSize)
+{
+    // Short, so reads at high rates wrap several times; blocks both shorter
+    // and longer than the player's internal run of positions.
+    static constexpr int length = 333;
+    const auto stereo = makeDistinct (length, 2);
+    ASSERT_TRUE (player.loadFile (0, write ("loop.wav", stereo)));
+    auto& pad = player.pads[0];
+    pad.loop.store (true);
+
+    for (const float rate : { 0.25f, 0.75f, 1.0f, 1.5f, 3.7f, 4.0f })
+        for (const int block : { 61, 1000 })
+        {
+            SCOPED_TRACE (testing::Message() << "rate " << rate << ", block " << block);
+            pad.setRate (rate);
+            player.startPad (0);
+            const auto out = render (player, 2500, block);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float* s = stereo.getReadPointer (ch);
+                for (int i = 0; i < 2500; ++i)
+                {
+                    const double x = (double) rate * (double) (i % length);
+                    const auto whole = (juce::int64) x;
+                    const int i0 = (int) (whole % length), i1 = (i0 + 1) % length;
+                    const float frac = (float) (x - (double) whole);
+                    const float expected = 0.8f * (s[i0] + (s[i1] - s[i0]) * frac) * 0.8f;
+                    ASSERT_FLOAT_EQ (out.getSample (ch, i), expected) << "ch " << ch << " i " << i;
+                }
+            }
+            player.stopPad (0);
+            render (player, 1024);
+        }
 }
