@@ -3,6 +3,11 @@
 #include "dsp/FastMath.h"
 
 #include <cmath>
+#include <type_traits>
+
+#if defined(__SSE__)
+ #include <xmmintrin.h>
+#endif
 
 namespace
 {
@@ -53,6 +58,194 @@ inline void startRamp (vxm::LinearRamp& ramp, float target) noexcept
     if (target != ramp.getTargetValue())
         ramp.setTargetValue (target);
 }
+
+// Left and right side by side, or four samples of one channel: each lane does
+// exactly the arithmetic of the one-sample code.
+using Pair = float __attribute__ ((vector_size (8)));
+using Quad = float __attribute__ ((vector_size (16)));
+
+// Samples rendered from one set of read positions; bounds the stack arrays.
+constexpr int chunkLength = 256;
+
+// Four floats at any float's address; typed, so that the compiler knows
+// what they can alias.
+using QuadAt = float __attribute__ ((vector_size (16), aligned (4)));
+
+template <typename V>
+inline V loadV (const float* p) noexcept
+{
+    if constexpr (std::is_same_v<V, float>)
+        return *p;
+    else
+        return *reinterpret_cast<const QuadAt*> (p);
+}
+
+template <typename V>
+inline void storeV (float* p, V v) noexcept
+{
+    if constexpr (std::is_same_v<V, float>)
+        *p = v;
+    else
+        *reinterpret_cast<QuadAt*> (p) = v;
+}
+
+inline Quad splat (float x) noexcept { return Quad {} + x; }
+
+// a > b ? a : b and a < b ? a : b lane by lane, which is what the processor's
+// minimum and maximum instructions do.
+inline Quad greaterOf (Quad a, Quad b) noexcept
+{
+#if defined(__SSE__)
+    return _mm_max_ps (a, b);
+#else
+    return a > b ? a : b;
+#endif
+}
+
+inline Quad lesserOf (Quad a, Quad b) noexcept
+{
+#if defined(__SSE__)
+    return _mm_min_ps (a, b);
+#else
+    return a < b ? a : b;
+#endif
+}
+
+inline float absV (float v) noexcept { return std::abs (v); }
+
+inline Quad absV (Quad v) noexcept
+{
+    using Bits = int __attribute__ ((vector_size (16)));
+    return (Quad) ((Bits) v & 0x7fffffff);
+}
+
+inline float maxV (float a, float b) noexcept { return juce::jmax (a, b); }
+inline Quad maxV (Quad a, Quad b) noexcept { return greaterOf (a, b); }
+inline float clampV (float v, float lo, float hi) noexcept { return juce::jlimit (lo, hi, v); }
+
+// As jlimit: below lo gives lo, above hi gives hi, anything else (NaN too) itself.
+inline Quad clampV (Quad v, float lo, float hi) noexcept
+{
+    return lesserOf (splat (hi), greaterOf (splat (lo), v));
+}
+inline float softClipV (float v) noexcept { return softClip (v); }
+
+inline Quad softClipV (Quad v) noexcept
+{
+    const Quad v2 = v * v;
+    const Quad shaped = v * (v2 + 27.0f) / (9.0f * v2 + 27.0f);
+    return v > 4.0f ? splat (1.0f) : (v < -4.0f ? splat (-1.0f) : shaped);
+}
+
+inline float wetClipV (float u) noexcept { return wetClip (u); }
+
+inline Quad wetClipV (Quad u) noexcept
+{
+    const Quad over = u > 1.2f ? (u - 1.2f) * 3.0f : (u + 1.2f) * 3.0f;
+    const Quad knee = 0.15f * softClipV (over);
+    return u > 1.2f ? 1.2f + knee : (u < -1.2f ? -1.2f + knee : u);
+}
+
+// The feedback path after the tape filters: saturation, then the hold's soft
+// ceiling, the soft limit above unity or the hard limit.
+inline float tapeFeedback (float y, float fb, float a, float drive, bool saturate, bool holding) noexcept
+{
+    float s = fb * y;
+    if (saturate && a > 0.01f)
+        s = softClip (s * drive) / drive;
+    if (holding)
+    {
+        const float mag = std::abs (s);
+        if (mag > 0.75f)
+            return std::copysign (0.75f + 0.2f * softClip ((mag - 0.75f) / 0.2f), s);
+        return s;
+    }
+    if (fb > 0.99f)
+        return 0.92f * std::tanh (s / 0.92f);
+    return juce::jlimit (-0.98f, 0.98f, s);
+}
+
+// The same for four samples whose feedback is at most 0.99 unless holding.
+inline Quad tapeFeedback (Quad y, Quad fb, Quad a, float drive, bool saturate, bool holding) noexcept
+{
+    Quad s = fb * y;
+    if (holding)
+    {
+        const Quad mag = absV (s);
+        const Quad ceiling = 0.75f + 0.2f * softClipV ((mag - 0.75f) / 0.2f);
+        return mag > 0.75f ? (s < 0.0f ? -ceiling : ceiling) : s;
+    }
+    if (saturate)
+        s = a > 0.01f ? softClipV (s * drive) / drive : s;
+    return clampV (s, -0.98f, 0.98f);
+}
+
+// A biquad pair over shared coefficients with its state in registers for a block.
+struct PairBiquad
+{
+    Pair c0, c1, c2, c3, c4, s1, s2;
+
+    template <typename Filter>
+    static PairBiquad of (const Filter& l, const Filter& r) noexcept
+    {
+        return { Pair { l.c[0], r.c[0] }, Pair { l.c[1], r.c[1] }, Pair { l.c[2], r.c[2] },
+                 Pair { l.c[3], r.c[3] }, Pair { l.c[4], r.c[4] }, Pair { l.s1, r.s1 }, Pair { l.s2, r.s2 } };
+    }
+
+    template <typename Filter>
+    void storeTo (Filter& l, Filter& r) const noexcept
+    {
+        l.s1 = s1[0];
+        l.s2 = s2[0];
+        r.s1 = s1[1];
+        r.s2 = s2[1];
+    }
+
+    Pair process (Pair x) noexcept
+    {
+        const Pair y = (c0 * x) + s1;
+        s1 = (c1 * x) - (c3 * y) + s2;
+        s2 = (c2 * x) - (c4 * y);
+        return y;
+    }
+};
+
+// Calls fn (Quad, j) on four samples at a time and fn (float, j) on the rest
+// (on all of them when scalarOnly); returns the largest value fn gave.
+template <typename Fn>
+inline float runAcross (int start, int end, bool scalarOnly, Fn&& fn) noexcept
+{
+    Quad quadPeak {};
+    float peak = 0.0f;
+    int j = start;
+    if (! scalarOnly)
+        for (; j + 4 <= end; j += 4)
+            quadPeak = maxV (quadPeak, fn (Quad {}, j));
+    for (; j < end; ++j)
+        peak = maxV (peak, fn (0.0f, j));
+    for (int k = 0; k < 4; ++k)
+        peak = juce::jmax (peak, quadPeak[k]);
+    return peak;
+}
+
+inline double wrapToLine (double r, double L) noexcept
+{
+    while (r < 0.0)
+        r += L;
+    while (r >= L)
+        r -= L;
+    return r;
+}
+
+inline void fillRamp (vxm::LinearRamp& ramp, float* values, int n) noexcept
+{
+    if (! ramp.isSmoothing())
+        std::fill (values, values + n, ramp.getTargetValue());
+    else
+        for (int i = 0; i < n; ++i)
+            values[i] = ramp.getNextValue();
+}
+
 } // namespace
 
 //==============================================================================
@@ -336,6 +529,22 @@ void DelayProcessor::takeTapeCharacterFrom (const DelayProcessor& main, bool wit
 }
 
 //==============================================================================
+DelayProcessor::TapeMotion::TapeMotion (const DelayProcessor& owner, double fs) noexcept
+{
+    const double wowStep = owner.wowRate.load() / fs;
+    const double flutterStep = owner.flutterRate.load() / fs;
+    const vxm::SineSteps wow (twoPi * owner.wowPhase, twoPi * wowStep);
+    const vxm::SineSteps flutter (twoPi * owner.flutterPhase, twoPi * flutterStep);
+    phase = Duo { owner.wowPhase, owner.flutterPhase };
+    step = Duo { wowStep, flutterStep };
+    depth = Duo { fs * 0.001 * owner.wowDepth.load(), fs * 0.001 * owner.flutterDepth.load() };
+    c = Duo { wow.c, flutter.c };
+    s = Duo { wow.s, flutter.s };
+    stepC = Duo { wow.stepC, flutter.stepC };
+    stepS = Duo { wow.stepS, flutter.stepS };
+}
+
+//==============================================================================
 void DelayProcessor::processInput (juce::dsp::AudioBlock<float> source, bool filtered, float level) noexcept
 {
     const int n = (int) source.getNumSamples();
@@ -349,31 +558,91 @@ void DelayProcessor::processInput (juce::dsp::AudioBlock<float> source, bool fil
         applyPendingDesigns();
 
     const float* srcL = source.getChannelPointer (0);
-    const float* srcR = chans > 1 ? source.getChannelPointer (1) : nullptr;
+    const float* srcR = chans > 1 ? source.getChannelPointer (1) : srcL;
     float* inL = inputBuffer.getWritePointer (0);
     float* inR = inputBuffer.getWritePointer (1);
     const bool useHigh = filtered && hpOn.load();
     const bool useLow = filtered && lpOn.load();
+    auto high = PairBiquad::of (filterL[highPass], filterR[highPass]);
+    auto low = PairBiquad::of (filterL[lowPass], filterR[lowPass]);
 
     int k = writePos;
-    for (int j = 0; j < n; ++j)
+    for (int done = 0; done < n;)
     {
-        float l = srcL[j] * level;
-        float r = srcR != nullptr ? srcR[j] * level : l;
-        if (useHigh)
+        // Up to the end of the line, so the stretch is contiguous.
+        const int len = juce::jmin (n - done, lineLength - k);
+        const float* sL = srcL + done;
+        const float* sR = srcR + done;
+        float* dL = inL + k;
+        float* dR = inR + k;
+        if (useHigh || useLow)
         {
-            l = filterL[highPass].processSample (l);
-            r = filterR[highPass].processSample (r);
+            for (int j = 0; j < len; ++j)
+            {
+                Pair x { sL[j] * level, sR[j] * level };
+                if (useHigh)
+                    x = high.process (x);
+                if (useLow)
+                    x = low.process (x);
+                dL[j] += juce::jlimit (-1.0f, 1.0f, x[0]);
+                dR[j] += juce::jlimit (-1.0f, 1.0f, x[1]);
+            }
         }
-        if (useLow)
+        else
         {
-            l = filterL[lowPass].processSample (l);
-            r = filterR[lowPass].processSample (r);
+            int j = 0;
+            for (; j + 4 <= len; j += 4)
+            {
+                storeV (dL + j, loadV<Quad> (dL + j) + clampV (loadV<Quad> (sL + j) * level, -1.0f, 1.0f));
+                storeV (dR + j, loadV<Quad> (dR + j) + clampV (loadV<Quad> (sR + j) * level, -1.0f, 1.0f));
+            }
+            for (; j < len; ++j)
+            {
+                dL[j] += juce::jlimit (-1.0f, 1.0f, sL[j] * level);
+                dR[j] += juce::jlimit (-1.0f, 1.0f, sR[j] * level);
+            }
         }
-        inL[k] += juce::jlimit (-1.0f, 1.0f, l);
-        inR[k] += juce::jlimit (-1.0f, 1.0f, r);
-        if (++k == lineLength)
+        done += len;
+        k += len;
+        if (k == lineLength)
             k = 0;
+    }
+
+    if (useHigh)
+        high.storeTo (filterL[highPass], filterR[highPass]);
+    if (useLow)
+        low.storeTo (filterL[lowPass], filterR[lowPass]);
+}
+
+template <typename StartChunk, typename Locate, typename Take, typename FinishRun>
+void DelayProcessor::renderInRuns (int n, StartChunk& startChunk, Locate& locate, Take& take, FinishRun& finishRun) noexcept
+{
+    for (int done = 0; done < n;)
+    {
+        // A chunk never wraps the line, so its writes are contiguous.
+        const int len = juce::jmin (n - done, chunkLength, lineLength - writePos);
+        startChunk (done, len);
+
+        int runStart = 0;
+        for (int j = 0; j < len; ++j)
+        {
+            const int position = writePos + j;
+            const int i0 = locate (position);
+            // A sample that would read what its run has written starts a new run.
+            const int back = position >= i0 ? position - i0 : position - i0 + lineLength;
+            if (j > runStart && back >= 1 && back <= j - runStart + 1)
+            {
+                finishRun (runStart, j);
+                runStart = j;
+            }
+            take (j, i0);
+        }
+        finishRun (runStart, len);
+
+        done += len;
+        writePos += len;
+        if (writePos == lineLength)
+            writePos = 0;
     }
 }
 
@@ -408,16 +677,13 @@ void DelayProcessor::process (juce::dsp::AudioBlock<float> io) noexcept
     startRamp (outputRamp, output.load());
     const float wetGain = holding ? 0.85f : 1.0f;
 
-    const double wowStep = wowRate.load() / fs;
-    const double flutterStep = flutterRate.load() / fs;
-    const double wowSamples = fs * 0.001 * wowDepth.load();
-    const double flutterSamples = fs * 0.001 * flutterDepth.load();
     const bool sandH = sandHOn.load();
     const double sandHStep = sandHRate.load() / fs;
     const float sandHDepthMs = sandHDepth.load();
     const float baseMs = delayMs.load();
     const int targetSamples = targetDelaySamples.load();
     const float drive = saturation.load();
+    const bool saturate = drive > 0.01f && ! holding;
     const bool toneOn = damp.load() > 0.01f;
 
     float* lineL = delayLines.getWritePointer (0);
@@ -426,31 +692,105 @@ void DelayProcessor::process (juce::dsp::AudioBlock<float> io) noexcept
     float* inR = inputBuffer.getWritePointer (1);
     const double L = lineLength;
 
+    // The block's state lives in locals and goes back at the end.
+    TapeMotion motion (*this, fs);
+    auto bandPair = PairBiquad::of (filterL[band], filterR[band]);
+    auto cutPair = PairBiquad::of (filterL[lowCut], filterR[lowCut]);
+    auto tonePair = PairBiquad::of (filterL[tone], filterR[tone]);
+    double smoothed = smoothedDelaySamples;
+    double holdPhase = sandHPhase;
+
+    float mixes[chunkLength], outputs[chunkLength], feedbacks[chunkLength], gains[chunkLength];
+    float wetL[chunkLength], wetR[chunkLength];
     float blockPeak = 0.0f;
-    vxm::SineSteps wow (twoPi * wowPhase, twoPi * wowStep), flutter (twoPi * flutterPhase, twoPi * flutterStep);
 
-    for (int i = 0; i < n; ++i)
+    float* writeL = nullptr;
+    float* writeR = nullptr;
+    float* feedL = nullptr;
+    float* feedR = nullptr;
+    float* dryL = nullptr;
+    float* dryR = nullptr;
+    bool hot = false;
+
+    auto startChunk = [&] (int done, int len)
     {
-        const float m = mixRamp.getNextValue();
-        const float o = outputRamp.getNextValue();
-        const float fb = feedbackRamp.getNextValue();
+        fillRamp (mixRamp, mixes, len);
+        fillRamp (outputRamp, outputs, len);
+        fillRamp (feedbackRamp, feedbacks, len);
+        fillRamp (inputGainRamp, gains, len);
 
-        wowPhase += wowStep;
-        if (wowPhase >= 1.0)
-            wowPhase -= 1.0;
-        flutterPhase += flutterStep;
-        if (flutterPhase >= 1.0)
-            flutterPhase -= 1.0;
-        const double w = wow.next();
-        const double f = flutter.next();
+        hot = false;
+        if (! holding)
+            for (int j = 0; j < len; ++j)
+                hot = hot || feedbacks[j] > 0.99f;
+
+        writeL = lineL + writePos;
+        writeR = lineR + writePos;
+        feedL = inL + writePos;
+        feedR = inR + writePos;
+        dryL = outL != nullptr ? outL + done : nullptr;
+        dryR = outR != nullptr ? outR + done : nullptr;
+    };
+
+    // Feedback into the line and wet out, several samples at a time.
+    auto finishRun = [&] (int start, int end)
+    {
+        // The wet replaces the filtered signal in place, unclipped first.
+        auto feedBack = [&] (auto zero, int j)
+        {
+            using V = decltype (zero);
+            const V fb = loadV<V> (feedbacks + j), a = loadV<V> (gains + j);
+            const V g = loadV<V> (mixes + j) * loadV<V> (outputs + j) * wetGain;
+            const V yL = loadV<V> (wetL + j), yR = loadV<V> (wetR + j);
+            const V sL = tapeFeedback (yL, fb, a, drive, saturate, holding);
+            const V sR = tapeFeedback (yR, fb, a, drive, saturate, holding);
+            storeV (writeL + j, clampV (loadV<V> (feedL + j) * a + sL, -1.5f, 1.5f));
+            storeV (writeR + j, clampV (loadV<V> (feedR + j) * a + sR, -1.5f, 1.5f));
+            storeV (feedL + j, V {});
+            storeV (feedR + j, V {});
+            const V uL = g * yL, uR = g * yR;
+            storeV (wetL + j, uL);
+            storeV (wetR + j, uR);
+            return maxV (absV (uL), absV (uR));
+        };
+        // The wet's knee above 1.2 is rarely reached; it runs only then.
+        auto clipWet = [&] (auto zero, int j)
+        {
+            using V = decltype (zero);
+            const V uL = wetClipV (loadV<V> (wetL + j)), uR = wetClipV (loadV<V> (wetR + j));
+            storeV (wetL + j, uL);
+            storeV (wetR + j, uR);
+            return maxV (absV (uL), absV (uR));
+        };
+        auto addWet = [&] (auto zero, int j)
+        {
+            using V = decltype (zero);
+            if (dryL != nullptr)
+                storeV (dryL + j, loadV<V> (dryL + j) + loadV<V> (wetL + j));
+            if (dryR != nullptr)
+                storeV (dryR + j, loadV<V> (dryR + j) + loadV<V> (wetR + j));
+            return V {};
+        };
+        float runPeak = runAcross (start, end, hot, feedBack);
+        if (runPeak > 1.2f)
+            runPeak = runAcross (start, end, false, clipWet);
+        runAcross (start, end, false, addWet);
+        blockPeak = juce::jmax (blockPeak, runPeak);
+    };
+
+    int i1 = 0;
+    float frac = 0.0f;
+    auto locate = [&] (int position)
+    {
+        const double excursion = motion.next();
 
         int sandHSamples = 0;
         if (sandH)
         {
-            sandHPhase += sandHStep;
-            if (sandHPhase >= 1.0)
+            holdPhase += sandHStep;
+            if (holdPhase >= 1.0)
             {
-                sandHPhase -= 1.0;
+                holdPhase -= 1.0;
                 sandHValue = random.nextFloat();
                 const float t = juce::jlimit (1.0f, 2000.0f, sandHDepthMs * 2.0f * (sandHValue - 0.5f) + baseMs);
                 sandHDelaySamples.store (clampDelaySamples (t), std::memory_order_relaxed);
@@ -459,84 +799,47 @@ void DelayProcessor::process (juce::dsp::AudioBlock<float> io) noexcept
         }
 
         const double glideTarget = sandH ? (double) sandHSamples : (double) targetSamples;
-        const double diff = glideTarget - smoothedDelaySamples;
+        const double diff = glideTarget - smoothed;
         if (std::abs (diff) < glideSnap)
-            smoothedDelaySamples = glideTarget;
+            smoothed = glideTarget;
         else
-            smoothedDelaySamples += diff * glideCoefficient;
-        const double delay = sandH ? (double) sandHSamples : smoothedDelaySamples;
+            smoothed += diff * glideCoefficient;
+        const double delay = sandH ? (double) sandHSamples : smoothed;
 
-        double r = writePos - delay - (wowSamples * w + flutterSamples * f);
-        while (r < 0.0)
-            r += L;
-        while (r >= L)
-            r -= L;
+        const double r = wrapToLine (position - delay - excursion, L);
         int i0 = (int) r;
         if (i0 >= lineLength)
             i0 = 0;
-        const int i1 = i0 + 1 == lineLength ? 0 : i0 + 1;
-        const float frac = juce::jlimit (0.0f, 1.0f, (float) (r - i0));
-        const float xL = lineL[i0] + frac * (lineL[i1] - lineL[i0]);
-        const float xR = lineR[i0] + frac * (lineR[i1] - lineR[i0]);
+        i1 = i0 + 1 == lineLength ? 0 : i0 + 1;
+        frac = juce::jlimit (0.0f, 1.0f, (float) (r - i0));
+        return i0;
+    };
 
-        float yL = filterL[lowCut].processSample (filterL[band].processSample (xL));
-        float yR = filterR[lowCut].processSample (filterR[band].processSample (xR));
+    auto take = [&] (int j, int i0)
+    {
+        // The tape filters, left and right side by side.
+        const Pair p0 { lineL[i0], lineR[i0] }, p1 { lineL[i1], lineR[i1] };
+        const Pair x = p0 + frac * (p1 - p0);
+        Pair y = cutPair.process (bandPair.process (x));
         // The tone filter always runs so that switching it in starts from a
         // warm state instead of a jump.
-        const float toneL = filterL[tone].processSample (yL);
-        const float toneR = filterR[tone].processSample (yR);
+        const Pair toned = tonePair.process (y);
         if (toneOn)
-        {
-            yL = toneL;
-            yR = toneR;
-        }
+            y = toned;
         if (holding)
-        {
-            yL = xL + 0.25f * (yL - xL);
-            yR = xR + 0.25f * (yR - xR);
-        }
+            y = x + 0.25f * (y - x);
+        wetL[j] = y[0];
+        wetR[j] = y[1];
+    };
 
-        const float a = inputGainRamp.getNextValue();
-        float sL = fb * yL, sR = fb * yR;
-        if (drive > 0.01f && ! holding && a > 0.01f)
-        {
-            sL = softClip (sL * drive) / drive;
-            sR = softClip (sR * drive) / drive;
-        }
+    renderInRuns (n, startChunk, locate, take, finishRun);
 
-        auto limit = [holding, fb] (float s) noexcept
-        {
-            if (holding)
-            {
-                const float mag = std::abs (s);
-                if (mag > 0.75f)
-                    return std::copysign (0.75f + 0.2f * softClip ((mag - 0.75f) / 0.2f), s);
-                return s;
-            }
-            if (fb > 0.99f)
-                return 0.92f * std::tanh (s / 0.92f);
-            return juce::jlimit (-0.98f, 0.98f, s);
-        };
-        sL = limit (sL);
-        sR = limit (sR);
-
-        lineL[writePos] = juce::jlimit (-1.5f, 1.5f, inL[writePos] * a + sL);
-        lineR[writePos] = juce::jlimit (-1.5f, 1.5f, inR[writePos] * a + sR);
-        inL[writePos] = 0.0f;
-        inR[writePos] = 0.0f;
-
-        const float g = m * o * wetGain;
-        const float uL = wetClip (g * yL);
-        const float uR = wetClip (g * yR);
-        if (outL != nullptr)
-            outL[i] += uL;
-        if (outR != nullptr)
-            outR[i] += uR;
-
-        if (++writePos == lineLength)
-            writePos = 0;
-        blockPeak = juce::jmax (blockPeak, std::abs (uL), std::abs (uR));
-    }
+    motion.handBack (*this);
+    bandPair.storeTo (filterL[band], filterR[band]);
+    cutPair.storeTo (filterL[lowCut], filterR[lowCut]);
+    tonePair.storeTo (filterL[tone], filterR[tone]);
+    smoothedDelaySamples = smoothed;
+    sandHPhase = holdPhase;
 
     meter.store (0.85f * meter.load() + 0.15f * blockPeak);
 }
@@ -551,20 +854,19 @@ void DelayProcessor::renderEcho (const juce::AudioBuffer<float>& mic, juce::Audi
     applyPendingDesigns();
 
     const int n = juce::jmin (numSamples, echoOut.getNumSamples());
-    echoOut.clear (0, n);
+    // The first two channels are written whole below.
+    for (int ch = 2; ch < echoOut.getNumChannels(); ++ch)
+        echoOut.clear (ch, 0, n);
 
     const double fs = sampleRate.load();
     const float fb = juce::jlimit (0.0f, 1.15f, feedback.load());
     int D = (int) ((float) fs * delayMs.load() * 0.001f);
     D = D > 0 ? juce::jmin (D, lineLength - 1) : 1;
     const float drive = saturation.load();
-    const float norm = drive > 0.01f ? softClip (drive) : 1.0f;
+    const bool saturate = drive > 0.01f;
+    const float norm = saturate ? softClip (drive) : 1.0f;
+    const bool hot = fb > 0.99f;
     const float m = mix.load(), o = output.load();
-
-    const double wowStep = wowRate.load() / fs;
-    const double flutterStep = flutterRate.load() / fs;
-    const double wowSamples = fs * 0.001 * wowDepth.load();
-    const double flutterSamples = fs * 0.001 * flutterDepth.load();
 
     const int micChans = mic.getNumChannels();
     const int micLength = mic.getNumSamples();
@@ -576,51 +878,96 @@ void DelayProcessor::renderEcho (const juce::AudioBuffer<float>& mic, juce::Audi
     float* lineR = delayLines.getWritePointer (1);
     const double L = lineLength;
 
-    vxm::SineSteps wow (twoPi * wowPhase, twoPi * wowStep), flutter (twoPi * flutterPhase, twoPi * flutterStep);
-    for (int i = 0; i < n; ++i)
+    TapeMotion motion (*this, fs);
+    auto bandPair = PairBiquad::of (filterL[band], filterR[band]);
+    auto cutPair = PairBiquad::of (filterL[lowCut], filterR[lowCut]);
+
+    float wetL[chunkLength], wetR[chunkLength], micInL[chunkLength], micInR[chunkLength];
+
+    // The feedback path: saturation, then the soft limit above unity.
+    auto feedbackOf = [fb, drive, norm, saturate, hot] (auto y) noexcept
     {
-        wowPhase += wowStep;
-        if (wowPhase >= 1.0)
-            wowPhase -= 1.0;
-        flutterPhase += flutterStep;
-        if (flutterPhase >= 1.0)
-            flutterPhase -= 1.0;
-        const double w = wow.next();
-        const double f = flutter.next();
+        auto s = fb * y;
+        if (saturate)
+            s = softClipV (s * drive) / norm;
+        if constexpr (std::is_same_v<decltype (s), float>)
+            if (hot)
+                return 0.92f * std::tanh (s / 0.92f);
+        return clampV (s, -0.98f, 0.98f);
+    };
 
-        double r = writePos - D - (wowSamples * w + flutterSamples * f);
-        while (r < 0.0)
-            r += L;
-        while (r >= L)
-            r -= L;
-        const int i0 = ((int) r) % lineLength;
-        const int i1 = i0 + 1 == lineLength ? 0 : i0 + 1;
-        const float t = juce::jlimit (0.0f, 1.0f, (float) (r - (int) r));
-        const float xL = (1.0f - t) * lineL[i0] + t * lineL[i1];
-        const float xR = (1.0f - t) * lineR[i0] + t * lineR[i1];
+    float* writeL = nullptr;
+    float* writeR = nullptr;
+    float* wetOutL = nullptr;
+    float* wetOutR = nullptr;
 
-        const float yL = filterL[lowCut].processSample (filterL[band].processSample (xL));
-        const float yR = filterR[lowCut].processSample (filterR[band].processSample (xR));
-
-        auto feedbackOf = [fb, drive, norm] (float y) noexcept
+    auto startChunk = [&] (int done, int len)
+    {
+        // 0.8 x mic, silence past its end.
+        const int avail = micL != nullptr ? juce::jlimit (0, len, micLength - done) : 0;
+        for (int j = 0; j < avail; ++j)
         {
-            float s = fb * y;
-            if (drive > 0.01f)
-                s = softClip (s * drive) / norm;
-            return fb > 0.99f ? 0.92f * std::tanh (s / 0.92f) : juce::jlimit (-0.98f, 0.98f, s);
+            micInL[j] = juce::jlimit (-1.0f, 1.0f, 0.8f * micL[done + j]);
+            micInR[j] = juce::jlimit (-1.0f, 1.0f, 0.8f * micR[done + j]);
+        }
+        for (int j = avail; j < len; ++j)
+            micInL[j] = micInR[j] = 0.0f;
+
+        writeL = lineL + writePos;
+        writeR = lineR + writePos;
+        wetOutL = outL != nullptr ? outL + done : nullptr;
+        wetOutR = outR != nullptr ? outR + done : nullptr;
+    };
+
+    auto finishRun = [&] (int start, int end)
+    {
+        auto feedBack = [&] (auto zero, int j)
+        {
+            using V = decltype (zero);
+            const V yL = loadV<V> (wetL + j), yR = loadV<V> (wetR + j);
+            storeV (writeL + j, clampV (feedbackOf (yL) + loadV<V> (micInL + j), -1.5f, 1.5f));
+            storeV (writeR + j, clampV (feedbackOf (yR) + loadV<V> (micInR + j), -1.5f, 1.5f));
+            // Plain wet first; the rare samples past the knee are redone below.
+            const V uL = yL * m * o, uR = yR * m * o;
+            if (wetOutL != nullptr)
+                storeV (wetOutL + j, uL);
+            if (wetOutR != nullptr)
+                storeV (wetOutR + j, uR);
+            return maxV (absV (uL), absV (uR));
         };
 
-        const float inLeft = micL != nullptr && i < micLength ? juce::jlimit (-1.0f, 1.0f, 0.8f * micL[i]) : 0.0f;
-        const float inRight = micR != nullptr && i < micLength ? juce::jlimit (-1.0f, 1.0f, 0.8f * micR[i]) : 0.0f;
-        lineL[writePos] = juce::jlimit (-1.5f, 1.5f, feedbackOf (yL) + inLeft);
-        lineR[writePos] = juce::jlimit (-1.5f, 1.5f, feedbackOf (yR) + inRight);
+        if (runAcross (start, end, hot, feedBack) > 1.2f)
+            for (int k = start; k < end; ++k)
+            {
+                if (wetOutL != nullptr)
+                    wetOutL[k] = echoWetClip (wetL[k] * m * o);
+                if (wetOutR != nullptr)
+                    wetOutR[k] = echoWetClip (wetR[k] * m * o);
+            }
+    };
 
-        if (outL != nullptr)
-            outL[i] = echoWetClip (yL * m * o);
-        if (outR != nullptr)
-            outR[i] = echoWetClip (yR * m * o);
+    int i1 = 0;
+    float t = 0.0f;
+    auto locate = [&] (int position)
+    {
+        const double r = wrapToLine (position - D - motion.next(), L);
+        const int i0 = ((int) r) % lineLength;
+        i1 = i0 + 1 == lineLength ? 0 : i0 + 1;
+        t = juce::jlimit (0.0f, 1.0f, (float) (r - (int) r));
+        return i0;
+    };
 
-        if (++writePos == lineLength)
-            writePos = 0;
-    }
+    auto take = [&] (int j, int i0)
+    {
+        const Pair x = (1.0f - t) * Pair { lineL[i0], lineR[i0] } + t * Pair { lineL[i1], lineR[i1] };
+        const Pair y = cutPair.process (bandPair.process (x));
+        wetL[j] = y[0];
+        wetR[j] = y[1];
+    };
+
+    renderInRuns (n, startChunk, locate, take, finishRun);
+
+    motion.handBack (*this);
+    bandPair.storeTo (filterL[band], filterR[band]);
+    cutPair.storeTo (filterL[lowCut], filterR[lowCut]);
 }

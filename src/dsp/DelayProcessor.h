@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/FastMath.h"
 #include "dsp/Realtime.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -129,6 +130,44 @@ private:
         float hz[numSlots] {};
         unsigned generation[numSlots] {};
     };
+
+    // Wow and flutter through one block, side by side in the two lanes: the
+    // sines by the rotation of vxm::SineSteps from the phases, which move on
+    // sample by sample beside them. Kept in locals for the block and handed
+    // back at its end.
+    struct TapeMotion
+    {
+        using Duo = double __attribute__ ((vector_size (16)));
+
+        TapeMotion (const DelayProcessor& owner, double fs) noexcept;
+        void handBack (DelayProcessor& owner) const noexcept
+        {
+            owner.wowPhase = phase[0];
+            owner.flutterPhase = phase[1];
+        }
+
+        // The next sample's excursion of the read head, in samples.
+        double next() noexcept
+        {
+            phase += step;
+            phase = phase >= 1.0 ? phase - 1.0 : phase;
+            const Duo nextC = c * stepC - s * stepS;
+            s = s * stepC + c * stepS;
+            c = nextC;
+            const Duo excursion = depth * s;
+            return excursion[0] + excursion[1];
+        }
+
+        Duo phase, step, depth, c, s, stepC, stepS;
+    };
+
+    // Renders n samples chunk by chunk, each chunk in runs that read all their
+    // tape before writing any: a run ends before the first sample whose read
+    // would touch what the run itself writes. locate (position) moves the read
+    // head and gives its first index, take (j, index) reads and filters,
+    // finishRun (start, end) writes the run back.
+    template <typename StartChunk, typename Locate, typename Take, typename FinishRun>
+    void renderInRuns (int n, StartChunk& startChunk, Locate& locate, Take& take, FinishRun& finishRun) noexcept;
 
     int clampDelaySamples (double ms) const noexcept;
     void stageDesign (Slot s, const Biquad& design, float hz) noexcept;
