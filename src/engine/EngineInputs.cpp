@@ -1,6 +1,9 @@
 #include "engine/AudioEngine.h"
 
+#include "dsp/FastMath.h"
+
 #include <cmath>
+#include <cstring>
 
 // Microphone and line inputs: the switches that open and close the input
 // device, and the three stages of the callback that treat what it captures.
@@ -258,7 +261,17 @@ void AudioEngine::finishMicrophone (juce::AudioBuffer<float>& buffer, int start,
         envelope = a > envelope ? 0.99f * envelope + 0.01f * a : 0.9995f * envelope;
         // Below the threshold the level falls with the square of the ratio.
         const float g = (! gate || envelope >= threshold) ? 1.0f : envelope * inverse;
-        x[i] = 0.85f * std::tanh (1.2f * x[i] * g * g);
+        x[i] = 1.2f * x[i] * g * g;
+    }
+    // The clip four samples at a time, apart from the envelope's serial chain.
+    using Lanes = float __attribute__ ((vector_size (16)));
+    for (int i = 0; i < n; i += 4)
+    {
+        const auto count = sizeof (float) * (size_t) juce::jmin (4, n - i);
+        Lanes v {};
+        std::memcpy (&v, x + i, count);
+        v = 0.85f * vxm::fastTanhLanes (v);
+        std::memcpy (x + i, &v, count);
     }
     in.gateEnvelope = envelope;
     in.micBuffer.copyFrom (1, 0, x, n);
