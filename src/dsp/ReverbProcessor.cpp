@@ -57,6 +57,31 @@ inline Lanes loadLanes (const float* p) noexcept
 }
 
 inline void storeLanes (float* p, Lanes v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+// The same tanh for one value, so that the sample path matches the blocks.
+inline float tanhOne (float x) noexcept
+{
+    Lanes v = {};
+    v[0] = x;
+    return vxm::fastTanhLanes (v)[0];
+}
+
+// tanh of n values in place, four at a time: no library call and no branch
+// per sample. Only for values outside a per-sample loop, where the tiny
+// difference from fastTanh cannot build up.
+inline void tanhInPlace (float* x, int n) noexcept
+{
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+        storeLanes (x + j, vxm::fastTanhLanes (loadLanes (x + j)));
+    if (j < n)
+    {
+        float tail[4] = {};
+        std::memcpy (tail, x + j, sizeof (float) * (size_t) (n - j));
+        storeLanes (tail, vxm::fastTanhLanes (loadLanes (tail)));
+        std::memcpy (x + j, tail, sizeof (float) * (size_t) (n - j));
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -151,7 +176,7 @@ float ReverbProcessor::SpringTank::conditionAndExcite (float input, float drive)
         lastDriveTanh = vxm::fastTanh (drive);
         lastDrive = drive;
     }
-    x = vxm::fastTanh (x * drive) / lastDriveTanh;
+    x = tanhOne (x * drive) / lastDriveTanh;
 
     // 4.
     float e = 0.0f;
@@ -360,6 +385,7 @@ void ReverbProcessor::SpringTank::excite (const float* input, const float* drive
 {
     float low = inputLow;
     float driveIn = lastDrive, driveOut = lastDriveTanh;
+    float divisors[maxSegment];
     for (int j = 0; j < n; ++j)
     {
         low += (input[j] - low) * inputLowCoef;
@@ -369,8 +395,12 @@ void ReverbProcessor::SpringTank::excite (const float* input, const float* drive
             driveOut = vxm::fastTanh (drive[j]);
             driveIn = drive[j];
         }
-        out[j] = vxm::fastTanh (x * drive[j]) / driveOut;
+        out[j] = x * drive[j];
+        divisors[j] = driveOut;
     }
+    tanhInPlace (out, n);
+    for (int j = 0; j < n; ++j)
+        out[j] /= divisors[j];
     inputLow = low;
     lastDrive = driveIn;
     lastDriveTanh = driveOut;
@@ -960,13 +990,17 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
             rb += (tapsR[i] - rb) * rbc;
             rl += (rb - rl) * rlc;
 
-            wetL[i] = vxm::fastTanh (1.4f * (lb + 0.35f * ll)) * 0.75f;
-            wetR[i] = vxm::fastTanh (1.4f * (rb + 0.35f * rl)) * 0.75f;
+            wetL[i] = 1.4f * (lb + 0.35f * ll);
+            wetR[i] = 1.4f * (rb + 0.35f * rl);
         }
         leftBody.state = lb;
         leftLow.state = ll;
         rightBody.state = rb;
         rightLow.state = rl;
+        tanhInPlace (wetL, n);
+        tanhInPlace (wetR, n);
+        juce::FloatVectorOperations::multiply (wetL, 0.75f, n);
+        juce::FloatVectorOperations::multiply (wetR, 0.75f, n);
     }
     else
     {
@@ -1007,6 +1041,12 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
         presenceRight = pr;
         throwMix = mix;
     }
+    // The wash's saturation, only when some of it is mixed in.
+    if (throwing || mixes[0] != 0.0f || mixes[n - 1] != 0.0f)
+    {
+        tanhInPlace (presL, n);
+        tanhInPlace (presR, n);
+    }
 
     setRampTarget (wetRamp, wetLevel.load());
     float* __restrict gains = spanScratch.getWritePointer (3);
@@ -1021,8 +1061,8 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
         float l2 = l1, r2 = r1;
         if (mix != 0.0f)
         {
-            l2 = l1 + (vxm::fastTanh (presL[i]) - l1) * mix;
-            r2 = r1 + (vxm::fastTanh (presR[i]) - r1) * mix;
+            l2 = l1 + (presL[i] - l1) * mix;
+            r2 = r1 + (presR[i] - r1) * mix;
         }
 
         if (numChannels < 2)
