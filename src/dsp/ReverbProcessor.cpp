@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 namespace
@@ -567,6 +568,143 @@ constexpr std::array<ChirpPair, sizeof... (R)> makeChirpTable (std::integer_sequ
 // chirpTable[run - 1] renders a run of that many samples.
 constexpr auto chirpTable = makeChirpTable (std::make_integer_sequence<int, longestChirp> {});
 
+// Both tanks side by side in one 256-bit vector (A's four samples low, B's
+// high) and two runs in flight: the second run follows the first one stage
+// behind, which is all it waits on. Both runs end at the stages' length, so
+// lanes past a run's end only touch unused slots. Without fused
+// multiply-adds, so every lane rounds as before.
+using Wide = float __attribute__ ((vector_size (32)));
+
+// How many stages the second run trails by: its loads overlap the first
+// run's stores unevenly, which is slow until those stores have settled.
+constexpr int wideLag = 4;
+
+template <int C>
+struct WideRun
+{
+    // The gains stay in memory (read as operands) so that the chains keep
+    // the registers.
+    const Wide* g;
+    Wide v[(std::size_t) C], x[(std::size_t) C];
+    int start;
+};
+
+__attribute__ ((target ("avx2"), always_inline)) inline Wide loadWide (const float* a, const float* b) noexcept
+{
+    return __builtin_shufflevector (loadLanes (a), loadLanes (b), 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+__attribute__ ((target ("avx2"), always_inline)) inline void storeWide (float* a, float* b, Wide w) noexcept
+{
+    storeLanes (a, __builtin_shufflevector (w, w, 0, 1, 2, 3));
+    storeLanes (b, __builtin_shufflevector (w, w, 4, 5, 6, 7));
+}
+
+template <int C>
+__attribute__ ((target ("avx2"), always_inline)) inline void wideStage (WideRun<C>& r, Stage& a, Stage& b) noexcept
+{
+    float* ya = a.y + r.start;
+    float* yb = b.y + r.start;
+    for (int c = 0; c < C; ++c)
+    {
+        const Wide old = loadWide (ya + 4 * c, yb + 4 * c);
+        const Wide o = r.g[c] * r.v[c] + r.x[c] - r.g[c] * old;
+        storeWide (ya + 4 * c, yb + 4 * c, o);
+        r.x[c] = old;
+        r.v[c] = o;
+    }
+}
+
+template <int C>
+__attribute__ ((target ("avx2"), always_inline)) inline void wideEnter (WideRun<C>& r, Wide* g, int start, int run, const float* gains,
+                                                                      float* va, float* vb, float* inA, float* inB) noexcept
+{
+    constexpr auto lanes = (std::size_t) (4 * C);
+    float gl[lanes] = {}, al[lanes] = {}, bl[lanes] = {};
+    for (int j = 0; j < run; ++j)
+    {
+        gl[j] = gains[j];
+        al[j] = va[j];
+        bl[j] = vb[j];
+    }
+    r.start = start;
+    for (int c = 0; c < C; ++c)
+    {
+        const Lanes gq = loadLanes (gl + 4 * c);
+        g[c] = __builtin_shufflevector (gq, gq, 0, 1, 2, 3, 4, 5, 6, 7);
+        r.v[c] = loadWide (al + 4 * c, bl + 4 * c);
+        r.x[c] = loadWide (inA + start + 4 * c, inB + start + 4 * c);
+        storeWide (inA + start + 4 * c, inB + start + 4 * c, r.v[c]);
+    }
+    asm volatile ("" : : "r"(g) : "memory");
+    r.g = g;
+}
+
+template <int C>
+__attribute__ ((target ("avx2"), always_inline)) inline void wideLeave (const WideRun<C>& r, int run, float* va, float* vb) noexcept
+{
+    constexpr auto lanes = (std::size_t) (4 * C);
+    float al[lanes], bl[lanes];
+    for (int c = 0; c < C; ++c)
+    {
+        storeLanes (al + 4 * c, __builtin_shufflevector (r.v[c], r.v[c], 0, 1, 2, 3));
+        storeLanes (bl + 4 * c, __builtin_shufflevector (r.v[c], r.v[c], 4, 5, 6, 7));
+    }
+    for (int j = 0; j < run; ++j)
+    {
+        va[j] = al[j];
+        vb[j] = bl[j];
+    }
+}
+
+template <int C>
+__attribute__ ((target ("avx2"))) void chirpTwoRunsWide (Stage* a, Stage* b, float* inA, float* inB, int numStages,
+                                                         const int* start, const int* runs, const float* const* gains,
+                                                         float* const* va, float* const* vb) noexcept
+{
+    WideRun<C> first, second;
+    alignas (32) Wide g[2][(std::size_t) C];
+    wideEnter (first, g[0], start[0], runs[0], gains[0], va[0], vb[0], inA, inB);
+    for (int k = 0; k < wideLag; ++k)
+        wideStage (first, a[k], b[k]);
+    wideEnter (second, g[1], start[1], runs[1], gains[1], va[1], vb[1], inA, inB);
+    for (int k = wideLag; k < numStages; ++k)
+    {
+        wideStage (first, a[k], b[k]);
+        wideStage (second, a[k - wideLag], b[k - wideLag]);
+    }
+    for (int k = numStages - wideLag; k < numStages; ++k)
+        wideStage (second, a[k], b[k]);
+    wideLeave (first, runs[0], va[0], vb[0]);
+    wideLeave (second, runs[1], va[1], vb[1]);
+}
+
+const bool wideVectors = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+
+// Two consecutive runs of both tanks at once, where the processor and the
+// stages' length allow it.
+bool chirpTwoRuns (Stage* a, Stage* b, float* inA, float* inB, int numStages, const int* start, const int* runs,
+                   const float* const* gains, float* const* va, float* const* vb) noexcept
+{
+    const int length = a[0].length;
+    const int chunks = (juce::jmax (runs[0], runs[1]) + 3) / 4;
+    if (! wideVectors || numStages <= wideLag || start[0] + runs[0] != length || start[1] + runs[1] != length
+        || start[0] + 4 * chunks > longestChirp || start[1] + 4 * chunks > longestChirp)
+        return false;
+    switch (chunks)
+    {
+        case 1: chirpTwoRunsWide<1> (a, b, inA, inB, numStages, start, runs, gains, va, vb); return true;
+        case 2: chirpTwoRunsWide<2> (a, b, inA, inB, numStages, start, runs, gains, va, vb); return true;
+        case 3: chirpTwoRunsWide<3> (a, b, inA, inB, numStages, start, runs, gains, va, vb); return true;
+        case 4: chirpTwoRunsWide<4> (a, b, inA, inB, numStages, start, runs, gains, va, vb); return true;
+        default: return false;
+    }
+}
+
 // One tank's chirp over a run that stays within its stages' length.
 void chirpOne (Stage* stages, float* in, int numStages, int p, const float* g, float* v, int run) noexcept
 {
@@ -660,12 +798,33 @@ void ReverbProcessor::SpringTank::renderSegment (SpringTank* const* t, const flo
     for (int done = 0; done < n;)
     {
         const int run = juce::jmin (n - done, length - p);
+        const int nextP = p + run == length ? 0 : p + run;
         if constexpr (N == 2)
+        {
+            const int second = done + run;
+            if (second < n)
+            {
+                const int start[2] = { p, nextP };
+                const int runs[2] = { run, juce::jmin (n - second, length - nextP) };
+                const float* gains[2] = { dispersion + done, dispersion + second };
+                float* va[2] = { v[0] + done, v[0] + second };
+                float* vb[2] = { v[1] + done, v[1] + second };
+                if (chirpTwoRuns (t[0]->stages, t[1]->stages, t[0]->chirpInput, t[1]->chirpInput, t[0]->activeStages,
+                                  start, runs, gains, va, vb))
+                {
+                    p = nextP + runs[1] == length ? 0 : nextP + runs[1];
+                    done = second + runs[1];
+                    continue;
+                }
+            }
             chirpTable[(size_t) (run - 1)] (t[0]->stages, t[1]->stages, t[0]->chirpInput, t[1]->chirpInput,
                                             t[0]->activeStages, p, dispersion + done, v[0] + done, v[1] + done);
+        }
         else
+        {
             chirpOne (t[0]->stages, t[0]->chirpInput, t[0]->activeStages, p, dispersion + done, v[0] + done, run);
-        p = p + run == length ? 0 : p + run;
+        }
+        p = nextP;
         done += run;
     }
     for (int m = 0; m < N; ++m)
