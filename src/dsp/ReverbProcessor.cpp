@@ -98,14 +98,12 @@ ReverbProcessor::SpringTank::SpringTank()
 
 void ReverbProcessor::SpringTank::prepare (int numStages, int stageDelay, std::uint32_t seed, double rate, double delaySeconds)
 {
-    // 1.
     sampleRate = rate;
     activeStages = numStages < 2 ? 1 : juce::jmin (numStages, maxStages);
     const int length = stageDelay < 2 ? 1 : juce::jmin (stageDelay, maxStageDelay);
     for (auto& s : stages)
         s.length = length;
 
-    // 2.
     baseDelay = (float) (delaySeconds * rate);
     modulationDepth = (float) (0.0003 * rate);
     const float ceiling = juce::jmax (-4.0f, std::ceil (baseDelay + 4.0f * modulationDepth));
@@ -113,7 +111,6 @@ void ReverbProcessor::SpringTank::prepare (int numStages, int stageDelay, std::u
     line.assign ((size_t) lineLength, 0.0f);
     writeIndex = 0;
 
-    // 3.
     inputLowCoef = onePoleCoefficient (105.0, rate);
     toneCoef = onePoleCoefficient (3500.0, rate);
     hpPole = (float) std::exp (-twoPi * 8.0 / rate);
@@ -130,7 +127,6 @@ void ReverbProcessor::SpringTank::prepare (int numStages, int stageDelay, std::u
     thumpA1 = (float) (-2.0 * std::cos (w) / (1.0 + alpha));
     thumpA2 = (float) ((1.0 - alpha) / (1.0 + alpha));
 
-    // 5.
     thumpDecay = (float) std::exp (-1.0 / (0.07 * rate));
     rattleDecay = (float) std::exp (-1.0 / (0.02 * rate));
     rattleLow1Coef = onePoleCoefficient (2400.0, rate);
@@ -158,7 +154,6 @@ void ReverbProcessor::SpringTank::prepare (int numStages, int stageDelay, std::u
 
 float ReverbProcessor::SpringTank::toneCoefficientFor (float cutoffHz) noexcept
 {
-    // 1.
     if (! (cutoffHz == lastCutoffHz))
     {
         toneCoef = (float) (1.0 - std::exp (-twoPi * (double) cutoffHz / sampleRate));
@@ -167,9 +162,32 @@ float ReverbProcessor::SpringTank::toneCoefficientFor (float cutoffHz) noexcept
     return toneCoef;
 }
 
+// The strike's thump and rattle, one sample; nothing once both have died away.
+float ReverbProcessor::SpringTank::nextStrike() noexcept
+{
+    if (! (thumpEnvelope >= 0.000001f || rattleEnvelope >= 0.000001f))
+        return 0.0f;
+
+    const float u1 = nextNoise (strikeSeed);
+    const float thump = thumpB0 * u1 + thumpB2 * thumpX2 - thumpA1 * thumpY1 - thumpA2 * thumpY2;
+    thumpX2 = thumpX1;
+    thumpX1 = u1;
+    thumpY2 = thumpY1;
+    thumpY1 = thump;
+    const float t = thump * thumpEnvelope;
+    thumpEnvelope *= thumpDecay;
+
+    const float u2 = nextNoise (strikeSeed);
+    rattleLow1 += (u2 - rattleLow1) * rattleLow1Coef;
+    rattleLow2 += (rattleLow1 - rattleLow2) * rattleLow2Coef;
+    const float r = (rattleLow1 - rattleLow2) * rattleEnvelope;
+    rattleEnvelope *= rattleDecay;
+
+    return (t * 3.0f * 0.8f + r * 0.6f) * strikeLevel;
+}
+
 float ReverbProcessor::SpringTank::conditionAndExcite (float input, float drive) noexcept
 {
-    // 2., 3.
     inputLow += (input - inputLow) * inputLowCoef;
     float x = input - inputLow;
     if (! (drive == lastDrive))
@@ -179,39 +197,16 @@ float ReverbProcessor::SpringTank::conditionAndExcite (float input, float drive)
     }
     x = tanhOne (x * drive) / lastDriveTanh;
 
-    // 4.
-    float e = 0.0f;
-    if (thumpEnvelope >= 0.000001f || rattleEnvelope >= 0.000001f)
-    {
-        const float u1 = nextNoise (strikeSeed);
-        const float thump = thumpB0 * u1 + thumpB2 * thumpX2 - thumpA1 * thumpY1 - thumpA2 * thumpY2;
-        thumpX2 = thumpX1;
-        thumpX1 = u1;
-        thumpY2 = thumpY1;
-        thumpY1 = thump;
-        const float t = thump * thumpEnvelope;
-        thumpEnvelope *= thumpDecay;
-
-        const float u2 = nextNoise (strikeSeed);
-        rattleLow1 += (u2 - rattleLow1) * rattleLow1Coef;
-        rattleLow2 += (rattleLow1 - rattleLow2) * rattleLow2Coef;
-        const float r = (rattleLow1 - rattleLow2) * rattleEnvelope;
-        rattleEnvelope *= rattleDecay;
-
-        e = (t * 3.0f * 0.8f + r * 0.6f) * strikeLevel;
-    }
-    return x + e;
+    return x + nextStrike();
 }
 
 void ReverbProcessor::SpringTank::writeLine (float v) noexcept
 {
-    // 7., 8.
     toneState += (v - toneState) * toneCoef;
     const float d = toneState - hpPrevIn + hpPole * hpPrevOut;
     hpPrevIn = toneState;
     hpPrevOut = d;
 
-    // 9.
     line[(size_t) writeIndex] = d;
     if (++writeIndex == lineLength)
         writeIndex = 0;
@@ -219,12 +214,10 @@ void ReverbProcessor::SpringTank::writeLine (float v) noexcept
 
 float ReverbProcessor::SpringTank::readTap (int w) noexcept
 {
-    // 10.
     const float u3 = nextNoise (modulationSeed);
     modulationNoise += (u3 - modulationNoise) * modulationCoef;
     const float delay = juce::jlimit (1.0f, (float) (lineLength - 2), modulationNoise * modulationDepth + baseDelay);
 
-    // 11.
     float q = (float) w - delay;
     while (q < 0.0f)
         q += (float) lineLength;
@@ -240,7 +233,6 @@ float ReverbProcessor::SpringTank::processSample (float input, float drive, floa
 {
     toneCoefficientFor (cutoffHz);
 
-    // 5., 6.
     float v = conditionAndExcite (input, drive) + feedbackSample;
     const int p = stagePosition;
     float x = chirpInput[p];
@@ -259,7 +251,6 @@ float ReverbProcessor::SpringTank::processSample (float input, float drive, floa
     writeLine (v);
     const float tap = readTap (writeIndex);
 
-    // 12.
     feedbackSample = feedback * tap;
     return tap;
 }
@@ -415,29 +406,7 @@ void ReverbProcessor::SpringTank::excite (const float* input, const float* drive
     }
 
     for (int j = 0; j < n; ++j)
-    {
-        float e = 0.0f;
-        if (thumpEnvelope >= 0.000001f || rattleEnvelope >= 0.000001f)
-        {
-            const float u1 = nextNoise (strikeSeed);
-            const float thump = thumpB0 * u1 + thumpB2 * thumpX2 - thumpA1 * thumpY1 - thumpA2 * thumpY2;
-            thumpX2 = thumpX1;
-            thumpX1 = u1;
-            thumpY2 = thumpY1;
-            thumpY1 = thump;
-            const float t = thump * thumpEnvelope;
-            thumpEnvelope *= thumpDecay;
-
-            const float u2 = nextNoise (strikeSeed);
-            rattleLow1 += (u2 - rattleLow1) * rattleLow1Coef;
-            rattleLow2 += (rattleLow1 - rattleLow2) * rattleLow2Coef;
-            const float r = (rattleLow1 - rattleLow2) * rattleEnvelope;
-            rattleEnvelope *= rattleDecay;
-
-            e = (t * 3.0f * 0.8f + r * 0.6f) * strikeLevel;
-        }
-        out[j] += e;
-    }
+        out[j] += nextStrike();
 }
 
 namespace
@@ -900,7 +869,6 @@ void ReverbProcessor::prepare (double fs, int blockSize)
 {
     const int B = juce::jmax (1, blockSize);
 
-    // 1.
     sampleRate = fs;
     wetBuffer.setSize (2, B);
     wetBuffer.clear();
@@ -923,26 +891,21 @@ void ReverbProcessor::prepare (double fs, int blockSize)
         throwMix = 0.0f;
     }
 
-    // 3.
     inputBus.setSize (2, B);
     inputBus.clear();
     hasInput.store (false);
 
-    // 4., 5.
     tankSampleRate = fs > 0.0 ? fs : 44100.0;
     const int rounded = (int) std::round (tankSampleRate / 5600.0);
     stageDelay = rounded < 2 ? 1 : juce::jmin (rounded, 24);
 
-    // 6.
     const double spread = tankSpread.load();
     tankLeft.prepare (80, stageDelay, 0x9E3779B9u, tankSampleRate, 0.056 * (1.0 - spread));
     tankRight.prepare (80, stageDelay, 0x85EBCA6Bu, tankSampleRate, 0.056 * (1.0 + spread));
 
-    // 7.
     leftBody.coefficient = rightBody.coefficient = onePoleCoefficient (5200.0, tankSampleRate);
     leftLow.coefficient = rightLow.coefficient = onePoleCoefficient (180.0, tankSampleRate);
 
-    // 8.
     const int tankRamp = (int) std::floor (0.02 * tankSampleRate);
     vxm::prepareRamp (dwellRamp, tankRamp, dwell.load());
     vxm::prepareRamp (decayRamp, tankRamp, decayAmount.load());
@@ -950,16 +913,13 @@ void ReverbProcessor::prepare (double fs, int blockSize)
     vxm::prepareRamp (dispersionRamp, tankRamp, dispersionAmount.load());
     vxm::prepareRamp (freezeRamp, tankRamp, freeze.load() ? 1.0f : 0.0f);
 
-    // 9.
     prepared = true;
     monoInput.setSize (1, B);
     monoInput.clear();
     spanScratch.setSize (7, B);
 
-    // 10.
     vxm::prepareRamp (wetRamp, vxm::rampLengthSamples (15.0, fs), wetLevel.load());
 
-    // 11.
     returnFilter.prepare ({ tankSampleRate, (juce::uint32) B, 2 });
 }
 

@@ -99,6 +99,7 @@ public:
 
         // conditionAndExcite over a run of samples.
         void excite (const float* input, const float* drive, float* out, int numSamples) noexcept;
+        float nextStrike() noexcept;
         // Whether the other tank's conditioning and strike are in the very
         // same state, and taking that state over.
         bool excitesLike (const SpringTank& other) const noexcept;

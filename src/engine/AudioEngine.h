@@ -160,7 +160,7 @@ public:
     juce::AudioBuffer<float> deck2Buffer, sirenBuffer, padBuffer, cueBuffer,
         delaySendBuffer, reverbSendBuffer, delayReturnBuffer, previewBuffer;
 
-    // 10.
+    // 10. Limiter
     MasterLimiter limiter;
 
     // 11. Cue
