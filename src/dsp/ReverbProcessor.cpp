@@ -59,6 +59,19 @@ inline Lanes loadLanes (const float* p) noexcept
 
 inline void storeLanes (float* p, Lanes v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
+// One-pole high-pass over a span, its state carried from span to span.
+inline void highPassSpan (float* x, int n, float pole, float& state) noexcept
+{
+    float z = state;
+    for (int i = 0; i < n; ++i)
+    {
+        const float s = pole * z + x[i];
+        x[i] = s - z;
+        z = s;
+    }
+    state = z;
+}
+
 // The same tanh for one value, so that the sample path matches the blocks.
 inline float tanhOne (float x) noexcept
 {
@@ -998,14 +1011,7 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
     // Each filter runs over the span in turn, its state held locally.
     if (throwing)
     {
-        float state = throwHighPassState;
-        for (int i = 0; i < n; ++i)
-        {
-            const float s = state * throwPole + mono[i];
-            mono[i] = s - state;
-            state = s;
-        }
-        throwHighPassState = state;
+        highPassSpan (mono, n, throwPole, throwHighPassState);
     }
     else if (muted)
     {
@@ -1015,14 +1021,7 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
     {
         if (highOn)
         {
-            float state = inputHighPassState;
-            for (int i = 0; i < n; ++i)
-            {
-                const float s = highPole * state + mono[i];
-                mono[i] = s - state;
-                state = s;
-            }
-            inputHighPassState = state;
+            highPassSpan (mono, n, highPole, inputHighPassState);
         }
         if (lowOn)
         {
