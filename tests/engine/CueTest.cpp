@@ -199,14 +199,6 @@ TEST (CueResampler, SilentUntilFedAndAfterTheEngineStops)
 //==============================================================================
 namespace
 {
-void playDeck1 (vxm::test::EngineHarness& h, const TempFolder& tmp, const juce::AudioBuffer<float>& audio)
-{
-    const auto track = tmp.file ("track.wav");
-    ASSERT_TRUE (vxm::test::writeAudioFile (track, audio, h.sampleRate()));
-    ASSERT_TRUE (h->deck1Player.loadFile (track));
-    h->deck1Player.play();
-}
-
 // Left a sine, right silent: the fold to mono shows.
 juce::AudioBuffer<float> leftOnlySine (double rate)
 {
@@ -220,7 +212,7 @@ TEST (CueEngine, SplitPutsMonoMasterLeftAndMonoCueRightWhileRecordingsStayStereo
 {
     TempFolder tmp;
     vxm::test::EngineHarness h (48000, 256);
-    playDeck1 (h, tmp, leftOnlySine (48000));
+    ASSERT_TRUE (vxm::test::playOnDeck1 (h, tmp, leftOnlySine (48000)));
     EXPECT_FALSE (h->setCueMode (1));
     EXPECT_TRUE (h->splitMode.load());
     h->setCueDeck (0, true);
@@ -267,7 +259,7 @@ TEST (CueEngine, ExtDeviceCarriesTheCueIndependentOfTheMasterAndSilenceWhenNothi
 {
     TempFolder tmp;
     vxm::test::EngineHarness h (48000, 256);
-    playDeck1 (h, tmp, leftOnlySine (48000));
+    ASSERT_TRUE (vxm::test::playOnDeck1 (h, tmp, leftOnlySine (48000)));
     h->cueOutput.prepareDevice (48000.0, 256);
     h->cueOutput.open.store (true); // as if a device had been opened
     EXPECT_FALSE (h->setCueMode (2));

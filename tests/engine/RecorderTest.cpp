@@ -361,26 +361,13 @@ TEST (RecorderCrash, AKilledProcessLeavesAValidWavOfAllButTheLastSecond)
     EXPECT_EQ (firstDifference (back, quantise24 (input, back.getNumSamples())), -1);
 }
 
-//==============================================================================
-namespace
-{
-// Deck 1 playing a loud, busy file: the engine's output is far from silent.
-void playDeck1 (vxm::test::EngineHarness& h, const TempFolder& tmp, const juce::AudioBuffer<float>& audio)
-{
-    const auto track = tmp.file ("track.wav");
-    ASSERT_TRUE (vxm::test::writeAudioFile (track, audio, h.sampleRate()));
-    ASSERT_TRUE (h->deck1Player.loadFile (track));
-    h->deck1Player.play();
-}
-} // namespace
-
 TEST (RecorderEngine, MasterTakeIsWhatTheEngineRenderedBitForBit)
 {
     TempFolder tmp;
     vxm::test::EngineHarness h (48000, 256);
     auto music = vxm::test::makeSine (220.0, 48000, 48000, 0.6f);
     music.addFrom (1, 0, vxm::test::makeNoise (48000, 0.2f, 1, 2), 0, 0, 48000);
-    playDeck1 (h, tmp, music);
+    ASSERT_TRUE (vxm::test::playOnDeck1 (h, tmp, music));
 
     const auto file = tmp.file ("set.wav");
     ASSERT_TRUE (h->startMasterRecording (file, 0, h.sampleRate()));

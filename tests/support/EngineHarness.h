@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioEngine.h"
+#include "support/Fixtures.h"
 
 #include <memory>
 
@@ -66,4 +67,14 @@ private:
     int block;
     juce::AudioBuffer<float> output;
 };
+// Writes audio to a file in folder, loads it on deck 1 and starts it;
+// false when the file cannot be written or loaded.
+inline bool playOnDeck1 (EngineHarness& h, const TempFolder& folder, const juce::AudioBuffer<float>& audio)
+{
+    const auto track = folder.file ("track.wav");
+    if (! writeAudioFile (track, audio, h.sampleRate()) || ! h->deck1Player.loadFile (track))
+        return false;
+    h->deck1Player.play();
+    return true;
+}
 } // namespace vxm::test
