@@ -586,8 +586,9 @@ void DelayPanel::paint (juce::Graphics& g)
     }
     g.setFont (monoFont (12.0f, juce::Font::plain));
     g.setColour (juce::Colour (palette.text).withAlpha ((juce::uint8) 0xd9));
-    g.drawText (summaryText(), juce::Rectangle<int> (110, 0, juce::jmax (0, w - 180), h), juce::Justification::centred,
-                true);
+    // The summary stops short of the level strip, so it never runs under it.
+    g.drawText (summaryText(), juce::Rectangle<int> (110, 0, juce::jmax (0, w - 176 - 110), h),
+                juce::Justification::centred, true);
 }
 
 //==============================================================================

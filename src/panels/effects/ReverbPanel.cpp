@@ -594,12 +594,17 @@ void ReverbPanel::layoutExpanded()
     const int stepW = makeUiFont ("STEP", 20) + 16;
     stepButton.setBounds (colX + (e - stepW) / 2, row2Bottom + gap, stepW, 20);
     stepButton.toFront (false);
+    // The Q dial and its labels straddle the column's right edge; the cutoff
+    // read-out and its dial keep to the part of the column left of them, so
+    // the two read-outs and the two dials never overlap.
+    const int qLeft = colRight - 18;
+    const int cutoffW = juce::jmax (20, qLeft - 4 - colX);
     const int side = juce::jmax (20, juce::jmin (dial - 7, e - 4));
-    filterKnob->setBounds (colX + (e - side) / 2, row2Bottom + gap + 26 + (dial - 7 - side) / 2, side, side);
+    filterKnob->setBounds (colX + (cutoffW - side) / 2, row2Bottom + gap + 26 + (dial - 7 - side) / 2, side, side);
     filterKnob->slider.setBounds (filterKnob->getLocalBounds());
     const int bottomLine = yk + dial + 32;
-    filterValueLabel.setBounds (colX, bottomLine - 15, e, 15);
-    qKnob->setBounds (colRight - 28, bottomLine - 47, 28, 28);
+    filterValueLabel.setBounds (colX, bottomLine - 15, cutoffW, 15);
+    qKnob->setBounds (qLeft + 6, bottomLine - 47, 28, 28);
     qKnob->slider.setBounds (qKnob->getLocalBounds());
     qTitleLabel.setBounds (colRight - 18, bottomLine - 47 - 20, 40, 20);
     qValueLabel.setBounds (colRight - 18, bottomLine - 15, 40, 15);
@@ -641,7 +646,8 @@ void ReverbPanel::paint (juce::Graphics& g)
         }
         g.setFont (sansFont (12.0f, juce::Font::plain));
         g.setColour (juce::Colour (palette.text).withAlpha ((juce::uint8) 0xd9));
-        g.drawText (summaryText(), juce::Rectangle<int> (110, 0, juce::jmax (0, w - 30 - 110), h),
+        // The readout stops short of the LED strip, so a long line never runs under it.
+        g.drawText (summaryText(), juce::Rectangle<int> (110, 0, juce::jmax (0, w - 176 - 110), h),
                     juce::Justification::centred, true);
         return;
     }

@@ -46,6 +46,7 @@ TEST_F (EffectPanelsLook, BothFacesOfEachPanelAndTheCallOut)
         const auto delayCollapsed = snapshot (delayPanel, "delay-collapsed" + suffix);
         EXPECT_GT (inkIn (delayCollapsed, { 432, 16, 112, 6 }), 20);   // the level strip
         EXPECT_GT (inkIn (delayCollapsed, { 150, 10, 250, 18 }), 50);  // the summary
+        EXPECT_EQ (inkIn (delayCollapsed, { 424, 8, 8, 22 }), 0);       // ... which stops short of the strip
 
         delayPanel.expanded = true;
         delayPanel.setSize (600, 170);
@@ -66,6 +67,7 @@ TEST_F (EffectPanelsLook, BothFacesOfEachPanelAndTheCallOut)
         reverbPanel.setSize (600, 38);
         const auto reverbCollapsed = snapshot (reverbPanel, "reverb-collapsed" + suffix);
         EXPECT_GT (inkIn (reverbCollapsed, { 432, 16, 112, 6 }), 20);
+        EXPECT_EQ (inkIn (reverbCollapsed, { 424, 8, 8, 22 }), 0);
         reverbPanel.expanded = true;
         for (int width : { 600, 760 })
         {

@@ -287,7 +287,12 @@ TEST_F (ReverbPanelTest, ExpandedLayoutKeepsTheColumns)
     EXPECT_EQ (panel->decayKnob->getBounds(), juce::Rectangle<int> (18, 64, 66, 98));
     EXPECT_EQ (panel->dwellKnob->getX(), 6 + 5 * 90 + 12);
     EXPECT_EQ (panel->outputMeter.getBounds(), juce::Rectangle<int> (688, 78, 52, 84));
-    EXPECT_EQ (panel->filterValueLabel.getBounds(), juce::Rectangle<int> (546, 147, 90, 15));
+    // Filter column from 546 to 636: the cutoff read-out keeps left of the Q read-out.
+    EXPECT_EQ (panel->filterValueLabel.getBounds(), juce::Rectangle<int> (546, 147, 68, 15));
+    EXPECT_EQ (panel->qValueLabel.getBounds(), juce::Rectangle<int> (618, 147, 40, 15));
+    EXPECT_EQ (panel->qKnob->getBounds(), juce::Rectangle<int> (624, 115, 28, 28));
+    EXPECT_FALSE (panel->filterKnob->getBounds().intersects (panel->qKnob->getBounds()));
+    EXPECT_FALSE (panel->qValueLabel.getBounds().intersects (panel->outputMeter.getBounds()));
     for (juce::Component* hidden : { (juce::Component*) &panel->freezeButton, (juce::Component*) &panel->send1Button,
                                      (juce::Component*) &panel->morphButton, (juce::Component*) &panel->lowPassButton,
                                      (juce::Component*) &panel->saveButton })
