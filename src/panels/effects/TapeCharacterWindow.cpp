@@ -8,7 +8,7 @@
 
 namespace
 {
-struct KnobSpec
+struct KnobRow
 {
     const char* title;
     float minimum, maximum;
@@ -16,7 +16,7 @@ struct KnobSpec
     float fallback;
 };
 
-const KnobSpec knobSpecs[TapeCharacterWindow::numKnobs] = {
+const KnobRow knobRows[TapeCharacterWindow::numKnobs] = {
     { "WOW RATE", 0.0f, 3.0f, &DelayProcessor::wowRate, 0.5f },
     { "WOW DEPTH", 0.0f, 2.0f, &DelayProcessor::wowDepth, 0.4f },
     { "FLUTTER RATE", 0.0f, 15.0f, &DelayProcessor::flutterRate, 6.0f },
@@ -49,13 +49,13 @@ TapeCharacterWindow::TapeCharacterWindow (DelayProcessor& processor)
 
     for (int i = 0; i < numKnobs; ++i)
     {
-        const auto& spec = knobSpecs[i];
-        auto& field = processor.*(spec.field);
+        const auto& row = knobRows[i];
+        auto& field = processor.*(row.field);
         // A stored value outside the range (or not a number) opens at the nearest end.
         float current = field.load();
-        current = juce::jlimit (spec.minimum, spec.maximum, std::isfinite (current) ? current : spec.fallback);
+        current = juce::jlimit (row.minimum, row.maximum, std::isfinite (current) ? current : row.fallback);
 
-        auto knob = std::make_unique<KnobComponent> (spec.title, spec.minimum, spec.maximum, current);
+        auto knob = std::make_unique<KnobComponent> (row.title, row.minimum, row.maximum, current);
         if (i == headLowPass)
         {
             knob->slider.setSkewFactorFromMidPoint (5000.0);
@@ -69,7 +69,7 @@ TapeCharacterWindow::TapeCharacterWindow (DelayProcessor& processor)
         auto* k = knob.get();
         k->slider.onValueChange = [&processor, i, k]
         {
-            const auto& s = knobSpecs[i];
+            const auto& s = knobRows[i];
             (processor.*(s.field)).store (juce::jlimit (s.minimum, s.maximum, (float) k->slider.getValue()));
             if (i == headLowPass)
                 processor.updateBandFilters();
