@@ -2,6 +2,7 @@
 
 #include "look/ModeSwitch.h"
 #include "look/ThemePalette.h"
+#include "panels/siren/SirenColours.h"
 #include "panels/siren/SirenTables.h"
 
 #include <cmath>
@@ -17,11 +18,10 @@ double skewForMid (double minimum, double maximum, double mid)
 
 void styleDots (KnobComponent& knob)
 {
-    const auto& palette = vxm::look::palette;
     knob.slider.setComponentID ("dots");
-    knob.slider.setColour (juce::Slider::thumbColourId, juce::Colour (palette.knobRing));
-    knob.titleLabel.setColour (juce::Label::textColourId, juce::Colour (palette.text));
-    knob.valueLabel.setColour (juce::Label::textColourId, juce::Colour (palette.text));
+    knob.slider.setColour (juce::Slider::thumbColourId, juce::Colour (vxm::look::palette.knobRing));
+    knob.titleLabel.setColour (juce::Label::textColourId, vxm::siren::textOnDark());
+    knob.valueLabel.setColour (juce::Label::textColourId, vxm::siren::textOnDark());
     knob.titleOnTop = true;
     knob.resized();
 }

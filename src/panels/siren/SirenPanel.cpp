@@ -1,6 +1,7 @@
 #include "panels/siren/SirenPanel.h"
 
 #include "look/ThemePalette.h"
+#include "panels/siren/SirenColours.h"
 #include "panels/siren/SirenTables.h"
 
 #include <cmath>
@@ -162,8 +163,8 @@ void SirenPanel::configureKnob (KnobComponent& knob, const juce::String& id, con
 {
     knob.titleOnTop = true;
     knob.applyDotsStyle (juce::Colour (vxm::look::palette.knobRing));
-    knob.titleLabel.setColour (juce::Label::textColourId, juce::Colour (vxm::look::palette.text));
-    knob.valueLabel.setColour (juce::Label::textColourId, juce::Colour (vxm::look::palette.text));
+    knob.titleLabel.setColour (juce::Label::textColourId, vxm::siren::textOnDark());
+    knob.valueLabel.setColour (juce::Label::textColourId, vxm::siren::textOnDark());
     knob.slider.setTooltip (tooltip);
     knob.setComponentID (id);
     knob.updateValueLabel();

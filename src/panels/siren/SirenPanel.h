@@ -43,6 +43,7 @@ public:
 
     //==========================================================================
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -185,7 +186,8 @@ private:
     void paintDisplayFrame (juce::Graphics&) const;
     void paintDisplay (juce::Graphics&);
     void paintCompactScope (juce::Graphics&) const;
-    void paintLedsAndGlow (juce::Graphics&, bool gateOn) const;
+    void paintLeds (juce::Graphics&, bool gateOn) const;
+    void paintGlow (juce::Graphics&, bool gateOn) const;
     void paintAssignFlash (juce::Graphics&);
 
     void drawPitchTrace (juce::Graphics&, juce::Rectangle<float>, const ViewState&, bool labels, bool compact = false) const;

@@ -3,6 +3,7 @@
 #include "look/HalvaneLookAndFeel.h"
 #include "look/LearnOverlayState.h"
 #include "look/ThemePalette.h"
+#include "panels/siren/SirenColours.h"
 
 #include <cmath>
 
@@ -388,10 +389,10 @@ void SirenPanel::paint (juce::Graphics& g)
                 const auto first = waveButtons[0]->getBounds();
                 const int rightEdge = waveButtons[4] != nullptr ? waveButtons[4]->getRight() : first.getRight() + 120;
                 g.setFont (uiFont (8.5f));
-                g.setColour (withAlphaByte (palette.text, 0x4c));
+                g.setColour (vxm::siren::textOnDark().withAlpha ((juce::uint8) 0x4c));
                 g.drawText ("WAVE SHAPE", juce::Rectangle<int> (first.getX(), first.getY() - 13, rightEdge - first.getX(), 12),
                             juce::Justification::centred, false);
-                g.setColour (withAlphaByte (palette.text, 0x1a));
+                g.setColour (vxm::siren::textOnDark().withAlpha ((juce::uint8) 0x1a));
                 g.fillRect (oscCardBounds.getX() + 8, first.getBottom() + 3, juce::jmax (0, oscCardBounds.getWidth() - 16), 1);
             }
         }
@@ -438,12 +439,20 @@ void SirenPanel::paint (juce::Graphics& g)
     else
         paintDisplay (g);
 
-    // 10. - 12.
-    paintLedsAndGlow (g, gateOn);
+    // 11. The glow sits behind the knobs.
+    paintGlow (g, gateOn);
+}
+
+void SirenPanel::paintOverChildren (juce::Graphics& g)
+{
+    // The LEDs and the slot flash go over the buttons they belong to.
+    if (! expanded || getWidth() < 8 || getHeight() < 8)
+        return;
+    paintLeds (g, synth.gate.load());
     paintAssignFlash (g);
 }
 
-void SirenPanel::paintLedsAndGlow (juce::Graphics& g, bool gateOn) const
+void SirenPanel::paintLeds (juce::Graphics& g, bool gateOn) const
 {
     const auto& palette = vxm::look::palette;
     const auto led = [&g] (const juce::Rectangle<int>& b, juce::Colour fill, juce::Colour highlight, juce::Colour ring)
@@ -480,6 +489,10 @@ void SirenPanel::paintLedsAndGlow (juce::Graphics& g, bool gateOn) const
             led (holdButton.getBounds(), juce::Colour (0xff2a2010), {}, withAlphaByte (palette.border, 0x66));
     }
 
+}
+
+void SirenPanel::paintGlow (juce::Graphics& g, bool gateOn) const
+{
     if (! gateOn)
         return;
     const auto glow = [&g] (const KnobComponent* k, juce::uint32 inner, juce::uint32 outer)
@@ -512,7 +525,7 @@ void SirenPanel::paintAssignFlash (juce::Graphics& g)
 
     const auto green = juce::Colour (0xff22dd66);
     const auto& slot = slotButtons[(size_t) juce::jlimit (0, 3, lastAssignedSlot)];
-    if (slot.getWidth() >= 5)
+    if (slot.isVisible() && slot.getWidth() >= 5)
     {
         const float a = juce::jmin ((float) r / 1500.0f, 1.0f)
                       * (0.45f + 0.55f * (0.5f + 0.5f * std::sin (0.018f * (float) now)));

@@ -2,6 +2,7 @@
 
 #include "look/PanelDrawing.h"
 #include "look/ThemePalette.h"
+#include "panels/siren/SirenColours.h"
 
 #include <cmath>
 
@@ -336,7 +337,7 @@ void ZembloPanel::RouteCell::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::black);
     g.drawRoundedRectangle (2.0f, 2.0f, juce::jmax (0.0f, body.getWidth() - 1.0f), juce::jmax (0.0f, body.getHeight() - 1.0f), 2.5f, 1.0f);
-    g.setColour (selected ? juce::Colour (0xff141008) : juce::Colour (vxm::look::palette.text).withAlpha ((juce::uint8) 0xbf));
+    g.setColour (selected ? juce::Colour (0xff141008) : vxm::siren::textOnDark().withAlpha ((juce::uint8) 0xbf));
     g.setFont (uiFont (11.0f));
     g.drawText (label, getLocalBounds(), juce::Justification::centred, false);
 }
