@@ -471,7 +471,9 @@ void SirenPanel::spinPressed()
     if (echoStrip == nullptr)
         return;
     echoStrip->onButton.setToggleState (true, juce::sendNotificationSync);
-    engine.sirenEcho.setFeedback (1.1f);
+    // The short glide first, so the throw never rides a long return glide.
+    engine.sirenEcho.feedbackGlide.store (0.05f);
+    engine.sirenEcho.feedback.store (1.1f);
 }
 
 void SirenPanel::spinReleased()

@@ -137,6 +137,7 @@ TEST_F (SirenPanelTest, SpinThrowsTheEchoAndGlidesBackToTheFeedbackKnob)
     EXPECT_TRUE (echo().enabled.load());
     EXPECT_TRUE (panel->echoStrip->onButton.getToggleState());
     EXPECT_FLOAT_EQ (echo().feedback.load(), 1.1f);
+    EXPECT_FLOAT_EQ (echo().feedbackGlide.load(), 0.05f);
     harness.render (48000 / 2);
     EXPECT_NEAR (echo().getCurrentFeedback(), 1.1f, 1.0e-4f);
 
