@@ -369,3 +369,27 @@ TEST_F (SirenPanelTest, TransistorRowsOutsideTheTableAreIgnored)
     EXPECT_FLOAT_EQ (synth().transistorDrive.load(), 4.0f);
     EXPECT_TRUE (panel->transistorPanel->isVisible());
 }
+
+// Real presses through the window: the panel hears TRIGGER as its listener.
+TEST_F (SirenPanelTest, TriggerPressesReachThePanelThroughTheWindow)
+{
+    expand();
+    panel->switchEngine (DubSirenSynth::engineVx2);
+    panel->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    panel->setVisible (true);
+    auto* peer = panel->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    const auto at = panel->triggerButton.getBounds().getCentre().toFloat();
+    const auto send = [peer, at] (juce::ModifierKeys mods)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
+    };
+    send (juce::ModifierKeys());
+    send (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    EXPECT_TRUE (synth().gate.load());
+    send (juce::ModifierKeys());
+    EXPECT_FALSE (synth().gate.load());
+    panel->removeFromDesktop();
+}
