@@ -59,6 +59,15 @@ SirenPanel::SirenPanel (DubSirenSynth& s, AudioEngine& e) : synth (s), engine (e
     buildFrameControls();
     transistorPanel = std::make_unique<ZembloPanel> (synth);
     addChildComponent (*transistorPanel);
+    {
+        // OUTPUT and the VX 1 VOLUME set one level; each shows the other's moves.
+        auto& volumeSlider = transistorPanel->volumeKnob->slider;
+        volumeSlider.onValueChange = [this, write = volumeSlider.onValueChange]
+        {
+            write();
+            showVolume (outputKnob.get());
+        };
+    }
 
     // 5.
     buildVoiceControls();
@@ -388,6 +397,7 @@ void SirenPanel::buildFrameKnobs()
     {
         synth.volume.store ((float) juce::jlimit (0.0, 1.0, outputKnob->slider.getValue()));
         outputKnob->updateValueLabel();
+        showVolume (transistorPanel->volumeKnob.get());
     };
     configureKnob (*outputKnob, "siren_volume", "Siren output level (in decibels)");
 }
@@ -702,9 +712,19 @@ void SirenPanel::loadTransistorPreset (int row)
         synth.volume.store (juce::jlimit (0.0f, 1.0f, r.volume));
         transistorPanel->refreshFromSynth();
     }
+    showVolume (outputKnob.get());
 
     currentPresetName = r.name;
     setPresetCaption (currentPresetName);
+}
+
+void SirenPanel::showVolume (KnobComponent* knob)
+{
+    const auto v = synth.volume.load();
+    if (knob == nullptr || ! std::isfinite (v))
+        return;
+    knob->slider.setValue (juce::jlimit (0.0, 1.0, (double) v), juce::dontSendNotification);
+    knob->updateValueLabel();
 }
 
 void SirenPanel::startAssignFlash (int slot)

@@ -175,6 +175,8 @@ private:
     void manualClicked();
     void setPresetCaption (const juce::String& name);
     void storeEngine (int newEngine);
+    // Places a level knob on the synth's volume, without notification.
+    void showVolume (KnobComponent* knob);
 
     void layoutCompact (int W, int H);
     void layoutExpanded (int W, int H);

@@ -68,6 +68,16 @@ TEST_F (SirenPanelTest, ShownValuesAgreeWithTheEngineAtConstruction)
     EXPECT_EQ (synth().modDestFlags.load(), DubSirenSynth::destPitch);
     EXPECT_TRUE (synth().lfoRetrig.load());
 
+    // OUTPUT shows the level VX 1's first row set; it and VOLUME follow each other.
+    EXPECT_DOUBLE_EQ (panel->outputKnob->slider.getValue(), (double) synth().volume.load());
+    EXPECT_EQ (panel->outputKnob->valueLabel.getText(), "-3.1 dB");
+    panel->transistorPanel->volumeKnob->slider.setValue (0.5, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (synth().volume.load(), 0.5f);
+    EXPECT_DOUBLE_EQ (panel->outputKnob->slider.getValue(), 0.5);
+    panel->outputKnob->slider.setValue (0.25, juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ (panel->transistorPanel->volumeKnob->slider.getValue(), 0.25);
+    EXPECT_EQ (panel->transistorPanel->volumeKnob->valueLabel.getText(), "0.25");
+
     // The echo strip shows the echo's own time and feedback.
     EXPECT_NEAR (panel->echoStrip->timeKnob->slider.getValue(), echo().delayMs.load(), 1.0e-3);
     EXPECT_NEAR (panel->echoStrip->feedbackKnob->slider.getValue(), echo().feedback.load(), 1.0e-6);
