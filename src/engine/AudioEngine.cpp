@@ -413,6 +413,7 @@ void AudioEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, int 
     vinylDelay.process (region);
     if (sirenEcho.enabled.load())
         sirenEcho.process (region);
+    // The echoes add through the region's pointers too.
     buffer.setNotClear();
     delayMeter.store (juce::jlimit (0.0f, 1.0f, mainDelay.meter.load()));
 
