@@ -148,7 +148,12 @@ void AudioFilePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
     if (silent || t == nullptr || n <= 0 || outRate <= 0.0)
     {
         track.exit();
-        info.clearActiveBufferRegion();
+        // Through the pointers, not the buffer: a clear over a whole buffer
+        // marks it clear, and the caller's deck effects write into it after
+        // this through pointers of their own; the mix would then copy over
+        // them instead of adding to them.
+        for (int ch = 0; ch < numChannels; ++ch)
+            juce::FloatVectorOperations::clear (data[ch] + start, juce::jmax (0, n));
         level.store (0.0f);
         levelLeft.store (0.0f);
         levelRight.store (0.0f);
