@@ -71,6 +71,9 @@ public:
     void parametricClicked();
     void graphicClicked();
 
+    // Which graphic frequency labels have room to be drawn.
+    std::array<bool, EQProcessor::numGraphic> shownGraphicLabels() const;
+
     // The one-line summary of the collapsed panel ("FLAT" when nothing is set).
     juce::String collapsedSummary() const;
 

@@ -363,12 +363,37 @@ void EQPanel::paintGraphicGrid (juce::Graphics& g)
 
     g.setFont (sansBold (10.0f));
     g.setColour (juce::Colour (palette.text));
+    const auto shown = shownGraphicLabels();
     for (int j = 0; j < EQProcessor::numGraphic; ++j)
     {
+        if (! shown[(size_t) j])
+            continue;
         const auto& s = *graphicSliders[(size_t) j];
         g.drawText (graphicFrequencyLabel (j), juce::Rectangle<int> (s.getX() - 5, s.getY() - 17, s.getWidth() + 10, 15),
                     juce::Justification::centred, false);
     }
+}
+
+// On narrow columns a label that would run into the one before it is left
+// out, so the ones drawn stay readable.
+std::array<bool, EQProcessor::numGraphic> EQPanel::shownGraphicLabels() const
+{
+    std::array<bool, EQProcessor::numGraphic> shown {};
+    const auto font = sansBold (10.0f);
+    float lastRight = -1.0e9f;
+    for (int j = 0; j < EQProcessor::numGraphic; ++j)
+    {
+        const auto& s = *graphicSliders[(size_t) j];
+        if (s.getWidth() <= 0)
+            continue;
+        const float half = font.getStringWidthFloat (graphicFrequencyLabel (j)) / 2.0f;
+        const float centre = (float) s.getX() + (float) s.getWidth() / 2.0f;
+        if (centre - half < lastRight + 1.0f)
+            continue;
+        shown[(size_t) j] = true;
+        lastRight = centre + half;
+    }
+    return shown;
 }
 
 void EQPanel::paintBandGroups (juce::Graphics& g)

@@ -1,5 +1,7 @@
 #include "panels/effects/EQPanelTestSupport.h"
 
+#include <algorithm>
+
 using namespace vxm::test;
 
 namespace
@@ -98,6 +100,14 @@ TEST_F (EQPanelTest, GraphicColumnsFollowTheWidth)
             EXPECT_EQ (panel->graphicValueLabels[(size_t) j]->getBounds(),
                        juce::Rectangle<int> (40 + j * c.column, s.getBottom() + 1, c.column, 11));
         }
+        // Every frequency label fits at full width; on narrow columns some
+        // are left out rather than drawn over each other.
+        const auto shown = panel->shownGraphicLabels();
+        const auto count = std::count (shown.begin(), shown.end(), true);
+        if (c.G == 732)
+            EXPECT_EQ (count, 31);
+        else if (c.slider > 0)
+            EXPECT_TRUE (count > 5 && count < 31) << count;
         for (const auto& b : panel->bands)
             EXPECT_TRUE (b.gainSlider.getBounds().isEmpty());
         for (const auto& t : panel->trimKnobs)
