@@ -9,6 +9,8 @@ using namespace vxm::test;
 // nor locks while it takes the staged bands.
 TEST_F (EQPanelTest, AudioThreadStaysFreeOfAllocationsWhileEveryControlMoves)
 {
+    // The panel's side runs where the program runs it: on the message thread.
+    ASSERT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
     EngineHarness h (48000.0, 256);
     EQPanel onEngine (h->eq);
     onEngine.setSize (812, 240);
