@@ -72,7 +72,7 @@ Bytes wav (int formatTag, int channels, juce::uint32 rate, int bits, const Bytes
     const int blockAlign = channels * bits / 8;
     ByteWriter w;
     w.tag ("RIFF");
-    w.le32 (36 + claimed);
+    w.le32 ((juce::uint32) juce::jmin ((juce::uint64) 0xffffffff, 36 + (juce::uint64) claimed));
     w.tag ("WAVE");
     w.tag ("fmt ");
     w.le32 (16);
@@ -164,22 +164,35 @@ bool patchFlac (const juce::File& file, juce::uint32 rate, juce::uint64 totalFra
     return file.replaceWithData (data.getData(), data.getSize());
 }
 
-// Rewrites the duration of every "mdhd" box of an MPEG-4 file.
-bool patchMp4Duration (const juce::File& file, juce::uint32 duration)
+// Makes an MPEG-4 file claim a huge duration: every "mdhd" box and every
+// entry of every "stts" (sample-to-time) table.
+bool patchMp4Duration (const juce::File& file, juce::uint32 duration, juce::uint32 sampleDelta)
 {
     juce::MemoryBlock data;
     if (! file.loadFileAsData (data))
         return false;
     auto* p = static_cast<juce::uint8*> (data.getData());
+    const auto size = data.getSize();
+    auto put = [p] (size_t at, juce::uint32 v)
+    {
+        for (int k = 0; k < 4; ++k)
+            p[at + (size_t) k] = (juce::uint8) (v >> (8 * (3 - k)));
+    };
+    auto get = [p] (size_t at) { return (juce::uint32) p[at] << 24 | (juce::uint32) p[at + 1] << 16 | (juce::uint32) p[at + 2] << 8 | p[at + 3]; };
     bool found = false;
-    for (size_t i = 0; i + 28 < data.getSize(); ++i)
+    for (size_t i = 0; i + 28 < size; ++i)
+    {
         if (std::memcmp (p + i, "mdhd", 4) == 0 && p[i + 4] == 0)
+            put (i + 20, duration);
+        if (std::memcmp (p + i, "stts", 4) == 0)
         {
-            for (int k = 0; k < 4; ++k)
-                p[i + 20 + (size_t) k] = (juce::uint8) (duration >> (8 * (3 - k)));
-            found = true;
+            const auto entries = get (i + 8);
+            for (juce::uint32 e = 0; e < entries && i + 16 + 8 * (size_t) e + 4 <= size; ++e)
+                put (i + 16 + 8 * (size_t) e, sampleDelta);
+            found = entries > 0;
         }
-    return found && file.replaceWithData (data.getData(), data.getSize());
+    }
+    return found && file.replaceWithData (data.getData(), size);
 }
 
 bool cutInHalf (const juce::File& file)
@@ -326,13 +339,14 @@ std::vector<Case> makeCases()
                                   && patchFlac (f, 1000000, 4410);
                        },
                        Expect::refused, Expect::refused });
-    cases.push_back ({ "M4A claiming 2 billion frames",
+    // FFmpeg takes the length from the packets it finds, whatever the boxes say.
+    cases.push_back ({ "M4A whose boxes claim 2 billion frames",
                        [] (const juce::File& f)
                        {
                            return writeCompressedFile (f, makeSine (441.0, 44100.0, 4410), 44100.0, Codec::alac)
-                                  && patchMp4Duration (f, 0x7fffffff);
+                                  && patchMp4Duration (f, 0x7fffffff, 0x10000000);
                        },
-                       Expect::refused, Expect::skip });
+                       Expect::either, Expect::refused });
     // Real bytes, but more than a pad (sparse: 70 MB of 8-bit mono) or a
     // deck (300 MB) holds once decoded to float.
     cases.push_back ({ "WAV larger than a pad holds",
