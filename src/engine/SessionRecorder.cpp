@@ -298,6 +298,12 @@ bool SessionRecorder::openWavWriter (juce::String& why)
     }
     // A link to a take is kept: the take it points to is replaced.
     const auto file = kind == PathKind::regular ? resolvedPath (chosen) : chosen;
+    // A file that may not be written is not replaced either.
+    if (kind == PathKind::regular && ::access (file.getFullPathName().toRawUTF8(), W_OK) != 0)
+    {
+        why = cannotCreate (juce::String (std::strerror (errno)));
+        return false;
+    }
 
     const auto temp = createTempSibling (file);
     if (temp == juce::File())
