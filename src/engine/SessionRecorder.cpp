@@ -67,6 +67,7 @@ void trimWavToDisk (const juce::File& file)
     out.setPosition (dataStart + kept);
     out.truncate();
 }
+
 enum class PathKind
 {
     missing,
