@@ -16,9 +16,9 @@ constexpr double lowestRate = 8000.0, highestRate = 384000.0;
 // The largest frame JUCE's WAV and AIFF readers read in one pass is 5760
 // bytes; 64 channels of 32 bits stay well inside it.
 constexpr int mostChannels = 64;
-// Decoded audio a deck may hold: two channels of float, so about 1 h 33 min
-// at 48 kHz or 46 min at 96 kHz.
-constexpr juce::int64 deckBytes = (juce::int64) 2 << 30;
+// Decoded audio a deck may hold: two channels of float, so three hours at
+// 48 kHz still fit, about 1 h 33 min at 96 kHz.
+constexpr juce::int64 deckBytes = (juce::int64) 4 << 30;
 // Decoded audio a pad may hold, all its channels: about 11 min of stereo at 48 kHz.
 constexpr juce::int64 padBytes = (juce::int64) 256 << 20;
 // Float files may run hot, but nothing louder than this (+12 dBFS) is real audio.

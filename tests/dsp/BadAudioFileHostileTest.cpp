@@ -32,7 +32,7 @@ using Bytes = std::vector<juce::uint8>;
 
 // Growth of the process's peak resident memory that any one load may show.
 // Each refused file is refused before its audio is allocated; the files that
-// play are small. The limits themselves (a deck 2 GiB, a pad 256 MiB) are
+// play are small. The limits themselves (a deck 4 GiB, a pad 256 MiB) are
 // met by the sparse files below, which would need more.
 constexpr juce::int64 memoryBoundBytes = (juce::int64) 64 << 20;
 
@@ -348,7 +348,7 @@ std::vector<Case> makeCases()
                        },
                        Expect::either, Expect::refused });
     // Real bytes, but more than a pad (sparse: 70 MB of 8-bit mono) or a
-    // deck (300 MB) holds once decoded to float.
+    // deck (600 MB) holds once decoded to float.
     cases.push_back ({ "WAV larger than a pad holds",
                        [] (const juce::File& f)
                        {
@@ -359,7 +359,7 @@ std::vector<Case> makeCases()
     cases.push_back ({ "WAV larger than a deck holds",
                        [] (const juce::File& f)
                        {
-                           const juce::uint32 data = 300u << 20;
+                           const juce::uint32 data = 600u << 20;
                            return writeSparse (f, wav (1, 1, 48000, 8, {}, data), 44 + (juce::int64) data);
                        },
                        Expect::refused, Expect::refused });
