@@ -35,6 +35,12 @@ struct Settings
     int readTimeoutMs = 10000;    // longest wait for more audio while reading
 };
 
+// Stream rates that are played; a stream whose audio claims another rate is
+// refused as undecodable (Error::format), at its opening or when it changes.
+constexpr int minSampleRate = 8000;
+constexpr int maxSampleRate = 192000;
+constexpr bool isPlayableRate (int rate) noexcept { return rate >= minSampleRate && rate <= maxSampleRate; }
+
 // Sets up the network layer once per process; true when it is usable.
 bool initialise();
 
@@ -58,7 +64,8 @@ public:
 
     // Reads up to maxFrames interleaved frames (getNumChannels() floats each).
     // Returns the number read, or -1 with error set; Error::ended once the
-    // stream is over (a stalled stream reports Error::timeout, then ended).
+    // stream is over (a stalled stream reports Error::timeout, then ended;
+    // audio at a rate that is not played reports Error::format from then on).
     int read (float* dest, int maxFrames, Error& error);
 
     Stream (const Stream&) = delete;
