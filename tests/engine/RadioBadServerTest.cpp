@@ -167,7 +167,7 @@ TEST (RadioBadServer, StopIsPromptWhileAMegabyteOfHeadersArrives)
             SCOPED_TRACE (juce::String (delayMs) + " ms after the connection");
             const int before = server.connections();
             LiveRadio live (server.url());
-            ASSERT_TRUE (waitFor ([&] { return server.connections() > before; }, 3000));
+            ASSERT_TRUE (waitFor ([&] { return server.connections() > before; }, 10000));
             juce::Thread::sleep (delayMs);
             EXPECT_LT (stopMilliseconds (*live.radio), 1000.0);
             EXPECT_FALSE (live->isThreadRunning());

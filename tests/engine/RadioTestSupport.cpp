@@ -279,14 +279,16 @@ void IcyServer::serve (juce::StreamingSocket& client)
     }
 
     const bool wantsMetadata = request.containsIgnoreCase ("Icy-MetaData: 1") && options.metaInterval > 0;
-    juce::String head = options.icyStatusLine ? "ICY 200 OK\r\n" : "HTTP/1.0 200 OK\r\n";
+    // Built in a stream: a megabyte of header lines is appended in linear time.
+    juce::MemoryOutputStream head;
+    head << (options.icyStatusLine ? "ICY 200 OK\r\n" : "HTTP/1.0 200 OK\r\n");
     head << "Content-Type: " << options.contentType << "\r\n";
     for (auto& line : options.headerLines)
         head << line << "\r\n";
     if (wantsMetadata)
         head << "icy-metaint: " << options.metaInterval << "\r\n";
     head << "\r\n";
-    if (! sendAll (client, head.toRawUTF8(), head.getNumBytesAsUTF8()))
+    if (! sendAll (client, head.getData(), head.getDataSize()))
         return;
 
     const auto* body = static_cast<const char*> (options.body.getData());
