@@ -32,6 +32,10 @@ constexpr const char* allowedFormats = "mp3,aac,ogg";
 // Enough to recognise a format and find the first frame without waiting
 // seconds for a live stream to deliver a large probe.
 constexpr const char* probeBytes = "32768";
+
+// Far more ICY header text than any station sends: a server that sends more
+// is refused before any of it is looked at.
+constexpr size_t maxIcyHeaderBytes = 16 * 1024;
 constexpr const char* analyseMicroseconds = "500000";
 
 using Clock = std::chrono::steady_clock;
@@ -275,7 +279,10 @@ struct Stream::Impl
         if (result < 0)
             return failure (result, Error::connect);
 
-        for (auto& line : splitLines (readOption (io, "icy_metadata_headers")))
+        const auto headers = readOption (io, "icy_metadata_headers");
+        if (headers.size() > maxIcyHeaderBytes)
+            return Error::connect;
+        for (auto& line : splitLines (headers))
             icyHeaders.push_back (line);
         contentType = readOption (io, "mime_type");
         if (! contentType.empty())

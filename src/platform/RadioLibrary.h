@@ -14,7 +14,7 @@ enum class Error
 {
     none,
     address,  // not an http or https address, or it holds control characters
-    connect,  // the server could not be reached or refused the request
+    connect,  // the server could not be reached, refused the request or sent more headers than any station
     timeout,  // no answer or no audio within the allowed time
     format,   // no audio stream this layer can decode
     read,     // a passing read failure; the stream may still go on

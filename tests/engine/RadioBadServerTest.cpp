@@ -173,14 +173,20 @@ TEST (RadioBadServer, StopIsPromptWhileAMegabyteOfHeadersArrives)
             EXPECT_FALSE (live->isThreadRunning());
         }
 
-        // Left alone, the radio plays or, at its opening deadline, shows an error; its thread goes on.
+        // The layer takes no such header: once it has arrived, or at the
+        // opening deadline, the station is refused.
+        auto error = vxm::radio::Error::none;
+        EXPECT_EQ (vxm::radio::Stream::open (server.url().toStdString(), { 3000, 3000 }, {}, error), nullptr);
+        EXPECT_TRUE (error == vxm::radio::Error::connect || error == vxm::radio::Error::timeout);
+
+        // Left alone, the radio shows the error; its thread goes on.
         auto radio = std::make_unique<RadioStreamer>();
         radio->prepare (48000.0);
         radio->connectTimeoutMs = 3000;
         radio->setStation (server.url(), "", "Station Name");
         radio->startStreaming();
-        EXPECT_TRUE (waitFor ([&] { return radio->failed.load() || radio->audioStarted.load(); }, 10000))
-            << radio->getStatusText();
+        EXPECT_TRUE (waitFor ([&] { return radio->failed.load(); }, 10000)) << radio->getStatusText();
+        EXPECT_FALSE (radio->audioStarted.load());
         EXPECT_TRUE (radio->isThreadRunning());
         EXPECT_LT (stopMilliseconds (*radio), 1000.0);
     }
