@@ -55,6 +55,7 @@ void runTheWriters()
     });
     vxm::look::knobRingAmber = true;
     vxm::look::waveformMono = true;
+    vxm::look::waveformMonoColour = 0xffe08040;
     vxm::settings::storeTheme (2);
     vxm::settings::storeKnobRingAmber();
     vxm::settings::storeWaveformColour();
