@@ -185,7 +185,7 @@ TEST_P (HostileSettingsFile, StartsWithDefaultsKeepsTheFileAsideAndWritesOnlyIts
     EXPECT_EQ (keptAside().size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P (Settings, HostileSettingsFile, ::testing::ValuesIn (hostileCases()),
+INSTANTIATE_TEST_SUITE_P (Hostile, HostileSettingsFile, ::testing::ValuesIn (hostileCases()),
                           [] (const auto& info) { return std::string (info.param.label); });
 
 //==============================================================================
