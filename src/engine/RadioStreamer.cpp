@@ -12,6 +12,42 @@ const juce::String retryingText ("Retrying...");
 
 constexpr int framesPerRead = 4096;
 constexpr int readsPerTitlePoll = 200;
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
+bool isValidUtf8 (const std::string& bytes)
+{
+    size_t i = 0;
+    const auto n = bytes.size();
+    while (i < n)
+    {
+        const auto b = (unsigned char) bytes[i];
+        int extra = 0;
+        juce::uint32 min = 0, cp = 0;
+        if (b < 0x80)      { ++i; continue; }
+        if (b >= 0xc2 && b <= 0xdf) { extra = 1; min = 0x80;    cp = b & 0x1fu; }
+        else if (b >= 0xe0 && b <= 0xef) { extra = 2; min = 0x800;   cp = b & 0x0fu; }
+        else if (b >= 0xf0 && b <= 0xf4) { extra = 3; min = 0x10000; cp = b & 0x07u; }
+        else return false;
+        if (i + (size_t) extra >= n)
+            return false;
+        for (int k = 1; k <= extra; ++k)
+        {
+            const auto c = (unsigned char) bytes[i + (size_t) k];
+            if ((c & 0xc0) != 0x80)
+                return false;
+            cp = (cp << 6) | (c & 0x3fu);
+        }
+        if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
+            return false;
+        i += (size_t) extra + 1;
+    }
+    return true;
+}
+
+bool isControl (juce::juce_wchar c) noexcept
+{
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+}
 } // namespace
 
 //==============================================================================
@@ -145,6 +181,47 @@ juce::String RadioStreamer::fromBytes (const std::string& bytes)
     return juce::String (juce::CharPointer_UTF32 (chars.data()));
 }
 
+juce::String RadioStreamer::readableText (const juce::String& text)
+{
+    // Bytes taken one by one that form UTF-8 are read as UTF-8.
+    juce::String decoded = text;
+    std::string bytes;
+    bool bytesOnly = true;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        if (*p > 0xff)
+        {
+            bytesOnly = false;
+            break;
+        }
+        bytes.push_back ((char) (unsigned char) *p);
+    }
+    if (bytesOnly && isValidUtf8 (bytes))
+        decoded = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+
+    juce::String shown;
+    int length = 0;
+    bool space = false;
+    for (auto p = decoded.getCharPointer(); ! p.isEmpty() && length < maxShownLength + 1; ++p)
+    {
+        auto c = *p;
+        if (c == '\t' || c == '\n' || c == '\r' || c == 0x0b || c == 0x0c)
+            c = ' ';
+        else if (isControl (c))
+            continue;
+        // One space for a run of blanks that line breaks may have left.
+        if (c == ' ' && (space || length == 0))
+            continue;
+        space = c == ' ';
+        shown += c;
+        ++length;
+    }
+    shown = shown.trimEnd();
+    if (shown.length() > maxShownLength)
+        shown = shown.substring (0, maxShownLength - 3).trimEnd() + "...";
+    return shown;
+}
+
 void RadioStreamer::parseStreamTitle (const juce::String& metadata)
 {
     static const juce::String marker ("StreamTitle='");
@@ -157,7 +234,7 @@ void RadioStreamer::parseStreamTitle (const juce::String& metadata)
     if (end <= start)
         return;
 
-    const auto title = metadata.substring (start, end).trim();
+    const auto title = readableText (metadata.substring (start, end));
     if (title.isNotEmpty())
         setStatus (title);
 }
@@ -170,14 +247,26 @@ void RadioStreamer::parseHeaderTags (const std::vector<std::string>& lines)
         if (text.length() >= 9 && text.substring (0, 9).equalsIgnoreCase ("icy-name:"))
         {
             const juce::ScopedLock hold (lock);
-            icyName = text.substring (9).trim();
+            icyName = readableText (text.substring (9));
         }
     }
 }
 
 //==============================================================================
+void RadioStreamer::failAndPause()
+{
+    connected.store (false);
+    audioStarted.store (false);
+    failed.store (true);
+    setStatus (retryingText);
+    for (int waited = 0; waited < retryPauseMs && ! shouldStop(); waited += 100)
+        wait (100);
+}
+
 void RadioStreamer::run()
 {
+    int shortConnections = 0;
+
     while (! shouldStop())
     {
         if (! libraryReady.load())
@@ -197,35 +286,72 @@ void RadioStreamer::run()
             url = streamUrl;
         }
 
-        const vxm::radio::Settings settings { connectTimeoutMs, readTimeoutMs };
-        auto error = vxm::radio::Error::none;
-        auto stream = vxm::radio::Stream::open (url.toStdString(), settings, [this] { return shouldStop(); }, error);
+        // Nothing a stream does may end this thread unseen: whatever escapes
+        // is a failure of the station, shown and retried like any other.
+        try
+        {
+            const vxm::radio::Settings settings { connectTimeoutMs, readTimeoutMs };
+            auto error = vxm::radio::Error::none;
+            auto stream = vxm::radio::Stream::open (url.toStdString(), settings, [this] { return shouldStop(); }, error);
 
-        if (stream == nullptr)
+            if (stream == nullptr)
+            {
+                if (shouldStop())
+                    break; // our own stop, not a failure of the station
+                failAndPause();
+                continue;
+            }
+
+            const auto openedAt = juce::Time::getMillisecondCounterHiRes();
+            const auto ending = playStream (*stream);
+            stream.reset(); // freed here, by this thread, before anything else is opened
+
+            if (ending == Ending::stopped)
+                break;
+            if (ending == Ending::failed)
+            {
+                failAndPause();
+                continue;
+            }
+
+            // A stream that keeps ending soon after it opens is not hammered.
+            if (juce::Time::getMillisecondCounterHiRes() - openedAt >= shortConnectionMs)
+                shortConnections = 0;
+            else if (shortConnections++ > 0)
+            {
+                connected.store (false);
+                audioStarted.store (false);
+                setStatus (connectingText);
+                const int pause = (int) juce::jmin ((juce::int64) retryPauseMs,
+                                                    (juce::int64) firstBackoffMs << juce::jmin (shortConnections - 2, 16));
+                for (int waited = 0; waited < pause && ! shouldStop(); waited += 50)
+                    wait (juce::jmin (50, pause - waited));
+            }
+        }
+        catch (...)
         {
             if (shouldStop())
-                break; // our own stop, not a failure of the station
-            failed.store (true);
-            setStatus (retryingText);
-            for (int waited = 0; waited < retryPauseMs && ! shouldStop(); waited += 100)
-                wait (100);
-            continue;
+                break;
+            failAndPause();
         }
-
-        playStream (*stream);
-        // The stream is freed here, by this thread, before anything else is opened.
     }
 
     connected.store (false);
     audioStarted.store (false);
 }
 
-void RadioStreamer::playStream (vxm::radio::Stream& stream)
+RadioStreamer::Ending RadioStreamer::playStream (vxm::radio::Stream& stream)
 {
     using vxm::radio::TagKind;
 
-    const int chans = juce::jmax (1, stream.getNumChannels());
-    const double step = stream.getSampleRate() / sampleRate.load();
+    // The layer refuses other rates; a step from them would size the buffers.
+    if (! vxm::radio::isPlayableRate (stream.getSampleRate()) || stream.getNumChannels() < 1)
+        return Ending::failed;
+    const int chans = stream.getNumChannels();
+    const double outputRate = sampleRate.load();
+    if (! (outputRate >= 1000.0 && outputRate <= 1.0e6))
+        return Ending::failed;
+    const double step = stream.getSampleRate() / outputRate;
 
     setStatus (bufferingText);
 
@@ -264,8 +390,12 @@ void RadioStreamer::playStream (vxm::radio::Stream& stream)
         const int frames = stream.read (decoded.data(), framesPerRead, error);
         if (frames < 0)
         {
-            if (error == vxm::radio::Error::ended || error == vxm::radio::Error::aborted)
-                return;
+            if (error == vxm::radio::Error::aborted)
+                return Ending::stopped;
+            if (error == vxm::radio::Error::ended)
+                return Ending::ended;
+            if (error == vxm::radio::Error::format)
+                return Ending::failed;
             wait (20);
             continue;
         }
@@ -294,4 +424,5 @@ void RadioStreamer::playStream (vxm::radio::Stream& stream)
                 parseStreamTitle (fromBytes (block));
         }
     }
+    return Ending::stopped;
 }

@@ -71,6 +71,15 @@ public:
     int readTimeoutMs = 10000;
     int retryPauseMs = 3000;
 
+    // A stream that ends is reopened at once. One that ends again within
+    // shortConnectionMs of its opening waits firstBackoffMs before the next
+    // attempt, doubling with every further short connection up to retryPauseMs.
+    int shortConnectionMs = 10000;
+    int firstBackoffMs = 250;
+
+    // Longest station name or title shown, in characters.
+    static constexpr int maxShownLength = 200;
+
     // Engine prepare step: the output rate, and the network layer once.
     void prepare (double outputSampleRate);
 
@@ -96,12 +105,27 @@ public:
     // 8-bit text taken byte by byte (code points 0..255).
     static juce::String fromBytes (const std::string& bytes);
 
+    // A name or title from the stream as the deck shows it: text whose code
+    // points are bytes forming valid UTF-8 is decoded as UTF-8 (otherwise each
+    // byte stays a Latin-1 character), control characters are dropped (line
+    // breaks and tabs become spaces), and the result is trimmed and cut to
+    // maxShownLength characters.
+    static juce::String readableText (const juce::String& text);
+
 private:
     void run() override;
     bool shouldStop() const;
     void setStatus (const juce::String& text);
     void showNameIfStatusIs (const juce::String& a, const juce::String& b);
-    void playStream (vxm::radio::Stream& stream);
+    void failAndPause();
+
+    enum class Ending
+    {
+        stopped, // our own stop
+        ended,   // the server ended the stream
+        failed   // the stream turned out unplayable
+    };
+    Ending playStream (vxm::radio::Stream& stream);
 
     JUCE_DECLARE_NON_COPYABLE (RadioStreamer)
 };

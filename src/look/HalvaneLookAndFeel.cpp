@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 
 namespace
 {
@@ -72,15 +73,26 @@ bool isHexDigit (juce::juce_wchar c) noexcept
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// Every hex digit counts, everything else is skipped; only the last eight digits survive.
-juce::uint32 parseColourValue (const juce::String& value) noexcept
+// Hexadecimal digits, after an optional "#" or "0x"; only the last eight
+// survive. Anything else is no colour at all (an empty value or a word would
+// otherwise read as fully transparent and hide whatever uses it).
+std::optional<juce::uint32> parseColourValue (const juce::String& value) noexcept
 {
+    auto p = value.getCharPointer();
+    if (*p == '#')
+        ++p;
+    else if (*p == '0' && (p[1] == 'x' || p[1] == 'X'))
+        p += 2;
+    if (p.isEmpty())
+        return std::nullopt;
+
     juce::uint32 result = 0;
-    for (auto p = value.getCharPointer(); ! p.isEmpty(); ++p)
+    for (; ! p.isEmpty(); ++p)
     {
         const auto c = *p;
-        if (isHexDigit (c))
-            result = result * 16u + (juce::uint32) juce::CharacterFunctions::getHexDigitValue (c);
+        if (! isHexDigit (c))
+            return std::nullopt;
+        result = result * 16u + (juce::uint32) juce::CharacterFunctions::getHexDigitValue (c);
     }
     return result;
 }
@@ -189,7 +201,9 @@ void HalvaneLookAndFeel::setCustomPalette (const juce::String& text)
             if (index < 0)
                 continue;
 
-            vxm::look::customThemePalette[index] = parseColourValue (entry.substring (colon + 1).trim());
+            // A value that is no colour leaves the colour of the theme in force.
+            if (const auto colour = parseColourValue (entry.substring (colon + 1).trim()))
+                vxm::look::customThemePalette[index] = *colour;
         }
     }
 

@@ -3,8 +3,48 @@
 #include "look/HalvaneLookAndFeel.h"
 #include "persistence/SettingsFile.h"
 
+#include <limits>
+#include <optional>
+
 namespace vxm::settings
 {
+namespace
+{
+// A colour stored as a 32-bit decimal, read as integers are (leading blanks,
+// a sign, the digits up to the first other character). Text without digits,
+// a number beyond 32 bits or a colour with no opacity gives nothing: the
+// waveform must never turn invisible through a damaged file.
+std::optional<juce::uint32> storedColour (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    while (juce::CharacterFunctions::isWhitespace (*p))
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    juce::int64 value = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+    {
+        if (++digits > 10)
+            return std::nullopt;
+        value = value * 10 + (*p - '0');
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (negative)
+        value = -value;
+    if (value < (juce::int64) std::numeric_limits<juce::int32>::min() || value > (juce::int64) 0xffffffffu)
+        return std::nullopt;
+
+    const auto colour = (juce::uint32) value;
+    if ((colour >> 24) == 0)
+        return std::nullopt;
+    return colour;
+}
+} // namespace
+
 void restoreLook()
 {
     const auto xml = read();
@@ -21,7 +61,7 @@ void restoreLook()
 
     look::knobRingAmber = xml->getIntAttribute ("knobRingAmber") != 0;
     look::waveformMono = xml->getIntAttribute ("waveformMono") != 0;
-    look::waveformMonoColour = (juce::uint32) xml->getIntAttribute ("waveformMonoColour", (int) 0xffe08040u);
+    look::waveformMonoColour = storedColour (xml->getStringAttribute ("waveformMonoColour")).value_or (0xffe08040u);
 }
 
 bool storeTheme (int themeId)

@@ -2,6 +2,11 @@
 
 #include "persistence/AppFolders.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vxm::settings
 {
 juce::File file()
@@ -9,12 +14,154 @@ juce::File file()
     return appDataFolder().getChildFile ("settings.xml");
 }
 
-std::unique_ptr<juce::XmlElement> read()
+bool isWithinBounds (const juce::String& text)
+{
+    // Every '<' counts, wherever it stands: however the parser reads the text,
+    // it cannot nest deeper than this.
+    int markup = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p == '<' && ++markup > maxMarkup)
+            return false;
+
+    int depth = 0, attributes = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        if (p.getAndAdvance() != '<')
+            continue;
+
+        const auto next = *p;
+        if (next == '!')
+        {
+            // Comments and character data only: a document type may declare
+            // entities that expand without end.
+            if (! (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0
+                   || p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0))
+                return false;
+            continue;
+        }
+        if (next == '?')
+            continue;
+        if (next == '/')
+        {
+            depth = juce::jmax (0, depth - 1);
+            continue;
+        }
+
+        // An element: its attributes up to the '>' that ends it.
+        ++depth;
+        juce::juce_wchar quote = 0, last = 0;
+        while (! p.isEmpty())
+        {
+            const auto c = p.getAndAdvance();
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+                last = c;
+                continue;
+            }
+            if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '=' && ++attributes > maxAttributes)
+                return false;
+            else if (c == '>')
+            {
+                if (last == '/')
+                    --depth;
+                break;
+            }
+            last = c;
+        }
+        if (depth > maxNesting)
+            return false;
+    }
+    return true;
+}
+
+namespace
+{
+enum class Load
+{
+    missing,    // nothing there
+    unreadable, // there, but cannot be opened or read
+    refused,    // not a regular file, or beyond the bounds: never parsed
+    loaded
+};
+
+Load loadText (const juce::File& f, juce::String& text)
+{
+    // Opened without waiting, so a pipe in its place cannot hold the start.
+    const int fd = ::open (f.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? Load::missing : Load::unreadable;
+
+    struct stat info {};
+    Load result = Load::loaded;
+    juce::MemoryBlock data;
+    if (::fstat (fd, &info) != 0)
+        result = Load::unreadable;
+    else if (! S_ISREG (info.st_mode))
+        result = S_ISDIR (info.st_mode) ? Load::missing : Load::refused;
+    else if ((juce::int64) info.st_size > maxFileBytes)
+        result = Load::refused;
+    else
+    {
+        // One byte beyond the limit tells a file that grew since it was measured.
+        data.setSize ((size_t) maxFileBytes + 1);
+        size_t got = 0;
+        while (got < data.getSize())
+        {
+            const auto n = ::read (fd, static_cast<char*> (data.getData()) + got, data.getSize() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+            {
+                result = Load::unreadable;
+                break;
+            }
+            if (n == 0)
+                break;
+            got += (size_t) n;
+        }
+        if (result == Load::loaded && (juce::int64) got > maxFileBytes)
+            result = Load::refused;
+        data.setSize (got);
+    }
+    ::close (fd);
+
+    if (result != Load::loaded)
+        return result;
+    text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+    return isWithinBounds (text) ? Load::loaded : Load::refused;
+}
+
+// A file that is there but cannot be used is renamed, not overwritten, so
+// whatever it held can still be recovered by hand.
+bool keepUnusableFileAside()
 {
     const auto f = file();
     if (! f.existsAsFile())
-        return nullptr;
-    auto xml = juce::parseXML (f);
+        return true;
+    return f.moveFileTo (f.getParentDirectory().getNonexistentChildFile ("settings.unreadable", ".xml", false));
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> read()
+{
+    juce::String text;
+    switch (loadText (file(), text))
+    {
+        case Load::missing:
+        case Load::unreadable:
+            return nullptr;
+        case Load::refused:
+            keepUnusableFileAside();
+            return nullptr;
+        case Load::loaded:
+            break;
+    }
+
+    auto xml = juce::parseXML (text);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("VexmoorSettings"))
         return nullptr;
     return xml;
@@ -26,16 +173,6 @@ juce::String toDocumentText (const juce::XmlElement& xml)
     format.lineWrapLength = 60;
     format.newLineChars = "\r\n";
     return xml.toString (format);
-}
-
-// A file that is there but cannot be used is renamed, not overwritten, so
-// whatever it held can still be recovered by hand.
-static bool keepUnusableFileAside()
-{
-    const auto f = file();
-    if (! f.existsAsFile())
-        return true;
-    return f.moveFileTo (f.getParentDirectory().getNonexistentChildFile ("settings.unreadable", ".xml", false));
 }
 
 bool update (const std::function<void (juce::XmlElement&)>& edit)

@@ -10,8 +10,22 @@ namespace vxm::settings
 {
 juce::File file();
 
+// What a settings file may hold before it is parsed at all. The program writes
+// one flat element of a few short attributes; a file far beyond these is not
+// ours, and a deep one would overflow the stack of the XML parser.
+constexpr juce::int64 maxFileBytes = 64 * 1024;
+constexpr int maxMarkup = 64;      // '<' characters: elements, comments, the declaration
+constexpr int maxNesting = 8;      // the root is level 1
+constexpr int maxAttributes = 256;
+
+// True when text stays within the bounds above and declares no document type
+// (whose entities could expand without end).
+bool isWithinBounds (const juce::String& text);
+
 // The parsed settings, or null when the file is missing, a folder, unreadable
-// or has another root.
+// or has another root. A file that is not a regular file, or is beyond the
+// bounds above, is not parsed: it is renamed "settings.unreadable.xml" (or a
+// numbered variant) at once, so every later start finds no such file.
 std::unique_ptr<juce::XmlElement> read();
 
 // Reads the file (an empty root when it cannot be used), lets edit change it,

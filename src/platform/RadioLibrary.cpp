@@ -32,6 +32,10 @@ constexpr const char* allowedFormats = "mp3,aac,ogg";
 // Enough to recognise a format and find the first frame without waiting
 // seconds for a live stream to deliver a large probe.
 constexpr const char* probeBytes = "32768";
+
+// Far more ICY header text than any station sends: a server that sends more
+// is refused before any of it is looked at.
+constexpr size_t maxIcyHeaderBytes = 16 * 1024;
 constexpr const char* analyseMicroseconds = "500000";
 
 using Clock = std::chrono::steady_clock;
@@ -229,6 +233,7 @@ struct Stream::Impl
     std::string contentType;
     bool draining = false;
     bool finished = false;
+    bool refusedRate = false;
 
     ~Impl()
     {
@@ -274,7 +279,10 @@ struct Stream::Impl
         if (result < 0)
             return failure (result, Error::connect);
 
-        for (auto& line : splitLines (readOption (io, "icy_metadata_headers")))
+        const auto headers = readOption (io, "icy_metadata_headers");
+        if (headers.size() > maxIcyHeaderBytes)
+            return Error::connect;
+        for (auto& line : splitLines (headers))
             icyHeaders.push_back (line);
         contentType = readOption (io, "mime_type");
         if (! contentType.empty())
@@ -390,6 +398,12 @@ struct Stream::Impl
     {
         if (f.nb_samples <= 0 || f.ch_layout.nb_channels <= 0 || f.sample_rate <= 0)
             return true;
+        // A rate that is never played: converting from it could ask for any amount of memory.
+        if (! isPlayableRate (f.sample_rate))
+        {
+            refusedRate = true;
+            return false;
+        }
 
         const bool sameLayout = f.ch_layout.nb_channels == inLayout.nb_channels
                              && (f.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_compare (&f.ch_layout, &inLayout) == 0);
@@ -466,6 +480,11 @@ std::unique_ptr<Stream> Stream::open (const std::string& url, const Settings& se
         av_frame_unref (impl->frame);
     }
 
+    if (! isPlayableRate (impl->frame->sample_rate))
+    {
+        error = Error::format;
+        return {};
+    }
     impl->sampleRate = impl->frame->sample_rate;
     impl->channels = impl->frame->ch_layout.nb_channels;
     const bool converted = impl->convert (*impl->frame);
@@ -504,7 +523,7 @@ int Stream::read (float* dest, int maxFrames, Error& error)
     auto& s = *impl;
     if (s.finished)
     {
-        error = Error::ended;
+        error = s.refusedRate ? Error::format : Error::ended;
         return -1;
     }
 
@@ -531,6 +550,12 @@ int Stream::read (float* dest, int maxFrames, Error& error)
             if (! converted)
             {
                 error = Error::read;
+                if (s.refusedRate)
+                {
+                    // Nothing more of this stream is played.
+                    s.finished = true;
+                    error = Error::format;
+                }
                 break;
             }
             s.interrupter.arm (s.settings.readTimeoutMs);

@@ -14,7 +14,7 @@ enum class Error
 {
     none,
     address,  // not an http or https address, or it holds control characters
-    connect,  // the server could not be reached or refused the request
+    connect,  // the server could not be reached, refused the request or sent more headers than any station
     timeout,  // no answer or no audio within the allowed time
     format,   // no audio stream this layer can decode
     read,     // a passing read failure; the stream may still go on
@@ -34,6 +34,12 @@ struct Settings
     int connectTimeoutMs = 20000; // from the request to the first decoded audio
     int readTimeoutMs = 10000;    // longest wait for more audio while reading
 };
+
+// Stream rates that are played; a stream whose audio claims another rate is
+// refused as undecodable (Error::format), at its opening or when it changes.
+constexpr int minSampleRate = 8000;
+constexpr int maxSampleRate = 192000;
+constexpr bool isPlayableRate (int rate) noexcept { return rate >= minSampleRate && rate <= maxSampleRate; }
 
 // Sets up the network layer once per process; true when it is usable.
 bool initialise();
@@ -58,7 +64,8 @@ public:
 
     // Reads up to maxFrames interleaved frames (getNumChannels() floats each).
     // Returns the number read, or -1 with error set; Error::ended once the
-    // stream is over (a stalled stream reports Error::timeout, then ended).
+    // stream is over (a stalled stream reports Error::timeout, then ended;
+    // audio at a rate that is not played reports Error::format from then on).
     int read (float* dest, int maxFrames, Error& error);
 
     Stream (const Stream&) = delete;

@@ -53,7 +53,8 @@ TEST (RadioTitle, TakesTheTitleOutOfMetadata)
 
     auto r = makeStreamer();
     r->parseStreamTitle ("StreamTitle='" + longTitle + "';");
-    EXPECT_EQ (r->getStatusText(), longTitle);
+    // Cut for the deck.
+    EXPECT_EQ (r->getStatusText(), longTitle.substring (0, RadioStreamer::maxShownLength - 3) + "...");
 }
 
 TEST (RadioTitle, BytesAreTakenOneByOne)

@@ -7,6 +7,7 @@ extern "C"
 #include <libavutil/channel_layout.h>
 }
 
+#include <cstring>
 #include <stdexcept>
 
 namespace vxm::test
@@ -112,6 +113,46 @@ juce::MemoryBlock encodeRadioAudio (RadioCodec codec, const juce::AudioBuffer<fl
     return result;
 }
 
+namespace
+{
+juce::uint32 oggChecksum (const juce::uint8* data, size_t size)
+{
+    juce::uint32 crc = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= (juce::uint32) data[i] << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+} // namespace
+
+void setOggVorbisRate (juce::MemoryBlock& ogg, juce::uint32 rate)
+{
+    auto* bytes = static_cast<juce::uint8*> (ogg.getData());
+    const auto size = ogg.getSize();
+    check (size > 28 && std::memcmp (bytes, "OggS", 4) == 0, "an Ogg page");
+
+    // The first page holds the identification packet alone.
+    const size_t segments = bytes[26];
+    size_t pageSize = 27 + segments;
+    for (size_t i = 0; i < segments; ++i)
+        pageSize += bytes[27 + i];
+    check (pageSize <= size, "a whole first page");
+    auto* packet = bytes + 27 + segments;
+    check (std::memcmp (packet, "\x01vorbis", 7) == 0, "the identification header");
+
+    // The version at 7..10, the channels at 11, the rate at 12..15.
+    for (int i = 0; i < 4; ++i)
+        packet[12 + i] = (juce::uint8) (rate >> (8 * i));
+
+    std::memset (bytes + 22, 0, 4);
+    const auto crc = oggChecksum (bytes, pageSize);
+    for (int i = 0; i < 4; ++i)
+        bytes[22 + i] = (juce::uint8) (crc >> (8 * i));
+}
+
 //==============================================================================
 IcyServer::IcyServer (Options o) : juce::Thread ("IcyServer"), options (std::move (o)) {}
 
@@ -135,6 +176,12 @@ void IcyServer::stop()
 juce::String IcyServer::url (const juce::String& path) const
 {
     return "http://127.0.0.1:" + juce::String (boundPort) + path;
+}
+
+std::vector<double> IcyServer::connectionTimes() const
+{
+    const juce::ScopedLock hold (requestLock);
+    return acceptTimes;
 }
 
 juce::String IcyServer::lastRequest() const
@@ -161,6 +208,10 @@ void IcyServer::run()
         std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
         if (client == nullptr)
             continue;
+        {
+            const juce::ScopedLock hold (requestLock);
+            acceptTimes.push_back (juce::Time::getMillisecondCounterHiRes());
+        }
         ++accepted;
         serve (*client);
         client->close();
@@ -228,14 +279,16 @@ void IcyServer::serve (juce::StreamingSocket& client)
     }
 
     const bool wantsMetadata = request.containsIgnoreCase ("Icy-MetaData: 1") && options.metaInterval > 0;
-    juce::String head = options.icyStatusLine ? "ICY 200 OK\r\n" : "HTTP/1.0 200 OK\r\n";
+    // Built in a stream: a megabyte of header lines is appended in linear time.
+    juce::MemoryOutputStream head;
+    head << (options.icyStatusLine ? "ICY 200 OK\r\n" : "HTTP/1.0 200 OK\r\n");
     head << "Content-Type: " << options.contentType << "\r\n";
     for (auto& line : options.headerLines)
         head << line << "\r\n";
     if (wantsMetadata)
         head << "icy-metaint: " << options.metaInterval << "\r\n";
     head << "\r\n";
-    if (! sendAll (client, head.toRawUTF8(), head.getNumBytesAsUTF8()))
+    if (! sendAll (client, head.getData(), head.getDataSize()))
         return;
 
     const auto* body = static_cast<const char*> (options.body.getData());

@@ -24,6 +24,10 @@ enum class RadioCodec
 juce::MemoryBlock encodeRadioAudio (RadioCodec codec, const juce::AudioBuffer<float>& audio, int sampleRate);
 const char* contentTypeFor (RadioCodec codec);
 
+// Rewrites the sample rate of the Vorbis identification header in an Ogg
+// stream (and the page checksum), as a damaged or hostile server would send it.
+void setOggVorbisRate (juce::MemoryBlock& ogg, juce::uint32 rate);
+
 class IcyServer : private juce::Thread
 {
 public:
@@ -53,6 +57,8 @@ public:
     juce::String url (const juce::String& path = "/stream") const;
 
     int connections() const noexcept { return accepted.load(); }
+    // Millisecond counter at each accepted connection, in order.
+    std::vector<double> connectionTimes() const;
     juce::String lastRequest() const;
     size_t audioBytesSent() const noexcept { return sent.load(); }
     void releaseStall() noexcept { stallReleased.store (true); }
@@ -73,6 +79,7 @@ private:
     std::atomic<bool> stallReleased { false };
     juce::CriticalSection requestLock;
     juce::String request;
+    std::vector<double> acceptTimes;
 };
 
 // Polls condition every few milliseconds until it holds or timeoutMs passes.

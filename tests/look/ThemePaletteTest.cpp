@@ -47,7 +47,11 @@ TEST (PaletteText, ParsingRules)
     // The palette current when parsing starts has bg 0xff111111 (the start-up one).
     const Case cases[] {
         { "bg:ff000000;",               0xff000000 },
-        { "bg:",                        0x00000000 },   // no digits: transparent black
+        { "bg:",                        0xff111111 },   // no digits: no colour, the current one stays
+        { "bg:text",                    0xff111111 },   // not hexadecimal
+        { "bg:ff00zz00",                0xff111111 },
+        { "bg:0x",                      0xff111111 },
+        { "bg:0xff00ff00",              0xff00ff00 },
         { "bg",                         0xff111111 },   // no ':'
         { "bg:ff:00",                   0xff111111 },   // two ':'
         { "BG:ffffffff",                0xff111111 },   // keys are case-sensitive

@@ -18,7 +18,8 @@ thread_local bool failAllocations = false;
 } // namespace
 
 // The thread and address sanitizers bring their own allocator and lock
-// interceptors, which these would bypass: a sanitizer build counts nothing.
+// interceptors, which these would bypass (the address sanitizer does not even
+// start with them): a sanitizer build counts nothing.
 #if ! defined (__SANITIZE_THREAD__) && ! defined (__SANITIZE_ADDRESS__)
 
 // glibc's own allocator entry points, so that the counting wrappers below
