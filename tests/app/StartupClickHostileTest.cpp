@@ -170,19 +170,30 @@ TEST (HostileStartup, CardsClickedAtRandomMomentsOfTheStartUp)
             delay = 50 + random.nextInt (700);
         }
 
+        // A card took the click: the chooser (its bright logo) makes way for
+        // the main component, full size or as the compact player. A busy
+        // program (the sanitizers, a loaded machine) may take a while.
+        const auto chooserShows = [&x, &currentWindow]
+        {
+            const auto shot = x.capture (currentWindow());
+            float brightest = 0.0f;
+            for (int py = 0; py < shot.getHeight(); py += 3)
+                for (int px = 0; px < shot.getWidth(); px += 3)
+                    brightest = juce::jmax (brightest, shot.getPixelAt (px, py).getBrightness());
+            return brightest >= 0.5f;
+        };
+        bool chooserUp = true;
+        for (int waited = 0; chooserUp && app.isRunning() && waited < patienceMs; waited += 250)
+        {
+            juce::Thread::sleep (250);
+            chooserUp = chooserShows();
+        }
+        EXPECT_FALSE (chooserUp) << "the chooser is still up after clicks " << clicks.joinIntoString (", ");
+
         // Long enough for the audio start posted by the choice to run.
-        juce::Thread::sleep (1200);
+        juce::Thread::sleep (1000);
         ASSERT_TRUE (app.isRunning()) << "ended during start-up after clicks " << clicks.joinIntoString (", ")
                                       << ": " << app.describeEnd() << "\n" << log.loadFileAsString();
-
-        // A card took the click: the chooser (its bright logo) has made way
-        // for the main component, full size or as the compact player.
-        const auto shot = x.capture (currentWindow());
-        float brightest = 0.0f;
-        for (int py = 0; py < shot.getHeight(); py += 3)
-            for (int px = 0; px < shot.getWidth(); px += 3)
-                brightest = juce::jmax (brightest, shot.getPixelAt (px, py).getBrightness());
-        EXPECT_LT (brightest, 0.5f) << "the chooser is still up after clicks " << clicks.joinIntoString (", ");
 
         x.requestClose (currentWindow());
         const bool ended = app.waitForEnd (patienceMs);
