@@ -120,9 +120,10 @@ TEST (HostileStartup, CardsClickedAtRandomMomentsOfTheStartUp)
         GTEST_SKIP() << "no XTest extension to click with";
 
     const bool sanitized = std::getenv ("VEXMOOR_SANITIZED") != nullptr;
-    // Slower under the sanitizers: more patience, the same number of starts.
+    // Slower under the sanitizers: more patience, fewer starts, so the run
+    // stays within a couple of minutes.
     const int patienceMs = sanitized ? 40000 : 15000;
-    const int starts = 10;
+    const int starts = sanitized ? 8 : 10;
     const auto seed = juce::Time::currentTimeMillis();
     SCOPED_TRACE ("seed " + juce::String (seed).toStdString());
     juce::Random random (seed);
