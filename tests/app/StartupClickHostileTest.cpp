@@ -116,10 +116,15 @@ TEST (HostileStartup, CardsClickedAtRandomMomentsOfTheStartUp)
         GTEST_SKIP() << "no display";
     vxm::test::XClient x;
     ASSERT_TRUE (x.isOpen());
-    if (! x.canClick())
-        GTEST_SKIP() << "no XTest extension to click with";
-
+    // The sanitizer run of the test script is where this must run.
     const bool sanitized = std::getenv ("VEXMOOR_SANITIZED") != nullptr;
+    if (! x.canClick())
+    {
+        if (sanitized)
+            FAIL() << "no XTest library (libxtst6) to click with";
+        GTEST_SKIP() << "no XTest library (libxtst6) to click with";
+    }
+
     // Slower under the sanitizers: more patience, fewer starts, so the run
     // stays within a couple of minutes.
     const int patienceMs = sanitized ? 40000 : 15000;
