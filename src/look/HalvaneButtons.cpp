@@ -1,5 +1,6 @@
 // Button bodies, captions, toggle buttons and tick boxes of HalvaneLookAndFeel.
 
+#include "look/Contrast.h"
 #include "look/HalvaneLookAndFeel.h"
 #include "look/RoundedShapes.h"
 
@@ -432,7 +433,7 @@ void HalvaneLookAndFeel::drawKeyButton (juce::Graphics& g, juce::Button& button,
         return;
 
     const bool customised = own != findColour (juce::TextButton::buttonColourId);
-    auto lamp = customised ? own : captionColour (caption);
+    auto lamp = customised ? own : keyColour (caption);
     if (customised && juce::jmax (own.getRed(), own.getGreen(), own.getBlue()) < 0.35f * 255.0f)
         lamp = own.brighter (1.8f);
     if (toggled && overridesColour (button, juce::TextButton::buttonOnColourId))
@@ -537,7 +538,15 @@ void HalvaneLookAndFeel::drawAlertCaption (juce::Graphics& g, juce::Button& butt
 {
     const auto h = (float) button.getHeight();
     g.setFont (captionFont (clampHeight (0.4f * h, 12.0f, 15.0f), 0.06f));
-    g.setColour (argb (isPrimaryAlertCaption (button.getButtonText()) ? 0xff1c1206 : 0xebe8dcc8));
+    if (isPrimaryAlertCaption (button.getButtonText()))
+        g.setColour (argb (0xff1c1206));
+    else
+    {
+        // The secondary button's face: the panel under its shadow and faint fill.
+        const auto face = argb (vxm::look::palette.panel).overlaidWith (argb (0x40000000)).overlaidWith (argb (0x0bffffff));
+        g.setColour (vxm::look::readableOn (argb (0xebe8dcc8), face, vxm::look::bodyContrast,
+                                            argb (vxm::look::palette.text)));
+    }
     drawCentred (g, button.getButtonText(), button.getLocalBounds().toFloat(), false);
 }
 
@@ -563,7 +572,9 @@ void HalvaneLookAndFeel::drawLedCaption (juce::Graphics& g, juce::Button& button
     else
     {
         const auto c = buttonColour (button);
-        drawGlowText (g, button.getButtonText(), bounds, c, c);
+        drawGlowText (g, button.getButtonText(), bounds, c,
+                      vxm::look::liftedOn (c, argb (vxm::look::ledFieldColour), vxm::look::captionContrast,
+                                           argb (vxm::look::lightOnDarkText)));
     }
 }
 
@@ -728,7 +739,10 @@ void HalvaneLookAndFeel::drawRewindCaption (juce::Graphics& g, juce::Button& but
 void HalvaneLookAndFeel::drawEffectCaption (juce::Graphics& g, juce::Button& button)
 {
     g.setFont (captionFont (13.0f, 0.06f));
-    g.setColour (button.getToggleState() ? argb (0xff000000) : argb (vxm::look::palette.text));
+    // Unlit, the caption sits on the key's dark face in every theme.
+    g.setColour (button.getToggleState() ? argb (0xff000000)
+                                         : vxm::look::readableOn (argb (vxm::look::palette.text), argb (vxm::look::keyFieldColour),
+                                                                  vxm::look::captionContrast, argb (vxm::look::lightOnDarkText)));
     drawCentred (g, button.getButtonText(), button.getLocalBounds().toFloat(), true);
 }
 
@@ -756,7 +770,7 @@ void HalvaneLookAndFeel::drawKeyCaption (juce::Graphics& g, juce::Button& button
                            ? (float) (double) scaleProperty : 1.0f;
     g.setFont (captionFont (clampHeight (0.4f * h, 9.0f, 13.0f) * scale, 0.06f));
 
-    const auto c = captionColour (caption);
+    const auto c = keyColour (caption);
     const bool transport = isTransportCaption (caption);
     // Momentary keys light while held, even when they do not toggle.
     const bool lit = button.getToggleState() || (isMomentaryCaption (caption) && button.isMouseButtonDown());
@@ -766,12 +780,17 @@ void HalvaneLookAndFeel::drawKeyCaption (juce::Graphics& g, juce::Button& button
         auto colour = overridesColour (button, juce::TextButton::textColourOffId)
                           ? ownColour (button, juce::TextButton::textColourOffId) : c;
         const bool strong = isOneOf (caption, { "TRIGGER", "HOLD", "MAN", "BEND" });
-        g.setColour (colour.withAlpha ((juce::uint8) (strong ? 0xe6 : 0x94)));
+        const auto alpha = (juce::uint8) (strong ? 0xe6 : 0x94);
+        g.setColour (vxm::look::liftedOn (colour.withAlpha (alpha), argb (vxm::look::keyFieldColour),
+                                          vxm::look::captionContrast, argb (vxm::look::lightOnDarkText)));
         drawCentred (g, caption, bounds, false);
     }
     else if (! transport)
     {
-        g.setColour (argb (0xeb000000));
+        const bool strongLamp = caption.startsWith ("KILL") || caption == "SOLO";
+        const auto lampCentre = c.brighter (strongLamp ? 0.35f : 1.1f);
+        g.setColour (vxm::look::readableOn (argb (0xeb000000), lampCentre, vxm::look::captionContrast,
+                                            juce::Colours::white));
         drawCentred (g, caption, bounds, false);
     }
     else

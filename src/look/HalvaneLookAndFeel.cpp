@@ -1,5 +1,6 @@
 #include "look/HalvaneLookAndFeel.h"
 
+#include "look/Contrast.h"
 #include "look/EmbeddedFonts.h"
 
 #include <cmath>
@@ -286,6 +287,14 @@ bool HalvaneLookAndFeel::isMomentaryCaption (const juce::String& c)
     return isOneOf (c, { "REWIND", "THROW", "PHASE", "SPIN", "Srn1", "Srn2", "S1", "S2", "S3", "S4",
                          "TRIGGER", "BEND", "CRASH", "MIC SET", "LINE SET", "MIC", "LINE", "AUDIO SETUP",
                          "MIDI LEARN", "KEY ASSIGN", "THEME", "FULL CONTROL", "DROP" });
+}
+
+juce::Colour HalvaneLookAndFeel::keyColour (const juce::String& caption)
+{
+    // Keys are dark in every theme: a caption colour taken from a light
+    // theme's palette is lifted until it stands off them.
+    return vxm::look::liftedOn (captionColour (caption), juce::Colour (vxm::look::keyFieldColour),
+                                vxm::look::lampContrast, juce::Colour (vxm::look::lightOnDarkText));
 }
 
 juce::Colour HalvaneLookAndFeel::captionColour (const juce::String& c)

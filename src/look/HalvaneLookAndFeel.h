@@ -39,6 +39,8 @@ public:
     static bool isLedButton (const juce::Button&);
     static juce::Colour buttonColour (const juce::Button&);   // the LED colour
     static juce::Colour captionColour (const juce::String& caption);
+    // The caption colour made readable on a key's dark lamp; keys light in it.
+    static juce::Colour keyColour (const juce::String& caption);
     static bool isTransportCaption (const juce::String& caption);
     static bool isMomentaryCaption (const juce::String& caption);
 
@@ -117,6 +119,13 @@ public:
     // Value read-outs ("valueLabel" and slider text boxes) get a fixed font and colour.
     void drawLabel (juce::Graphics&, juce::Label&) override;
     static bool isValueLabel (const juce::Label&);
+    // The colour a label's text is drawn in, readable on what lies under it.
+    static juce::Colour labelTextColour (const juce::Label&);
+    // Set true on a label drawn straight on a themed panel.
+    static constexpr const char* onPanelProperty = "textOnPanel";
+
+    void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
+                                     const juce::String& sectionName) override;
 
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;

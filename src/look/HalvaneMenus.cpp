@@ -1,6 +1,7 @@
 // Alerts, pop-up menus, combo boxes, labels, tooltips, window title bars and
 // call-out boxes of HalvaneLookAndFeel.
 
+#include "look/Contrast.h"
 #include "look/HalvaneLookAndFeel.h"
 #include "look/RoundedShapes.h"
 
@@ -26,6 +27,17 @@ juce::Font interfaceFont (float height, int style)
 
 using vxm::look::fillRounded;
 using vxm::look::outlineRounded;
+
+// A text colour that reads over the whole height of the menu's gradient,
+// with some room: the thin strokes of small text never cover a whole pixel.
+Colour onMenuBackground (Colour text)
+{
+    const auto& p = vxm::look::palette;
+    const auto base = Colour (p.bg).contrasting (0.08f);
+    const auto ratio = vxm::look::bodyContrast * 1.2;
+    const auto readable = vxm::look::readableOn (text, base, ratio, Colour (p.text));
+    return vxm::look::readableOn (readable, base.brighter (0.04f), ratio, Colour (p.text));
+}
 
 juce::TextLayout layoutTooltip (const juce::String& text, Colour colour, float maxWidth)
 {
@@ -84,6 +96,12 @@ void HalvaneLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& ale
 
     fillRounded (g, rect (0.0f, 0.0f, w, h), 6.0f, Colour (p.panel));
     outlineRounded (g, rect (0.75f, 0.75f, w - 1.5f, h - 1.5f), 6.0f, 1.5f, Colour (0x8c888888));
+    // The layout carries the alert's text colour, which a theme change leaves
+    // at the framework's light default: on a light panel it takes the palette's.
+    for (auto& line : textLayout)
+        for (auto* run : line.runs)
+            run->colour = vxm::look::readableOn (run->colour, Colour (p.panel), vxm::look::bodyContrast, Colour (p.text));
+
     g.setColour (Colour (p.text));
     textLayout.draw (g, textArea.toFloat());
 }
@@ -166,11 +184,22 @@ void HalvaneLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Recta
 
     if (shortcutKeyText.isNotEmpty())
     {
-        g.setColour (Colour (p.textdim));
+        g.setColour (onMenuBackground (Colour (p.textdim)));
         g.setFont (font.withHeight (12.0f));
         g.drawText (shortcutKeyText, juce::Rectangle<int> (x + 16, y, textSpace, h),
                     juce::Justification::centredRight, true);
     }
+}
+
+void HalvaneLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                                     const juce::String& sectionName)
+{
+    // The framework's header colour is light whatever the theme; the menu's
+    // background follows the palette.
+    g.setFont (getPopupMenuFont().boldened());
+    g.setColour (onMenuBackground (findColour (juce::PopupMenu::headerTextColourId)));
+    g.drawFittedText (sectionName, area.getX() + 12, area.getY(), area.getWidth() - 16,
+                      (int) ((float) area.getHeight() * 0.8f), juce::Justification::bottomLeft, 1);
 }
 
 juce::Font HalvaneLookAndFeel::getPopupMenuFont()
@@ -248,6 +277,26 @@ bool HalvaneLookAndFeel::isValueLabel (const juce::Label& label)
         || dynamic_cast<const juce::Slider*> (label.getParentComponent()) != nullptr;
 }
 
+juce::Colour HalvaneLookAndFeel::labelTextColour (const juce::Label& label)
+{
+    using namespace vxm::look;
+
+    // A knob's read-out sits on its fixed dark field; other value read-outs
+    // on the panel.
+    if (label.getComponentID() == "valueLabel")
+        return readableOn (Colour (palette.text), Colour (valueFieldColour), bodyContrast, Colour (lightOnDarkText));
+    if (isValueLabel (label))
+        return Colour (palette.text);
+
+    const auto own = label.findColour (juce::Label::textColourId);
+    if (! label.getProperties()[onPanelProperty])
+        return own;
+
+    // A fixed colour on a themed panel: the palette's text where it would vanish.
+    auto colour = readableOn (own, Colour (palette.panel), captionContrast, Colour (palette.text));
+    return readableOn (colour, Colour (palette.bg), captionContrast, Colour (palette.text));
+}
+
 void HalvaneLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     g.fillAll (label.findColour (juce::Label::backgroundColourId));
@@ -258,7 +307,7 @@ void HalvaneLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
         const bool value = isValueLabel (label);
         const auto font = value ? juce::Font (juce::Font::getDefaultMonospacedFontName(), 11.0f, juce::Font::bold)
                                 : getLabelFont (label);
-        const auto colour = value ? Colour (vxm::look::palette.text) : label.findColour (juce::Label::textColourId);
+        const auto colour = labelTextColour (label);
 
         g.setColour (colour.withMultipliedAlpha (alpha));
         g.setFont (font);

@@ -1,5 +1,6 @@
 #include "look/KnobComponent.h"
 
+#include "look/HalvaneLookAndFeel.h"
 #include "look/PanelDrawing.h"
 #include "look/ThemePalette.h"
 
@@ -80,6 +81,7 @@ KnobComponent::KnobComponent (const juce::String& title, double minimum, double 
     titleLabel.setJustificationType (juce::Justification::centred);
     titleLabel.setColour (juce::Label::textColourId, juce::Colour (palette.text).withAlpha ((juce::uint8) 0xd9));
     titleLabel.setFont (juce::Font (uiTypefaceName(), 10.0f, juce::Font::bold));
+    titleLabel.getProperties().set (HalvaneLookAndFeel::onPanelProperty, true);
 
     addAndMakeVisible (valueLabel);
     valueLabel.setComponentID ("valueLabel");

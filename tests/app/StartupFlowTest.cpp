@@ -62,8 +62,9 @@ TEST (StartupApp, FullControlShowsMainComponentStartsAudioAndDropsChooser)
     RunningApp running;
     auto& window = *running.window();
     const auto size = expectedInitialSize();
-    const auto before = window.getBounds();
     pumpMessages (900);
+    // Read once the window manager has framed and placed the window.
+    const auto before = window.getBounds();
 
     running.choose ("FULL CONTROL");
 

@@ -55,15 +55,50 @@ public:
     {
         if (display != nullptr)
             closeDisplay (display);
+        if (xtest != nullptr)
+            dlclose (xtest);
         if (lib != nullptr)
             dlclose (lib);
+    }
+
+    // Clicks with the real pointer (the XTest extension), as a person would:
+    // at a point of a window, or at a point of the screen when the window is 0.
+    bool canClick()
+    {
+        if (! isOpen())
+            return false;
+        if (xtest == nullptr)
+        {
+            xtest = dlopen ("libXtst.so.6", RTLD_NOW);
+            if (xtest == nullptr)
+                return false;
+            fakeMotion = reinterpret_cast<decltype (fakeMotion)> (dlsym (xtest, "XTestFakeMotionEvent"));
+            fakeButton = reinterpret_cast<decltype (fakeButton)> (dlsym (xtest, "XTestFakeButtonEvent"));
+            load (translate, "XTranslateCoordinates");
+        }
+        return fakeMotion != nullptr && fakeButton != nullptr && translate != nullptr;
+    }
+
+    void click (Window w, int x, int y)
+    {
+        if (! canClick())
+            return;
+        int sx = x, sy = y;
+        Window child = 0;
+        if (w != 0 && translate (display, w, DefaultRootWindow (display), x, y, &sx, &sy, &child) == 0)
+            return;
+        fakeMotion (display, -1, sx, sy, 0);
+        fakeButton (display, 1, True, 0);
+        fakeButton (display, 1, False, 20);
+        flush (display);
     }
 
     bool isOpen() const noexcept { return display != nullptr; }
 
     // Start the program under test after this: see the constructor.
-    // A viewable window with this exact title that belongs to a child process
-    // of this one (other tests may show windows of the same title), or 0.
+    // A viewable window with this exact title (any title when null) that
+    // belongs to a child process of this one (other tests may show windows
+    // of the same title), or 0.
     Window findChildWindow (const char* title)
     {
         return isOpen() ? search (DefaultRootWindow (display), title) : 0;
@@ -122,10 +157,12 @@ private:
     {
         // The title may be stored as UTF8_STRING, which XFetchName refuses.
         XTextProperty name {};
-        if (getWMName (display, w, &name) != 0 && name.value != nullptr)
+        if (title == nullptr || (getWMName (display, w, &name) != 0 && name.value != nullptr))
         {
-            const bool match = juce::String::fromUTF8 (reinterpret_cast<const char*> (name.value), (int) name.nitems) == title;
-            xfree (name.value);
+            const bool match = title == nullptr
+                            || juce::String::fromUTF8 (reinterpret_cast<const char*> (name.value), (int) name.nitems) == title;
+            if (name.value != nullptr)
+                xfree (name.value);
             XWindowAttributes attributes {};
             if (match && getAttributes (display, w, &attributes) != 0 && attributes.map_state == IsViewable
                 && isOurChild (windowPid (w)))
@@ -178,6 +215,10 @@ private:
     }
 
     void* lib = nullptr;
+    void* xtest = nullptr;
+    int (*fakeMotion) (Display*, int, int, int, unsigned long) = nullptr;
+    int (*fakeButton) (Display*, unsigned, Bool, unsigned long) = nullptr;
+    Bool (*translate) (Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
     Display* display = nullptr;
     Atom protocolsAtom = 0, deleteAtom = 0, pidAtom = 0;
     Display* (*openDisplay) (const char*) = nullptr;

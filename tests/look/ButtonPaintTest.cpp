@@ -1,5 +1,7 @@
 #include "look/LookTestSupport.h"
 
+#include "look/Contrast.h"
+
 using vxm::test::LookTest;
 using vxm::test::near;
 using vxm::test::Rendered;
@@ -226,7 +228,9 @@ TEST_F (ButtonPaint, AlertButtonsIgnoreEveryOtherAttribute)
         EXPECT_TRUE (near (paint ("alert-cancel", *cancel).at (10, 15), wash, 2));
 
         EXPECT_TRUE (near (vxm::test::strongestInk (caption ("alert-ok", *ok)), juce::Colour (0xff1c1206)));
-        EXPECT_TRUE (near (vxm::test::strongestInk (caption ("alert-cancel", *cancel)), juce::Colour (0xebe8dcc8)));
+        // The light caption, or the palette's text where it would vanish on a light panel.
+        const auto cancelInk = theme == UiTheme::creamWhite ? juce::Colour (vxm::look::palette.text) : juce::Colour (0xebe8dcc8);
+        EXPECT_TRUE (near (vxm::test::strongestInk (caption ("alert-cancel", *cancel)), cancelInk));
     }
 
     alert.removeChildComponent (ok.get());
@@ -362,12 +366,16 @@ TEST_F (ButtonPaint, CaptionInkColours)
         { "header", "REC", false, nullptr, 0xd9ff4040 },
         { "header", "KILL", true, &ThemePalette::text, 0 },
         { "", "TRIGGER", false, nullptr, 0xe6cf4418 },
-        { "", "CUE", false, nullptr, 0x943c7fb8 },
+        // Too faint on the dark key as it was: lifted towards the light text just enough.
+        { "", "CUE", false, nullptr, vxm::look::liftedOn (juce::Colour (0x943c7fb8), juce::Colour (vxm::look::keyFieldColour),
+                                                          vxm::look::captionContrast,
+                                                          juce::Colour (vxm::look::lightOnDarkText)).getARGB() },
         { "", "CUE", true, nullptr, 0xeb000000 },
         { "", "DUB", true, nullptr, 0xff000000 },
         { "", "REWIND", true, nullptr, 0xff000000 },
         { "", "DELAY", true, nullptr, 0xff000000 },
-        { "", "DELAY", false, &ThemePalette::text, 0 },
+        // The palette's text on the dark key, the fixed light text where that is dark.
+        { "", "DELAY", false, &ThemePalette::text, vxm::look::lightOnDarkText },
         { "", "C", false, &ThemePalette::text, 0 },
         { "preset_screen", "H", true, nullptr, 0xff88ffaa },
         { "preset_screen", "H", false, nullptr, 0xd93cb43c },
@@ -383,8 +391,11 @@ TEST_F (ButtonPaint, CaptionInkColours)
         {
             auto b = makeButton (c.id, c.caption);
             b->setToggleState (c.toggled, juce::dontSendNotification);
-            const auto expected = c.fromPalette != nullptr ? juce::Colour (vxm::look::palette.*c.fromPalette)
-                                                           : juce::Colour (c.fixed);
+            auto expected = c.fromPalette != nullptr ? juce::Colour (vxm::look::palette.*c.fromPalette)
+                                                     : juce::Colour (c.fixed);
+            // A palette colour with a fixed one beside it: the fixed one where the palette's is too dark.
+            if (c.fromPalette != nullptr && c.fixed != 0 && theme == UiTheme::creamWhite)
+                expected = juce::Colour (c.fixed);
             const auto name = juce::String (c.id) + "-" + c.caption + (c.toggled ? "-on" : "-off");
             EXPECT_TRUE (near (vxm::test::strongestInk (caption (name, *b)), expected))
                 << c.id << " / " << c.caption << " toggled " << c.toggled << " theme " << theme;

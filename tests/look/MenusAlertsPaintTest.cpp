@@ -1,5 +1,7 @@
 #include "look/LookTestSupport.h"
 
+#include "look/Contrast.h"
+
 using vxm::test::inkBounds;
 using vxm::test::LookTest;
 using vxm::test::near;
@@ -128,7 +130,11 @@ TEST_F (MenuItemPaint, TextTickArrowAndShortcutPositions)
                                nullptr);
     });
     EXPECT_NEAR (inkBounds (shortcut).getRight(), 10 + 220 - 16, 2);
-    EXPECT_TRUE (near (strongestInk (shortcut), juce::Colour (pal().textdim), 16));
+    // In textdim where that reads on the menu, else the palette's text.
+    const auto dim = juce::Colour (pal().textdim);
+    const auto base = juce::Colour (pal().bg).contrasting (0.08f);
+    const bool dimReads = vxm::look::contrastRatio (dim, base) >= 1.2 * vxm::look::bodyContrast;
+    EXPECT_TRUE (near (strongestInk (shortcut), dimReads ? dim : juce::Colour (pal().text), 16));
 }
 
 TEST_F (MenuItemPaint, SeparatorIsOneThinLine)
