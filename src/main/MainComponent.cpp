@@ -9,6 +9,22 @@ namespace
 // Until the header is built its strip stays empty above the body.
 constexpr int provisionalHeaderHeight = 50;
 constexpr float minSplitHz = 20.0f, maxSplitHz = 20000.0f;
+
+// The framework's one-shot timers can fire early by as long as their thread
+// last slept; the deadline is checked and the rest waited for again.
+void callAtDeadline (juce::uint32 deadlineMs, std::function<void()> action)
+{
+    const auto left = (juce::int32) (deadlineMs - juce::Time::getMillisecondCounter());
+    if (left <= 0)
+    {
+        action();
+        return;
+    }
+    juce::Timer::callAfterDelay ((int) left, [deadlineMs, action = std::move (action)]
+    {
+        callAtDeadline (deadlineMs, action);
+    });
+}
 } // namespace
 
 void markButtonsRecursively (juce::Component& root)
@@ -153,12 +169,13 @@ void MainComponent::wireEngine()
 void MainComponent::scheduleDeferredActions()
 {
     juce::Component::SafePointer<MainComponent> safe (this);
-    juce::Timer::callAfterDelay (clickDelayMs, [safe]
+    const auto now = juce::Time::getMillisecondCounter();
+    callAtDeadline (now + (juce::uint32) clickDelayMs, [safe]
     {
         if (safe != nullptr)
             safe->setInterceptsMouseClicks (true, true);
     });
-    juce::Timer::callAfterDelay (focusDelayMs, [safe]
+    callAtDeadline (now + (juce::uint32) focusDelayMs, [safe]
     {
         if (safe != nullptr && safe->isShowing())
             safe->grabKeyboardFocus();

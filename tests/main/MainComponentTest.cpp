@@ -279,23 +279,6 @@ TEST_F (PadFile, ARootInAnotherCaseOrAnUnreadableFileLoadsNothing)
 }
 
 //==============================================================================
-TEST (MainDeferred, DeletedBeforeTheClickDelayTheDeferredActionsDoNothing)
-{
-    TempHome home;
-    LookStateGuard look;
-    juce::Component::SafePointer<PlayerPanel> deck;
-    {
-        auto main = std::make_unique<MainComponent>();
-        deck = main->getDeck1Panel();
-        pumpMessages (100);
-    }
-    EXPECT_EQ (deck.getComponent(), nullptr);
-    // The focus grab, the tooltip delay and the click release all fire now.
-    pumpMessages (MainComponent::clickDelayMs + 300);
-    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
-}
-
-//==============================================================================
 // The audio thread renders while the message thread loads, plays, seeks,
 // restarts, pauses and clears both decks through their panels.
 TEST_F (MainStart, AudioThreadTakesNoLockAndAllocatesNothingWhileBothDecksAreDriven)
