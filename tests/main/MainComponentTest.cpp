@@ -85,6 +85,12 @@ TEST_F (MainStart, OneDeckViewDeckOneSelectedVinylStopOnRowsCollapsed)
     EXPECT_FALSE (self);
     EXPECT_FALSE (children);
 
+    // One tooltip window for the whole component.
+    int tooltipWindows = 0;
+    for (auto* child : m.getChildren())
+        tooltipWindows += dynamic_cast<juce::TooltipWindow*> (child) != nullptr ? 1 : 0;
+    EXPECT_EQ (tooltipWindows, 1);
+
     // The heartbeat runs; the deck timers run.
     EXPECT_TRUE (m.getDeck1Panel()->isTimerRunning());
 }
@@ -258,6 +264,13 @@ TEST_F (PadFile, OnlyGoodEntriesLoadAndTheLastEntryForAPadWins)
             EXPECT_EQ (deck->padButtons[(size_t) i].sampleName, expected[i]) << i;
             EXPECT_EQ (pads[(size_t) i].loaded.load(), expected[i] != "---") << i;
         }
+
+    // A refresh copies names and gains from the pad bank.
+    main->getEngine().samplePlayer.pads[3].gain.store (0.25f);
+    main->getEngine().samplePlayer.clearPad (0);
+    main->getDeck2Panel()->refreshSamplePadButtons();
+    EXPECT_FLOAT_EQ (main->getDeck2Panel()->padButtons[3].padVolume, 0.25f);
+    EXPECT_EQ (main->getDeck2Panel()->padButtons[0].sampleName, "---");
 }
 
 TEST_F (PadFile, ARootInAnotherCaseOrAnUnreadableFileLoadsNothing)
