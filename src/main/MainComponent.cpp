@@ -1,17 +1,107 @@
 #include "main/MainComponent.h"
 
+#include "persistence/AppFolders.h"
 #include "persistence/LookSettings.h"
 #include "persistence/SettingsFile.h"
+
+namespace
+{
+// Until the header is built its strip stays empty above the body.
+constexpr int provisionalHeaderHeight = 50;
+constexpr float minSplitHz = 20.0f, maxSplitHz = 20000.0f;
+
+// The framework's one-shot timers can fire early by as long as their thread
+// last slept; the deadline is checked and the rest waited for again.
+void callAtDeadline (juce::uint32 deadlineMs, std::function<void()> action)
+{
+    const auto left = (juce::int32) (deadlineMs - juce::Time::getMillisecondCounter());
+    if (left <= 0)
+    {
+        action();
+        return;
+    }
+    juce::Timer::callAfterDelay ((int) left, [deadlineMs, action = std::move (action)]
+    {
+        callAtDeadline (deadlineMs, action);
+    });
+}
+} // namespace
+
+void markButtonsRecursively (juce::Component& root)
+{
+    if (auto* button = dynamic_cast<juce::Button*> (&root))
+        button->setTriggeredOnMouseDown (true);
+    for (auto* child : root.getChildren())
+        markButtonsRecursively (*child);
+}
+
+juce::File MainComponent::getSamplePadsFile()
+{
+    return vxm::appDataFolder().getChildFile ("sample_pads.xml");
+}
 
 MainComponent::MainComponent()
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+    // The theme comes before any panel, so every panel is built in it.
     vxm::settings::restoreLook();
-    setSize (1280, 720);
+
+    // Panels.
+    deck1Panel = std::make_unique<PlayerPanel> (engine.deck1Player, "DECK 1", engine.mainDelay, engine.reverb,
+                                                engine.tapeStop[0], engine.spinRewind[0], engine.filterSweep[0]);
+    deck2Panel = std::make_unique<PlayerPanel> (engine.deck2Player, "DECK 2", engine.mainDelay, engine.reverb,
+                                                engine.tapeStop[1], engine.spinRewind[1], engine.filterSweep[1]);
+    deckContainer = std::make_unique<DeckContainer> (deck1Panel.get(), deck2Panel.get());
+    // Then, in this order: EQPanel (eq), ReverbPanel (reverb), DelayPanel
+    // (main delay, tempo source); SamplePadPanel (pads); CrossoverPanel;
+    // SirenPanel (siren, engine) with its default slots; PlaylistPanel (both
+    // deck players).
+
+    addAndMakeVisible (*deckContainer);
+    // With the deck container: the EQ, reverb and delay panels.
+
+    wireEffectPanels();
+
+    // Then: the sample pad, crossover, siren and playlist panels.
+
+    wireDecks();
+    wireEngine();
+
+    // The program starts in the one-deck view with vinyl stops.
+    oneDeckButton.setClickingTogglesState (true);
+    twoDecksButton.setClickingTogglesState (true);
+    oneDeckButton.setToggleState (true, juce::dontSendNotification);
+    singleDeckView = true;
+    applyDeckLayout();
+
+    vinylStopButton.setClickingTogglesState (true);
+    vinylStopButton.setToggleState (true, juce::dontSendNotification);
+    vinylStopMode = true;
+    engine.vinylStopMode.store (true);
+
+    loadSavedSamplePads();
+    deck1Panel->refreshSamplePadButtons();
+    deck2Panel->refreshSamplePadButtons();
+
+    setSize (1440, 800);
+    setWantsKeyboardFocus (true);
+    deck1Panel->selected = true;
+    deck1Panel->repaint();
+
+    startTimer (heartbeatPeriodMs);
+
+    // No click reaches the window until the start-up settles.
+    setInterceptsMouseClicks (false, false);
+    scheduleDeferredActions();
+
+    markButtonsRecursively (*this);
 }
 
 MainComponent::~MainComponent()
 {
+    stopTimer();
+
     // Remember the device for the next start.
     if (auto* device = engine.deviceManager.getCurrentAudioDevice())
     {
@@ -30,9 +120,154 @@ MainComponent::~MainComponent()
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
+//==============================================================================
+// Wiring: one place per group; each row fills a panel's callback member.
+
+void MainComponent::wireEffectPanels()
+{
+    // Delay, reverb, EQ, sample pad, siren and crossover panel hooks.
+
+    // The echo bands split where the crossover splits BASS/MID and MID/HIGH.
+    engine.mainDelay.bandSplitLow.store (juce::jlimit (minSplitHz, maxSplitHz, engine.crossover.splitHz[1]));
+    engine.mainDelay.updateBandFilter();
+    engine.mainDelay.bandSplitHigh.store (juce::jlimit (minSplitHz, maxSplitHz, engine.crossover.splitHz[2]));
+    engine.mainDelay.updateBandFilter();
+}
+
+void MainComponent::wireDecks()
+{
+    // Deck panel hooks (transport, selection, effects, pads, inputs) are
+    // filled here by the work that brings each action; until then PLAY uses
+    // the deck's own player.
+    for (auto* deck : { deck1Panel.get(), deck2Panel.get() })
+    {
+        deck->samplePlayer = &engine.samplePlayer;
+        deck->refreshSamplePadButtons();
+    }
+}
+
+void MainComponent::wireEngine()
+{
+    // Nothing listens to the players' change broadcasts.
+    engine.deck1Player.onChange = [] {};
+    engine.deck2Player.onChange = [] {};
+
+    // Files the engine loads by its own paths are shown on their decks.
+    juce::Component::SafePointer<MainComponent> safe (this);
+    engine.onDeckFileLoaded[0] = [safe] (const juce::File& file)
+    {
+        if (safe != nullptr)
+            safe->deck1Panel->setLoadedFileName (file);
+    };
+    engine.onDeckFileLoaded[1] = [safe] (const juce::File& file)
+    {
+        if (safe != nullptr)
+            safe->deck2Panel->setLoadedFileName (file);
+    };
+}
+
+void MainComponent::scheduleDeferredActions()
+{
+    juce::Component::SafePointer<MainComponent> safe (this);
+    const auto now = juce::Time::getMillisecondCounter();
+    callAtDeadline (now + (juce::uint32) clickDelayMs, [safe]
+    {
+        if (safe != nullptr)
+            safe->setInterceptsMouseClicks (true, true);
+    });
+    callAtDeadline (now + (juce::uint32) focusDelayMs, [safe]
+    {
+        if (safe != nullptr && safe->isShowing())
+            safe->grabKeyboardFocus();
+    });
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
+}
+
+//==============================================================================
+void MainComponent::loadSavedSamplePads()
+{
+    const auto file = getSamplePadsFile();
+    if (! file.existsAsFile())
+        return;
+    const auto xml = juce::XmlDocument::parse (file);
+    if (xml == nullptr || xml->getTagName() != "VexmoorSamplePads")
+        return;
+
+    for (auto* entry : xml->getChildIterator())
+    {
+        const int index = entry->getIntAttribute ("index", -1);
+        const auto path = entry->getStringAttribute ("path");
+        if (index < 0 || index >= SamplePlayer::numPads || path.isEmpty() || ! juce::File::isAbsolutePath (path))
+            continue;
+        const juce::File sample (path);
+        if (sample.existsAsFile())
+            engine.samplePlayer.loadFile (index, sample);
+    }
+}
+
+void MainComponent::applyDeckLayout()
+{
+    deckContainer->singleDeck = singleDeckView;
+    deckContainer->resized();
+    deckContainer->repaint();
+
+    deck1Panel->showCueButton = ! singleDeckView;
+    deck1Panel->resized();
+    deck2Panel->showCueButton = true;
+    deck2Panel->resized();
+
+    if (radio.radioOn)
+    {
+        juce::String name, page;
+        {
+            const juce::ScopedLock sl (engine.radio.lock);
+            name = engine.radio.stationName;
+            page = engine.radio.pageUrl;
+        }
+        deck1Panel->setRadioMode (true, name, page, radio.station (radio.radioStation).marquee);
+    }
+    else
+    {
+        deck1Panel->setRadioMode (false, {}, {}, {});
+    }
+
+    resized();
+    repaint();
+}
+
+void MainComponent::timerCallback()
+{
+    // The 100 ms heartbeat's steps are filled in with the deck transport wiring.
+}
+
 void MainComponent::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (vxm::look::palette.bg));
+}
+
+void MainComponent::resized()
+{
+    // Provisional until the main layout: the deck container over the body,
+    // the panel rows below it, top to bottom. Each panel adds one row here.
+    struct Row
+    {
+        juce::Component* panel;
+        int height;
+    };
+    const std::vector<Row> rows {
+    };
+
+    auto body = getLocalBounds().withTrimmedTop (provisionalHeaderHeight).reduced (4, 0);
+    body.removeFromBottom (4);
+    int rowsHeight = 0;
+    for (const auto& row : rows)
+        if (row.panel != nullptr)
+            rowsHeight += row.height;
+
+    deckContainer->setBounds (body.removeFromTop (juce::jmax (0, body.getHeight() - rowsHeight)));
+    for (const auto& row : rows)
+        if (row.panel != nullptr)
+            row.panel->setBounds (body.removeFromTop (row.height));
 }
 
 void MainComponent::setCompactMode (bool compact)

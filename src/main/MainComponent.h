@@ -1,20 +1,50 @@
 #pragma once
 
 #include "engine/AudioEngine.h"
+#include "engine/RadioControl.h"
 #include "look/HalvaneLookAndFeel.h"
+#include "panels/deck/DeckContainer.h"
+#include "panels/deck/PlayerPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
+#include <map>
+#include <memory>
 
-// Owner of the engine and, later, of every panel.
-class MainComponent : public juce::Component
+// Sets every button in a component tree to act on the mouse press.
+void markButtonsRecursively (juce::Component& root);
+
+// The main window's content: owns the engine and every panel, builds them in
+// one fixed order, applies the stored look and connects each panel to the
+// engine objects it controls.
+class MainComponent : public juce::Component,
+                      public juce::DragAndDropContainer,
+                      private juce::Timer
 {
 public:
+    // Over the logo in the header; reports a press.
+    class LogoLink : public juce::Component, public juce::SettableTooltipClient
+    {
+    public:
+        std::function<void()> onClick;
+        void mouseDown (const juce::MouseEvent&) override
+        {
+            if (onClick)
+                onClick();
+        }
+    };
+
     MainComponent();
     ~MainComponent() override;
 
     void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // Shows one deck or both from singleDeckView, and puts deck 1 into or out
+    // of the radio view to match the radio.
+    void applyDeckLayout();
 
     // Filled by the window: resizes it between full control and the compact player.
     std::function<void (bool)> onCompactModeChanged;
@@ -31,12 +61,109 @@ public:
     CompactLayout getCompactLayout() const noexcept { return {}; }
 
     AudioEngine& getEngine() noexcept { return engine; }
+    PlayerPanel* getDeck1Panel() const noexcept { return deck1Panel.get(); }
+    PlayerPanel* getDeck2Panel() const noexcept { return deck2Panel.get(); }
+    DeckContainer* getDeckContainer() const noexcept { return deckContainer.get(); }
+    RadioControl& getRadioControl() noexcept { return radio; }
+    const std::array<bool, 4>& getSectionExpanded() const noexcept { return sectionExpanded; }
+    int getActiveDeck() const noexcept { return activeDeck; }
+    const juce::TextButton& getOneDeckButton() const noexcept { return oneDeckButton; }
+    const juce::TextButton& getVinylStopButton() const noexcept { return vinylStopButton; }
+
+    // "sample_pads.xml" in the application-data folder.
+    static juce::File getSamplePadsFile();
+
+    // Start-up timings.
+    static constexpr int clickDelayMs = 2500;
+    static constexpr int focusDelayMs = 300;
+    static constexpr int tooltipDelayMs = 600;
+    static constexpr int heartbeatPeriodMs = 100;
 
 private:
+    void timerCallback() override;
+    void loadSavedSamplePads();
+    void wireEffectPanels();
+    void wireDecks();
+    void wireEngine();
+    void scheduleDeferredActions();
+
     // First member: every child painted during construction already finds it,
     // and it outlives them all.
     HalvaneLookAndFeel lookAndFeel;
     AudioEngine engine;
+
+    juce::Image logoImage;
+    LogoLink logoLink;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+
+    std::unique_ptr<PlayerPanel> deck1Panel, deck2Panel;
+    std::unique_ptr<DeckContainer> deckContainer;
+    // Effect, pad, crossover, siren and playlist panels join here in that
+    // order as their code arrives: eqPanel, reverbPanel, delayPanel,
+    // samplePadPanel, crossoverPanel, sirenPanel, playlistPanel.
+    // compactPlayer: created on the first switch to the compact player.
+
+    bool compactMode = false;
+    bool playlistInCompact = false;
+
+    // Header buttons are built here; the header places them and gives them
+    // their actions.
+    juce::TextButton playlistButton { "PLAYLIST" }, masterButton { "MASTER" }, initButton { "INIT" };
+
+    bool limiterActive = false, limiterHard = false;
+    int activeDeck = 0;
+    // Collapsible rows: [0] delay and reverb, [1] EQ, [2] sample pads and siren, [3] crossover.
+    std::array<bool, 4> sectionExpanded { false, false, false, false };
+    bool playlistInDrawer = false;
+
+    juce::TextButton popOutButton { "^" };
+    // playlistDrawer, drawStylePanel: created when first opened.
+
+    juce::TextButton settingsButton { "SETTINGS" }, midiLearnButton { "MIDI LEARN" }, keyAssignButton { "KEY ASSIGN" },
+        micButton { "MIC" }, lineButton { "LINE" }, themeButton { "THEME" }, oneDeckButton { "1 DECK" },
+        twoDecksButton { "2 DECKS" }, vinylStopButton { "VINYL STOP MODE" };
+    juce::ComboBox cueModeCombo;
+    juce::TextButton cueDeviceButton { "CUE DEV" }, extInButton { "EXT IN" }, recButton { "REC" };
+    juce::Label recTimeLabel;
+    juce::TextButton radioButton { "RADIO" }, audioSetupButton { "AUDIO SETUP" }, sessionButton { "SESSION" };
+    // audioSettingsWindow, midiEditorWindow: created when first opened.
+
+    // Radio state: on, station, start time and the scheduled failover.
+    RadioControl radio { engine };
+
+public:
+    bool singleDeckView = true;
+    bool vinylStopMode = false;
+
+private:
+    int stopSpeed = 1;
+    bool stopDelayOn = true, rewindDelayOn = true;
+    bool firstDeck1LoadDone = false;
+
+    struct ThrowSnapshot
+    {
+        float wetLevel = 0.45f;
+        bool sendOn[2] { false, false };
+        float sendLevel[2] { 1.0f, 1.0f };
+    };
+    ThrowSnapshot throwSnapshot;
+    int lastBetweenTracksSlot = -1;
+
+    // midiMapper: the MIDI and key mappings join here.
+    bool midiLearnActive = false, keyAssignActive = false;
+    juce::Component::SafePointer<juce::Component> learnFlashComponent;
+    juce::uint32 learnFlashUntilMs = 0;
+    juce::String learnMessage;
+    juce::uint32 learnMessageUntilMs = 0;
+    std::map<juce::Component*, juce::String> learnableControls;
+    // learnMouseListener, playlistDismissListener, drawerDismissListener: made on first use.
+    juce::uint32 lastDrawerDismissMs = 0;
+    bool quitPromptOpen = false;
+    // extInputPanel, extInputDrawer, masterDrawer, limiterPanel, limiterPanelView: made on first use.
+    int recordingMode = 0;
+    juce::String recordingFile;
+    bool recordingSplit = false, recordingStems = false;
+    int extInputDrawerMode = 1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

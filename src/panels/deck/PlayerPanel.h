@@ -1,0 +1,292 @@
+#pragma once
+
+#include "dsp/AudioFilePlayer.h"
+#include "dsp/DelayProcessor.h"
+#include "dsp/FilterSweepEffect.h"
+#include "dsp/ReverbProcessor.h"
+#include "dsp/SamplePlayer.h"
+#include "dsp/SpinRewindEffect.h"
+#include "dsp/TapeStopEffect.h"
+#include "look/KnobComponent.h"
+#include "look/VUMeter.h"
+#include "look/WaveformDisplay.h"
+#include "platform/FileChooserService.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+// One deck: transport and loading, sends and dub buttons, filter, phaser,
+// siren slots, eight pad buttons, level, trim, pitch, meter, time read-outs,
+// the title line and the waveform. It acts on the processors it is lent and
+// reports everything else upward through its on... members, which the main
+// component fills.
+class PlayerPanel : public juce::Component,
+                    public juce::FileDragAndDropTarget,
+                    public juce::DragAndDropTarget,
+                    public juce::Timer
+{
+public:
+    // A siren slot button: a right press goes to onRightClick and never
+    // presses the button itself.
+    class RightClickTextButton : public juce::TextButton
+    {
+    public:
+        using juce::TextButton::TextButton;
+        std::function<void (const juce::MouseEvent&)> onRightClick;
+        void mouseDown (const juce::MouseEvent&) override;
+    };
+
+    // Lit while held; reports the press and the release.
+    class PhaseActionButton : public juce::TextButton
+    {
+    public:
+        using juce::TextButton::TextButton;
+        std::function<void (bool)> onPressChange;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+    };
+
+    class ThrowButton : public juce::TextButton
+    {
+    public:
+        using juce::TextButton::TextButton;
+        std::function<void (bool)> onPressChange;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+    };
+
+    // One of the deck's eight views of the sample pads. Its drawing, mouse
+    // handling and drops come with the pad buttons; here it carries its state
+    // and the callbacks the deck wires.
+    class SamplePadButton : public juce::Component,
+                            public juce::FileDragAndDropTarget,
+                            public juce::SettableTooltipClient
+    {
+    public:
+        int padIndex = 0;
+        bool playing = false;
+        juce::String sampleName { "---" };
+        float padVolume = 0.8f;
+        std::function<void (int)> onPadClicked;
+        std::function<void (int)> onLoadRequested;
+        std::function<void (int)> onClearRequested;
+        std::function<void (int, float)> onPadVolumeChanged;
+        std::function<void (int, juce::File)> onFileDropped;
+        std::function<void()> onDragActivity;
+        bool dropHover = false;
+        bool ctrlDragging = false;
+
+        bool isLoaded() const { return sampleName != "---"; }
+
+        bool isInterestedInFileDrag (const juce::StringArray&) override { return false; }
+        void filesDropped (const juce::StringArray&, int, int) override {}
+    };
+
+    PlayerPanel (AudioFilePlayer& player, const juce::String& name, DelayProcessor& delay, ReverbProcessor& reverb,
+                 TapeStopEffect& tapeStop, SpinRewindEffect& spinRewind, FilterSweepEffect& filterSweep);
+    ~PlayerPanel() override;
+
+    //==============================================================================
+    std::function<void()> onLimiterClicked;
+    juce::uint32 lastDragMs = 0;
+
+    std::function<void (const juce::File&)> onFileLoaded;
+    std::function<void (const juce::File&)> onLoadFileRequest;
+    std::function<void (const juce::StringArray&)> onFilesDropped;
+    std::function<void()> onSelected;
+    std::function<void (float)> onDelayTimeChanged;
+    std::function<void (float)> onDelayFeedbackChanged;
+    std::function<void (bool)> onPadDelaySendToggle;
+    std::function<void()> onRewindStart;
+    std::function<void()> onRewindStop;
+    std::function<void()> onNext;
+    std::function<void()> onRestart;
+    std::function<void()> onPlay;
+    std::function<void()> onStop;
+    std::function<void (bool)> onCueChanged;
+    std::function<void (int)> onSirenSlotPress;
+    std::function<void (int)> onSirenSlotRelease;
+    std::function<void (int)> onSirenSlotConfigure;
+    std::function<void (int)> onPadPlay;
+    std::function<void (float)> onPadMasterVolume;
+    std::function<void (float)> onPadDelaySend;
+    std::function<void (bool)> onKill;
+    std::function<void (bool)> onInfinite;
+    std::function<void (bool)> onThrow;
+    std::function<void (bool)> onPhaserEnabled;
+    std::function<void()> onEchoBandsChanged;
+    std::function<void (bool)> onPhaserHold;
+    std::function<void (float)> onPhaserRate;
+    std::function<void (bool)> onDub;
+    std::function<void (bool)> onSecondDub;
+    std::function<void (float)> onVolumeChanged;
+    std::function<float()> getDeckLevelLeft;
+    std::function<float()> getDeckLevelRight;
+    std::function<void (bool)> onMicToggle;
+    std::function<void()> onMicSettings;
+    std::function<void()> onLineSettings;
+    std::function<void (bool)> onMicMute;
+    std::function<bool()> isMicOn;
+    std::function<bool()> isMicMuted;
+    std::function<void (int)> onPadLoadRequest;
+    std::function<void (int, juce::File)> onPadFileDropped;
+    std::function<void (int)> onPadClear;
+
+    //==============================================================================
+    // Loading and radio view (message thread)
+
+    // Loads the file on the player's worker; only the newest load updates the deck.
+    void loadFile (const juce::File& file);
+    // Shows a file the owner loaded by its own paths; reports nothing.
+    void setLoadedFileName (const juce::File& file);
+    void setRadioMode (bool on, const juce::String& stationName, const juce::String& webPage,
+                       const juce::String& marquee);
+    void setStreamTitle (const juce::String& title);
+
+    // The control behind a deck parameter suffix ("vol", "playstop", ...),
+    // compared exactly; nullptr for anything else.
+    juce::Component* getComponentForMidiParam (const juce::String& suffix);
+
+    // "%02d:%02d.%01d" of minutes, seconds and tenths: 75.37 gives "01:15.3".
+    static juce::String formatTime (double seconds);
+
+    // Copies the pad bank's names and gains into the eight pad buttons.
+    void refreshSamplePadButtons();
+
+    // Whether a drop holds a file of a kind the deck plays.
+    static bool isPlayableAudioPath (const juce::String& path);
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    bool isInterestedInDragSource (const SourceDetails&) override { return false; }
+    void itemDropped (const SourceDetails&) override {}
+
+    void timerCallback() override;
+
+    //==============================================================================
+    bool limiterActive = false, limiterHard = false;
+    float limiterReduction = 0.0f;
+
+    bool radioMode = false;
+    float radioLevel = 0.0f;
+
+    juce::String stationName, streamTitle, stationWebPage, marqueeText;
+
+    AudioFilePlayer& player;
+    const juce::String deckName;
+    juce::String loadedName;
+
+    bool dragHover = false, dragOverPads = false;
+    bool selected = false;
+
+    // Laid out by resized, read by paint and the mouse handlers.
+    juce::Rectangle<int> padArea, limiterLampArea;
+
+    std::unique_ptr<WaveformDisplay> waveform;
+
+    juce::TextButton loadButton { "LOAD" }, clearButton { "CLEAR" }, playButton { "PLAY" },
+        restartButton { "RESTART" }, loopButton, cueButton { "CUE" }, micOnButton { "MIC ON" },
+        micSettingsButton { "MIC SET" }, lineSettingsButton { "LINE SET" }, micMuteButton { "MUTE" };
+
+    juce::Slider volumeSlider;
+    std::unique_ptr<KnobComponent> trimKnob;
+
+    juce::Label trimTitleLabel { {}, "Trim" }, trimValueLabel { {}, "0.0 dB" }, volumeTitleLabel { {}, "VOL" },
+        volumeValueLabel { {}, "92%" }, remainingTimeLabel { {}, "00:00.000" },
+        totalTimeLabel { {}, "/ 00:00.000" }, titleLabel { {}, "No file loaded" };
+
+    VUMeter levelMeter;
+
+    // Keeps the LOAD dialog open; the next LOAD press replaces it.
+    vxm::platform::FileChooserService::Handle fileChooser;
+
+    DelayProcessor& delay;
+    ReverbProcessor& reverb;
+
+    juce::TextButton delaySendButton { "DELAY" }, reverbSendButton { "REVERB" };
+    std::unique_ptr<KnobComponent> delaySendKnob, reverbSendKnob;
+    juce::Label delaySendValueLabel { "dvl", "0%" }, reverbSendValueLabel { "rvl", "0%" };
+
+    juce::TextButton nextButton { "NEXT" }, rewindButton { "REWIND" };
+    juce::TextButton echoLowButton { "L" }, echoMidButton { "M" }, echoHighButton { "H" },
+        filterLowPassButton { "LP" };
+
+    std::unique_ptr<KnobComponent> phaserRateKnob;
+    bool phaserOnBeforeHold = false;
+
+    juce::TextButton filterHighPassButton { "HP" }, filterMorphButton { "MORPH" }, filterStepButton { "STEP" },
+        filterOnButton { "ON" };
+
+    bool filterStepMode = false;
+    bool filterMorphMode = true;
+
+    std::unique_ptr<KnobComponent> filterCutoffKnob, filterResonanceKnob;
+    juce::Label resonanceTitleLabel { {}, "Q" }, resonanceValueLabel { {}, "0.71" };
+    std::unique_ptr<KnobComponent> padVolumeKnob, intensityKnob;
+    juce::TextButton intensityTitleButton { "RATE" };
+    std::unique_ptr<KnobComponent> padDelaySendKnob;
+    juce::TextButton padDelaySendButton { "DELAY" }, padVolumeTitleButton { "VOLUME" };
+    juce::Slider resonanceSlider;
+    juce::Label cutoffLabel { "fcl", "20kHz" }, resonanceLabel { "frl", "Q:0.7" };
+    juce::TextButton resonanceLowButton { "LOW" }, resonanceMedButton { "MED" }, resonanceHighButton { "HIGH" };
+
+    TapeStopEffect& tapeStop;
+    SpinRewindEffect& spinRewind;
+    FilterSweepEffect& filterSweep;
+
+    bool isDeck1 = false;
+    bool showCueButton = true;
+    bool intensityTimeMode = false;
+    float intensityTimeValue = 375.0f;
+
+    RightClickTextButton sirenSlot1Button { "SRN M" }, sirenSlot2Button { "SRN F" }, sirenSlot3Button { "SRN 3" },
+        sirenSlot4Button { "SRN 4" };
+
+    juce::int32 slotFlashIndex = -1;
+    juce::uint32 slotFlashUntilMs = 0;
+
+    juce::TextButton killButton { "KILL" }, infiniteButton { "INF" }, phaserButton { "PHASER" };
+    PhaseActionButton phaserHoldButton;
+    ThrowButton throwButton;
+    juce::TextButton dubButton { "DUB" }, secondDubButton { "DUB" };
+
+    std::array<SamplePadButton, 8> padButtons;
+    SamplePlayer* samplePlayer = nullptr;
+
+    juce::Label pitchTitleLabel { "ptl", "PITCH" };
+    juce::Slider pitchSlider;
+    juce::Label pitchValueLabel { "pvl", "0%" };
+    juce::TextButton pitchUpButton { "+" }, pitchDownButton { "-" };
+
+    // The children whose actions arrive with later work, hidden until then.
+    juce::Array<juce::Component*> controlsAwaitingWiring() noexcept;
+
+private:
+    void setUpTransportButtons();
+    void setUpSendButtons();
+    void setUpFilterAndPhaser();
+    void setUpPads();
+    void setUpLevels();
+    void setUpPitch();
+    void setTooltips();
+    void applyDeferredLook();
+
+    void playClicked();
+    void restartClicked();
+    void clearClicked();
+    void loadClicked();
+    void askBeforeLoading (const juce::File& file);
+    void decideLoad (const juce::File& file);
+
+    juce::String prefixed (const char* suffix) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayerPanel)
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace vxm::platform
+{
+// Open and save dialogs. The program uses the desktop's own chooser through
+// JUCE; tests put a fake in its place with ScopedFileChooserService.
+class FileChooserService
+{
+public:
+    struct Request
+    {
+        juce::String title;
+        juce::File initialFileOrFolder;   // none: the chooser's own choice
+        juce::String patterns;            // "*.wav;*.mp3"; empty: every file
+        bool saving = false;
+        bool multiple = false;            // open only
+        bool warnAboutOverwriting = false; // save only
+    };
+
+    // The chosen files; empty when the performer cancelled.
+    using Callback = std::function<void (const juce::Array<juce::File>&)>;
+
+    // Keeps an open dialog alive; dropping it abandons the dialog, whose
+    // callback then never runs.
+    using Handle = std::shared_ptr<void>;
+
+    virtual ~FileChooserService() = default;
+
+    // Shows the dialog and returns at once; the callback runs on the message thread.
+    virtual Handle browse (const Request&, Callback) = 0;
+
+    // The JUCE chooser flags a request asks for.
+    static int browserFlags (const Request&) noexcept;
+
+    // The service in use: the one a test installed, else the desktop chooser.
+    static FileChooserService& current();
+};
+
+// Installs a service for the scope, for tests.
+class ScopedFileChooserService
+{
+public:
+    explicit ScopedFileChooserService (FileChooserService&);
+    ~ScopedFileChooserService();
+
+    ScopedFileChooserService (const ScopedFileChooserService&) = delete;
+    ScopedFileChooserService& operator= (const ScopedFileChooserService&) = delete;
+
+private:
+    FileChooserService* previous;
+};
+} // namespace vxm::platform
