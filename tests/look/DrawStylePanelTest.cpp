@@ -81,10 +81,17 @@ protected:
     juce::ColourSelector& selectorFor (DrawStylePanel& panel, int index)
     {
         panel.getSwatches()[(size_t) index]->mouseUp (clickOn (*panel.getSwatches()[(size_t) index]));
-        pump (50);
+        // On a loaded machine the call-out can take longer than a frame to appear.
         auto* selector = openSelector();
+        for (int waited = 0; selector == nullptr && waited < 3000; waited += 10)
+        {
+            pump (10);
+            selector = openSelector();
+        }
+        pump (20);
+        selector = openSelector();
         EXPECT_NE (selector, nullptr);
-        return *selector;
+        return selector != nullptr ? *selector : missingSelector;
     }
 
     void clickDone (DrawStylePanel& panel)
@@ -96,6 +103,7 @@ protected:
     juce::Colour thumbOf (juce::Slider& s) { return s.findColour (juce::Slider::thumbColourId); }
 
     vxm::test::TempHome home;
+    juce::ColourSelector missingSelector;   // stands in when no call-out opened, so a failure does not crash the run
     juce::Component window, group;
     juce::Slider dots, nestedDots, other;
     DrawStyleHost host { window };
