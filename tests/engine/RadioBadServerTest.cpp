@@ -1,4 +1,5 @@
 #include "engine/RadioTestSupport.h"
+#include "engine/LiveRadio.h"
 #include "engine/RadioStreamer.h"
 #include "platform/RadioLibrary.h"
 #include "support/Fixtures.h"
@@ -13,6 +14,8 @@ using vxm::test::waitFor;
 // must be an error it shows or audio it plays, never a thread that is gone.
 namespace
 {
+using vxm::test::LiveRadio;
+using vxm::test::icyNameOf;
 constexpr int sourceRate = 44100;
 
 juce::MemoryBlock encodedTone (RadioCodec codec, double seconds)
@@ -26,28 +29,6 @@ juce::MemoryBlock vorbisClaiming (juce::uint32 rate)
     auto ogg = encodedTone (RadioCodec::vorbis, 4.0);
     vxm::test::setOggVorbisRate (ogg, rate);
     return ogg;
-}
-
-// A streamer of its own on the heap (its ring is 16 MB), stopped at the end.
-struct LiveRadio
-{
-    explicit LiveRadio (const juce::String& url, int retryPauseMs = 3000)
-    {
-        radio->prepare (48000.0);
-        radio->retryPauseMs = retryPauseMs;
-        radio->setStation (url, "", "Station Name");
-        radio->startStreaming();
-    }
-    ~LiveRadio() { radio->stopStreaming(); }
-    RadioStreamer* operator->() const { return radio.get(); }
-
-    std::unique_ptr<RadioStreamer> radio = std::make_unique<RadioStreamer>();
-};
-
-juce::String icyNameOf (RadioStreamer& r)
-{
-    const juce::ScopedLock hold (r.lock);
-    return r.icyName;
 }
 
 double stopMilliseconds (RadioStreamer& r)

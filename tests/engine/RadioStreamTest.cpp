@@ -1,4 +1,5 @@
 #include "engine/RadioTestSupport.h"
+#include "engine/LiveRadio.h"
 #include "engine/RadioStreamer.h"
 #include "platform/RadioLibrary.h"
 #include "support/EngineHarness.h"
@@ -15,6 +16,8 @@ using vxm::test::waitFor;
 
 namespace
 {
+using vxm::test::LiveRadio;
+using vxm::test::icyNameOf;
 constexpr int sourceRate = 44100;
 const juce::String stationHeader ("ICY-NAME:   Dub Test FM  ");
 
@@ -27,28 +30,6 @@ juce::MemoryBlock encodedTone (RadioCodec codec, double seconds, int channels = 
 size_t bytesFor (const juce::MemoryBlock& body, double seconds, double bodySeconds)
 {
     return (size_t) ((double) body.getSize() * seconds / bodySeconds);
-}
-
-// A streamer of its own on the heap (its ring is 16 MB), stopped at the end.
-struct LiveRadio
-{
-    explicit LiveRadio (const juce::String& url, int retryPauseMs = 3000)
-    {
-        radio->prepare (48000.0);
-        radio->retryPauseMs = retryPauseMs;
-        radio->setStation (url, "", "Station Name");
-        radio->startStreaming();
-    }
-    ~LiveRadio() { radio->stopStreaming(); }
-    RadioStreamer* operator->() const { return radio.get(); }
-
-    std::unique_ptr<RadioStreamer> radio = std::make_unique<RadioStreamer>();
-};
-
-juce::String icyNameOf (RadioStreamer& r)
-{
-    const juce::ScopedLock hold (r.lock);
-    return r.icyName;
 }
 
 int countOf (const juce::String& text, const juce::String& part)
