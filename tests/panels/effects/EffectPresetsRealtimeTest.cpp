@@ -1,4 +1,5 @@
 #include "panels/effects/DelayPanel.h"
+#include "panels/effects/EffectPanelTestSupport.h"
 #include "panels/effects/PresetTestSupport.h"
 #include "panels/effects/ReverbPanel.h"
 #include "support/EngineHarness.h"

@@ -2,6 +2,7 @@
 // display and saved as PNGs for a person to look at.
 
 #include "panels/effects/DelayPanel.h"
+#include "panels/effects/EffectPanelTestSupport.h"
 #include "panels/effects/PresetTestSupport.h"
 #include "panels/effects/ReverbPanel.h"
 

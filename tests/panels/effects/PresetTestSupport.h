@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panels/effects/EffectPanelTestSupport.h"
+#include "look/LookTestSupport.h"
 #include "panels/effects/EffectPresetBar.h"
 #include "persistence/PresetFolder.h"
 #include "support/Fixtures.h"
@@ -9,6 +9,11 @@
 
 namespace vxm::test
 {
+inline void runMessages (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
 // Puts a scripted dialog in place of the native one for the scope: every
 // chooser a panel makes is recorded and answers with the next file given.
 class ScriptedChoosers
@@ -78,7 +83,7 @@ inline juce::TextButton* alertButton (juce::AlertWindow& alert, const juce::Stri
 // Answers an open alert by one of its buttons, as a click does.
 inline bool answerAlert (const juce::String& title, const juce::String& caption)
 {
-    pump (150);
+    runMessages (150);
     auto* alert = findAlert (title);
     if (alert == nullptr)
         return false;
@@ -86,7 +91,7 @@ inline bool answerAlert (const juce::String& title, const juce::String& caption)
     if (b == nullptr)
         return false;
     b->triggerClick();
-    pump (150);
+    runMessages (150);
     return findAlert (title) == nullptr;
 }
 
@@ -133,6 +138,6 @@ inline void closeAlerts()
         if (auto* a = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
             a->exitModalState (0);
     juce::PopupMenu::dismissAllActiveMenus();
-    pump (100);
+    runMessages (100);
 }
 } // namespace vxm::test

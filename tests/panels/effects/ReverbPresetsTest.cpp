@@ -1,3 +1,4 @@
+#include "panels/effects/EffectPanelTestSupport.h"
 #include "panels/effects/PresetTestSupport.h"
 #include "panels/effects/ReverbPanel.h"
 
