@@ -70,11 +70,7 @@ EQPanel::EQPanel (EQProcessor& eq)
     for (int j = 0; j < EQProcessor::numGraphic; ++j)
         buildGraphicSlot (j);
 
-    // Nothing of the preset bar acts yet, so none of it shows.
-    for (juce::Component* c : { (juce::Component*) &initButton, (juce::Component*) &saveButton,
-                                (juce::Component*) &loadButton, (juce::Component*) &presetButton,
-                                (juce::Component*) &prevPresetButton, (juce::Component*) &nextPresetButton })
-        addChildComponent (c);
+    buildPresetBar();
 
     // The processor starts from its own band values; the panel's are put in
     // effect at once, so what the panel shows is what plays.

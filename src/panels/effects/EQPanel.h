@@ -4,6 +4,7 @@
 #include "look/KnobComponent.h"
 #include "look/PanelDrawing.h"
 #include "panels/effects/EQBandTable.h"
+#include "panels/effects/EffectPresetBar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -80,6 +81,42 @@ public:
     bool expanded = false;
     std::function<void()> onCollapseToggled;
 
+    // Presets: 16 graphic and 14 parametric factory rows, INIT per mode and
+    // "eqpreset" files.
+    struct GraphicFactoryPreset
+    {
+        const char* name;
+        std::array<float, EQProcessor::numGraphic> gains;
+    };
+    struct ParametricFactoryPreset
+    {
+        struct Band
+        {
+            float freqHz, gainDb, q;
+        };
+        const char* name;
+        std::array<Band, EQProcessor::numParametric> bands;
+    };
+    static constexpr int numGraphicPresets = 16, numParametricPresets = 14;
+    static const GraphicFactoryPreset graphicFactoryPresets[numGraphicPresets];
+    static const ParametricFactoryPreset parametricFactoryPresets[numParametricPresets];
+    static constexpr const char* presetExtension = "eqpreset";
+    static constexpr int graphicBaseId = 800, parametricBaseId = 850, savedBaseId = 100, deleteBaseId = 600;
+
+    void applyFactoryPreset (bool graphic, int row);
+    void stepPreset (int delta);
+    void resetToInit();
+    // The PRESET menu as it would open now, with the files it lists.
+    juce::PopupMenu buildPresetMenu (juce::Array<juce::File>& listed);
+    void showPresetMenu();
+    void handlePresetMenuResult (int id, const juce::Array<juce::File>& listed);
+    void openSaveChooser();
+    void openLoadChooser();
+    void writePresetFile (const juce::File&);
+    void readPresetFile (const juce::File&);
+    void readSavedPreset (const juce::File&);
+    void confirmDeletePreset (const juce::File&);
+
 private:
     EQProcessor& processor;
 
@@ -101,9 +138,16 @@ public:
     juce::ToggleButton powerButton { "EQ" };
     std::array<std::unique_ptr<juce::Slider>, EQProcessor::numGraphic> graphicSliders;
     std::array<std::unique_ptr<juce::Label>, EQProcessor::numGraphic> graphicValueLabels;
-    std::unique_ptr<juce::FileChooser> presetChooser;
+    // The dialog of the last SAVE or LOAD, kept while it is open.
+    std::unique_ptr<vxm::presets::PresetChooser> presetChooser;
 
 private:
+    void buildPresetBar();
+    // Both file readers; the menu's leaves Q and the band switches alone.
+    void readEqFile (const juce::File&, bool everyAttribute);
+    void showMode (bool graphic);
+    void showPresetName (const juce::String&);
+
     void buildBand (int i);
     void buildTrim (int k);
     void buildGraphicSlot (int j);

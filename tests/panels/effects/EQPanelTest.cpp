@@ -403,9 +403,9 @@ TEST_F (EQPanelTest, CollapsedSummaryListsTheBandsThatAreSet)
     EXPECT_EQ (panel->collapsedSummary(), "SUB 1 +3.0");
 }
 
-// The preset bar's actions come with the EQ presets: until then none of it
-// shows, in any state.
-TEST_F (EQPanelTest, PresetBarStaysHiddenUntilItActs)
+// The visible bar is PRESET between its arrows; INIT, SAVE and LOAD are
+// reached through the PRESET menu and never take room, in any state.
+TEST_F (EQPanelTest, PresetBarShowsPresetAndArrowsOnly)
 {
     for (const bool open : { false, true })
         for (const bool graphic : { false, true })
@@ -413,13 +413,20 @@ TEST_F (EQPanelTest, PresetBarStaysHiddenUntilItActs)
             panel->expanded = open;
             graphic ? panel->graphicClicked() : panel->parametricClicked();
             for (juce::Component* c : { (juce::Component*) &panel->initButton, (juce::Component*) &panel->saveButton,
-                                        (juce::Component*) &panel->loadButton, (juce::Component*) &panel->presetButton,
+                                        (juce::Component*) &panel->loadButton })
+                EXPECT_TRUE (c->getBounds().isEmpty());
+            for (juce::Component* c : { (juce::Component*) &panel->presetButton,
                                         (juce::Component*) &panel->prevPresetButton,
                                         (juce::Component*) &panel->nextPresetButton })
-                EXPECT_FALSE (c->isVisible());
+            {
+                EXPECT_TRUE (c->isVisible());
+                EXPECT_EQ (c->getBounds().isEmpty(), ! open);
+            }
         }
     EXPECT_EQ (panel->initButton.getTooltip(), "Reset the EQ to flat.");
     EXPECT_EQ (panel->prevPresetButton.getTooltip(), "Previous preset");
+    EXPECT_EQ (panel->presetButton.getComponentID(), "preset_screen");
+    EXPECT_EQ (panel->nextPresetButton.findColour (juce::TextButton::textColourOffId), juce::Colour (0xffff9800));
     EXPECT_EQ (panel->currentPresetIndex, -1);
     EXPECT_TRUE (panel->currentPresetName.isEmpty());
 }
