@@ -1,5 +1,6 @@
 #include "panels/deck/SamplePadPanel.h"
 #include "panels/effects/EffectPanelTestSupport.h"
+#include "persistence/SamplePadFile.h"
 #include "support/EngineHarness.h"
 #include "support/Fixtures.h"
 #include "support/RealtimeGuard.h"
@@ -341,8 +342,20 @@ TEST_F (SamplePadPanelTest, ClearAllSilencesPlayingPadsAndKeepsThemEmpty)
     panel.expanded = true;
     panel.setSize (400, 200);
     panel.refreshSamplePadCaptions();
+    // The owner saves the pads as the bank holds them.
+    const auto padFile = temp.file ("sample_pads.xml");
+    const auto save = [&]
+    {
+        vxm::samplepads::PadPaths paths;
+        for (int k = 0; k < 8; ++k)
+            if (player.pads[(size_t) k].loaded.load())
+                paths[(size_t) k] = player.pads[(size_t) k].path;
+        ASSERT_TRUE (vxm::samplepads::write (padFile, paths));
+    };
+    save();
+    ASSERT_EQ (vxm::samplepads::read (padFile).size(), 3u);
     int saves = 0, refreshes = 0;
-    panel.onPadsChanged = [&] { ++saves; };
+    panel.onPadsChanged = [&] { ++saves; save(); };
     panel.onPadViewsChanged = [&] { ++refreshes; };
 
     leftPress (panel.pads[0]);
@@ -362,6 +375,7 @@ TEST_F (SamplePadPanelTest, ClearAllSilencesPlayingPadsAndKeepsThemEmpty)
     }
     EXPECT_EQ (saves, 1);
     EXPECT_EQ (refreshes, 1);
+    EXPECT_EQ (juce::parseXML (padFile)->getNumChildElements(), 0);   // rewritten without them
 
     // A short fade, then silence.
     player.renderBlock (bus, 512);
@@ -499,8 +513,11 @@ TEST_F (SamplePadPanelTest, Screenshots)
         bank.startPad (1);
         panel.timerCallback();
         panel.pads[0].flashing = true;
-        panel.pads[6].dropHover = true;
         const auto open = snapshot (panel, juce::String ("sample-pads-open-") + name);
+        panel.pads[0].flashing = false;
+        panel.pads[6].dropHover = true;
+        snapshot (panel, juce::String ("sample-pads-drop-") + name);
+        panel.pads[6].dropHover = false;
         // The title is legible on the panel in both themes.
         int titleInk = 0;
         const auto panelColour = juce::Colour (vxm::look::palette.panel);
