@@ -82,6 +82,7 @@ SettingsDrawer::~SettingsDrawer()
     stopTimer();
     autoHideButton.setLookAndFeel (nullptr);
     closeButton.setLookAndFeel (nullptr);
+    restoreCursor();
     if (contentGuard != nullptr)
         contentGuard->removeMouseListener (this);
     viewport.setViewedComponent (nullptr, false);
