@@ -51,7 +51,7 @@ TEST_F (MainStart, OneDeckViewDeckOneSelectedVinylStopOnRowsCollapsed)
     EXPECT_TRUE (m.getDeckContainer()->isVisible());
     EXPECT_FALSE (m.getDeck2Panel()->isVisible());
     EXPECT_FALSE (m.getDeck1Panel()->showCueButton);
-    EXPECT_FALSE (m.getDeck1Panel()->cueButton.isVisible());
+    EXPECT_TRUE (m.getDeck1Panel()->cueButton.getBounds().isEmpty()) << "no place for deck 1's CUE";
     EXPECT_TRUE (m.getDeck1Panel()->selected);
     EXPECT_FALSE (m.getDeck2Panel()->selected);
     EXPECT_EQ (m.getActiveDeck(), 0);
