@@ -144,9 +144,13 @@ TEST_F (MainHeader, ControlsCarryTheirCaptionsIdsTooltipsColoursAndOrder)
         auto* c = m.getHeaderControl (row.caption);
         ASSERT_NE (c, nullptr);
         EXPECT_EQ (c->getComponentID() == "header", row.headerId);
-        const int index = m.getIndexOfChildComponent (c);
-        EXPECT_GT (index, lastIndex) << "child order";
-        lastIndex = index;
+        // "^" is brought to the front by every layout.
+        if (juce::String (row.caption) != "^")
+        {
+            const int index = m.getIndexOfChildComponent (c);
+            EXPECT_GT (index, lastIndex) << "child order";
+            lastIndex = index;
+        }
         if (auto* b = dynamic_cast<juce::Button*> (c))
         {
             EXPECT_EQ (b->getClickingTogglesState(), row.toggles);
@@ -280,7 +284,7 @@ TEST_F (MainHeader, LogoLinkIsInertWithoutAWebAddress)
     MainComponent::openWebPage = [&] (const juce::String&) { ++opened; return true; };
 
     ASSERT_TRUE (MainComponent::productWebAddress().isEmpty());
-    EXPECT_EQ (m.getLogoLink().getTooltip(), "Vexmoor v1.3.10");
+    EXPECT_EQ (const_cast<MainComponent::LogoLink&> (m.getLogoLink()).getTooltip(), "Vexmoor v1.3.10");
     ASSERT_TRUE (m.getLogoLink().onClick != nullptr);
     m.getLogoLink().onClick();
     EXPECT_EQ (opened, 0);
@@ -350,7 +354,8 @@ TEST_F (MainHeader, BodyRowsFollowTheOpenSections)
     // Decks at their 395 maximum: the playlist's rest is under 60 px, "^" sits at its top.
     for (int row = 0; row < 4; ++row)
         m.setSectionExpanded (row, false);
-    const int deckArea = bhb - 172;
+    m.setSize (W, 680);
+    const int deckArea = 680 - 52 - 16 - 172;
     ASSERT_GT (deckArea, 395);
     ASSERT_LT (deckArea - 395 - 4, 60);
     auto& popOut = *m.getHeaderControl ("^");

@@ -187,7 +187,7 @@ TEST_F (DeckAlone, AFolderFirstLoadsTheSecondPathAndMissingOnesAreSkipped)
                         100, 100);
     ASSERT_EQ (requested.size(), 1);
     EXPECT_EQ (requested[0], a);
-    EXPECT_EQ (extra, juce::StringArray ({ b.getFullPathName(), c.getFullPathName() }));
+    EXPECT_EQ (extra, juce::StringArray (b.getFullPathName(), c.getFullPathName()));
 
     requested.clear();
     extra.clear();

@@ -214,10 +214,11 @@ TEST (DeckPanelChildren, InitialStatesFlagsAndTooltips)
     EXPECT_EQ (p.intensityKnob->formatter (1.15), "114%");
     EXPECT_EQ (p.phaserRateKnob->formatter (0.5), "0.5 Hz");
 
-    // Dimmed until the deferred look: 50 ms later the send knobs follow DELAY.
+    // Dimmed until the deferred look; then the send knobs follow the deck's delay send.
     EXPECT_TRUE ((bool) p.delaySendKnob->slider.getProperties()["ringDimmed"]);
-    p.delaySendButton.setToggleState (true, juce::dontSendNotification);
+    p.delay.send1.store (true);
     pumpMessages (120);
+    EXPECT_TRUE (p.delaySendButton.getToggleState()) << "DELAY mirrors the send";
     EXPECT_FALSE ((bool) p.delaySendKnob->slider.getProperties()["ringDimmed"]);
     EXPECT_FALSE ((bool) p.intensityKnob->slider.getProperties()["ringDimmed"]);
     EXPECT_TRUE ((bool) p.reverbSendKnob->slider.getProperties()["ringDimmed"]);
