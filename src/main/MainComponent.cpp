@@ -78,7 +78,7 @@ MainComponent::MainComponent()
     deck1Panel->refreshSamplePadButtons();
     deck2Panel->refreshSamplePadButtons();
 
-    logoImage = vxm::look::decodeLogo();
+    logoImage = makeHeaderLogo();
     addAndMakeVisible (logoLink);
     logoLink.setTooltip (logoTooltip());
     logoLink.onClick = []

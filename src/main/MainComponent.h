@@ -57,6 +57,8 @@ public:
         bool valid = false;
     };
     static LogoLayout computeLayout (const juce::Image& logo);
+    // The header logo: the record icon and the wordmark in their areas.
+    static juce::Image makeHeaderLogo();
 
     // The product's web page behind the logo; empty: the logo opens nothing.
     static juce::String productWebAddress();

@@ -1,4 +1,5 @@
 #include "look/ThemePalette.h"
+#include "look/WaveformLogo.h"
 #include "main/MainComponent.h"
 
 #include <cmath>
@@ -30,6 +31,22 @@ juce::Font pinnedFont (juce::LookAndFeel& lf, const juce::String& name, float he
     return request;
 }
 } // namespace
+
+juce::Image MainComponent::makeHeaderLogo()
+{
+    // The record from the landed logo in the icon area, the name in the
+    // wordmark area; white on transparent, tinted when painted.
+    juce::Image image (juce::Image::ARGB, 1000, 400, true);
+    juce::Graphics g (image);
+    const juce::Rectangle<float> icon (85.0f, 80.0f, 295.0f, 224.0f), wordmark (474.0f, 133.0f, 479.0f, 133.0f);
+    const auto record = vxm::look::decodeLogo();
+    if (record.isValid())
+        g.drawImage (record, icon, juce::RectanglePlacement::centred);
+    g.setColour (juce::Colours::white);
+    g.setFont (juce::Font ("Helvetica Neue", 118.0f, juce::Font::bold).withExtraKerningFactor (0.06f));
+    g.drawFittedText ("VEXMOOR", wordmark.toNearestInt(), juce::Justification::centredLeft, 1, 0.6f);
+    return image;
+}
 
 MainComponent::LogoLayout MainComponent::computeLayout (const juce::Image& logo)
 {
@@ -245,7 +262,9 @@ void MainComponent::paint (juce::Graphics& g)
     const auto logo = computeLayout (logoImage);
     if (logo.valid)
     {
-        g.setColour (juce::Colours::white);
+        // White on a dark header; on a light theme's header the theme's text colour.
+        const bool lightHeader = juce::Colour (p.panel).getPerceivedBrightness() > 0.5f;
+        g.setColour (lightHeader ? juce::Colour (p.text) : juce::Colours::white);
         auto drawPart = [&] (juce::Rectangle<int> src, juce::Rectangle<int> dst)
         {
             if (src.isEmpty() || dst.isEmpty())
@@ -256,7 +275,7 @@ void MainComponent::paint (juce::Graphics& g)
             const float dx = (float) dst.getX() + ((float) dst.getWidth() - dw) / 2.0f;
             const float dy = (float) dst.getY() + ((float) dst.getHeight() - dh) / 2.0f;
             g.drawImage (logoImage, juce::roundToInt (dx), juce::roundToInt (dy), juce::roundToInt (dw),
-                         juce::roundToInt (dh), src.getX(), src.getY(), src.getWidth(), src.getHeight());
+                         juce::roundToInt (dh), src.getX(), src.getY(), src.getWidth(), src.getHeight(), true);
         };
         drawPart (logo.iconSource, logo.iconDest);
         drawPart (logo.wordmarkSource, logo.wordmarkDest);

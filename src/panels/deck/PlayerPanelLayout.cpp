@@ -369,8 +369,11 @@ void PlayerPanel::paint (juce::Graphics& g)
                             (float) transportStrip.getHeight() - 4.0f);
     }
 
-    drawSectionBox (g, sendBox, "SEND", juce::Colour (ink), juce::Colour (ink), true);
-    drawSectionBox (g, filterBox, "FILTER", juce::Colour (ink), juce::Colour (ink), true);
+    // The light ink vanishes on a light theme's panel: titles take the theme's text there.
+    const bool lightPanel = juce::Colour (p.panel).getPerceivedBrightness() > 0.5f;
+    const auto titleInk = lightPanel ? juce::Colour (p.text) : juce::Colour (ink);
+    drawSectionBox (g, sendBox, "SEND", juce::Colour (ink), titleInk, true);
+    drawSectionBox (g, filterBox, "FILTER", juce::Colour (ink), titleInk, true);
 
     for (auto* label : { &cutoffLabel, &resonanceValueLabel, &pitchValueLabel })
         if (label->isVisible() && label->getWidth() > 0)
@@ -379,7 +382,7 @@ void PlayerPanel::paint (juce::Graphics& g)
             drawPanelBackground (g, b, b.getWidth() * 0.08f, 1.5f);
         }
 
-    drawSectionBox (g, sirenBox, "SIREN", juce::Colour (ink), juce::Colour (ink), false);
+    drawSectionBox (g, sirenBox, "SIREN", juce::Colour (ink), titleInk, false);
 
     if (! padArea.isEmpty())
     {
