@@ -263,12 +263,12 @@ void PlayerPanel::resized()
         {
             const int h = juce::jmax (16, (juce::jmax (12, hL) - 21) / 4);
             for (int i = 0; i < 4; ++i)
-                slots[i]->setBounds (sirenCol.first + 3, yL + 6 + i * (h + 3), 40, h);
+                slots[(size_t) i]->setBounds (sirenCol.first + 3, yL + 6 + i * (h + 3), 40, h);
         }
         else
         {
             for (int i = 0; i < 4; ++i)
-                slots[i]->setBounds ({});
+                slots[(size_t) i]->setBounds ({});
         }
     }
 
@@ -506,7 +506,7 @@ void PlayerPanel::paintOverChildren (juce::Graphics& g)
         slotFlashIndex = -1;
         return;
     }
-    const auto* button = sirenSlotButtons()[juce::jlimit (0, 3, (int) slotFlashIndex)];
+    const auto* button = sirenSlotButtons()[(size_t) juce::jlimit (0, 3, (int) slotFlashIndex)];
     if (button->getWidth() < 5)
         return;
     const float fade = juce::jmin (1.0f, (float) (slotFlashUntilMs - now) / 1100.0f);
