@@ -327,3 +327,51 @@ TEST_F (DeckDrops, DeckTitleCountsDownAndTurnsRedAtTheEnd)
     d.timerCallback();
     EXPECT_EQ (d.titleLabel.findColour (juce::Label::textColourId), juce::Colour (vxm::look::palette.text));
 }
+
+TEST_F (DeckAlone, LimiterLampGlowsAmberThenRedAndTheDeckIsPictured)
+{
+    panel.showCueButton = true;
+    panel.resized();
+    const auto lamp = panel.limiterLampArea;
+    const int r = (int) (0.285f * (float) lamp.getHeight());
+    const juce::Point<int> centre (lamp.getX() + r + 5, lamp.getCentreY());
+
+    auto lampColour = [&]
+    {
+        const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
+        return image.getPixelAt (centre.x, centre.y);
+    };
+
+    const auto idle = lampColour();
+    EXPECT_LT (idle.getBrightness(), 0.3f);
+
+    panel.limiterActive = true;
+    panel.limiterReduction = 1.0f / 6.0f;
+    const auto amber = lampColour();
+    EXPECT_GT (amber.getBrightness(), 0.6f);
+    EXPECT_GT (amber.getRed(), amber.getBlue());
+    EXPECT_GT (amber.getGreen(), amber.getBlue());
+
+    panel.limiterHard = true;
+    const auto red = lampColour();
+    EXPECT_GT (red.getRed(), 200);
+    EXPECT_LT (red.getGreen(), amber.getGreen());
+
+    // The deck with every section visible, in the program's look, for a person to look at.
+    HalvaneLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    panel.sendLookAndFeelChange();
+    for (auto* c : panel.controlsAwaitingWiring())
+        c->setVisible (true);
+    panel.resized();
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                            .getParentDirectory().getChildFile ("deck-images");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("deck-714x560-all-sections.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    juce::PNGImageFormat().writeImageToStream (panel.createComponentSnapshot (panel.getLocalBounds()), out);
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    panel.sendLookAndFeelChange();
+}
