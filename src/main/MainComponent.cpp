@@ -1,13 +1,12 @@
 #include "main/MainComponent.h"
 
+#include "look/WaveformLogo.h"
 #include "persistence/AppFolders.h"
 #include "persistence/LookSettings.h"
 #include "persistence/SettingsFile.h"
 
 namespace
 {
-// Until the header is built its strip stays empty above the body.
-constexpr int provisionalHeaderHeight = 50;
 constexpr float minSplitHz = 20.0f, maxSplitHz = 20000.0f;
 
 // The framework's one-shot timers can fire early by as long as their thread
@@ -53,36 +52,41 @@ MainComponent::MainComponent()
     deck2Panel = std::make_unique<PlayerPanel> (engine.deck2Player, "DECK 2", engine.mainDelay, engine.reverb,
                                                 engine.tapeStop[1], engine.spinRewind[1], engine.filterSweep[1]);
     deckContainer = std::make_unique<DeckContainer> (deck1Panel.get(), deck2Panel.get());
-    // Then, in this order: EQPanel (eq), ReverbPanel (reverb), DelayPanel
-    // (main delay, tempo source); SamplePadPanel (pads); CrossoverPanel;
-    // SirenPanel (siren, engine) with its default slots; PlaylistPanel (both
-    // deck players).
+    eqPanel = std::make_unique<EQPanel> (engine.eq);
+    reverbPanel = std::make_unique<ReverbPanel> (engine.reverb);
+    delayPanel = std::make_unique<DelayPanel> (engine.mainDelay, engine.bpmSync);
+    // Then: SamplePadPanel (pads) and CrossoverPanel, as their code arrives.
+    sirenPanel = std::make_unique<SirenPanel> (engine.siren, engine);
+    // Then: PlaylistPanel (both deck players).
 
     addAndMakeVisible (*deckContainer);
-    // With the deck container: the EQ, reverb and delay panels.
+    addAndMakeVisible (*eqPanel);
+    addAndMakeVisible (*reverbPanel);
+    addAndMakeVisible (*delayPanel);
 
     wireEffectPanels();
 
-    // Then: the sample pad, crossover, siren and playlist panels.
+    // Then the sample pad, crossover and playlist panels, as their code arrives.
+    addAndMakeVisible (*sirenPanel);
 
     wireDecks();
     wireEngine();
 
-    // The program starts in the one-deck view with vinyl stops.
-    oneDeckButton.setClickingTogglesState (true);
-    twoDecksButton.setClickingTogglesState (true);
-    oneDeckButton.setToggleState (true, juce::dontSendNotification);
-    singleDeckView = true;
-    applyDeckLayout();
-
-    vinylStopButton.setClickingTogglesState (true);
-    vinylStopButton.setToggleState (true, juce::dontSendNotification);
-    vinylStopMode = true;
-    engine.vinylStopMode.store (true);
+    setUpHeader();
 
     loadSavedSamplePads();
     deck1Panel->refreshSamplePadButtons();
     deck2Panel->refreshSamplePadButtons();
+
+    logoImage = makeHeaderLogo();
+    addAndMakeVisible (logoLink);
+    logoLink.setTooltip (logoTooltip());
+    logoLink.onClick = []
+    {
+        const auto address = productWebAddress();
+        if (address.isNotEmpty() && openWebPage)
+            openWebPage (address);
+    };
 
     setSize (1440, 800);
     setWantsKeyboardFocus (true);
@@ -126,6 +130,12 @@ MainComponent::~MainComponent()
 void MainComponent::wireEffectPanels()
 {
     // Delay, reverb, EQ, sample pad, siren and crossover panel hooks.
+
+    // Expanding or collapsing a section resizes its row.
+    eqPanel->onCollapseToggled = [this] { toggleSection (1, eqPanel->expanded); };
+    delayPanel->onCollapseToggled = [this] { toggleSection (0, delayPanel->expanded); };
+    reverbPanel->onExpandedChanged = [this] { toggleSection (0, reverbPanel->expanded); };
+    sirenPanel->onCollapseToggled = [this] { toggleSection (2, sirenPanel->expanded); };
 
     // The echo bands split where the crossover splits BASS/MID and MID/HIGH.
     engine.mainDelay.bandSplitLow.store (juce::jlimit (minSplitHz, maxSplitHz, engine.crossover.splitHz[1]));
@@ -238,36 +248,6 @@ void MainComponent::applyDeckLayout()
 void MainComponent::timerCallback()
 {
     // The 100 ms heartbeat's steps are filled in with the deck transport wiring.
-}
-
-void MainComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (vxm::look::palette.bg));
-}
-
-void MainComponent::resized()
-{
-    // Provisional until the main layout: the deck container over the body,
-    // the panel rows below it, top to bottom. Each panel adds one row here.
-    struct Row
-    {
-        juce::Component* panel;
-        int height;
-    };
-    const std::vector<Row> rows {
-    };
-
-    auto body = getLocalBounds().withTrimmedTop (provisionalHeaderHeight).reduced (4, 0);
-    body.removeFromBottom (4);
-    int rowsHeight = 0;
-    for (const auto& row : rows)
-        if (row.panel != nullptr)
-            rowsHeight += row.height;
-
-    deckContainer->setBounds (body.removeFromTop (juce::jmax (0, body.getHeight() - rowsHeight)));
-    for (const auto& row : rows)
-        if (row.panel != nullptr)
-            row.panel->setBounds (body.removeFromTop (row.height));
 }
 
 void MainComponent::setCompactMode (bool compact)

@@ -5,6 +5,11 @@
 #include "look/HalvaneLookAndFeel.h"
 #include "panels/deck/DeckContainer.h"
 #include "panels/deck/PlayerPanel.h"
+#include "panels/effects/DelayPanel.h"
+#include "panels/effects/EQPanel.h"
+#include "panels/effects/ReverbPanel.h"
+#include "panels/siren/SirenPanel.h"
+#include "platform/WebLink.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -40,7 +45,37 @@ public:
     ~MainComponent() override;
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+
+    // Where the header logo's icon and wordmark come from in the logo image
+    // and where they are drawn; invalid without an image.
+    struct LogoLayout
+    {
+        juce::Rectangle<int> iconSource, wordmarkSource, iconDest, wordmarkDest, bounds;
+        bool valid = false;
+    };
+    static LogoLayout computeLayout (const juce::Image& logo);
+    // The header logo: the record icon and the wordmark in their areas.
+    static juce::Image makeHeaderLogo();
+
+    // The product's web page behind the logo; empty: the logo opens nothing.
+    static juce::String productWebAddress();
+    // The logo's tooltip: the version, then the web address when there is one.
+    static juce::String logoTooltip();
+    // Opens a web address; tests replace it.
+    static inline std::function<bool (const juce::String&)> openWebPage = [] (const juce::String& address)
+    {
+        return vxm::platform::openWebAddress (address);
+    };
+
+    // Pre-listen of a playlist track on the cue bus; start false, an empty
+    // path or a missing file stops the preview.
+    void cuePreview (const juce::File& file, bool start);
+
+    // A deck's CUE switched: only one deck is pre-listened at a time.
+    void deckCueChanged (int deckIndex, bool on);
 
     // Shows one deck or both from singleDeckView, and puts deck 1 into or out
     // of the radio view to match the radio.
@@ -66,9 +101,23 @@ public:
     DeckContainer* getDeckContainer() const noexcept { return deckContainer.get(); }
     RadioControl& getRadioControl() noexcept { return radio; }
     const std::array<bool, 4>& getSectionExpanded() const noexcept { return sectionExpanded; }
+    // Opens or closes a row as it is (no fitting rule) and lays out again:
+    // [0] delay and reverb, [1] EQ, [2] sample pads and siren, [3] crossover.
+    void setSectionExpanded (int row, bool open);
+    bool isPlaylistInDrawer() const noexcept { return playlistInDrawer; }
     int getActiveDeck() const noexcept { return activeDeck; }
     const juce::TextButton& getOneDeckButton() const noexcept { return oneDeckButton; }
     const juce::TextButton& getVinylStopButton() const noexcept { return vinylStopButton; }
+    EQPanel* getEqPanel() const noexcept { return eqPanel.get(); }
+    ReverbPanel* getReverbPanel() const noexcept { return reverbPanel.get(); }
+    DelayPanel* getDelayPanel() const noexcept { return delayPanel.get(); }
+    SirenPanel* getSirenPanel() const noexcept { return sirenPanel.get(); }
+    const LogoLink& getLogoLink() const noexcept { return logoLink; }
+    const juce::Image& getLogoImage() const noexcept { return logoImage; }
+
+    // A header control by its caption ("REC", "1 DECK", ...); the time label
+    // is "recTime", the cue combo "cueMode". nullptr for anything else.
+    juce::Component* getHeaderControl (const juce::String& caption) noexcept;
 
     // "sample_pads.xml" in the application-data folder.
     static juce::File getSamplePadsFile();
@@ -86,6 +135,8 @@ private:
     void wireDecks();
     void wireEngine();
     void scheduleDeferredActions();
+    void setUpHeader();
+    void toggleSection (int row, bool expandedNow);
 
     // First member: every child painted during construction already finds it,
     // and it outlives them all.
@@ -98,9 +149,12 @@ private:
 
     std::unique_ptr<PlayerPanel> deck1Panel, deck2Panel;
     std::unique_ptr<DeckContainer> deckContainer;
-    // Effect, pad, crossover, siren and playlist panels join here in that
-    // order as their code arrives: eqPanel, reverbPanel, delayPanel,
-    // samplePadPanel, crossoverPanel, sirenPanel, playlistPanel.
+    std::unique_ptr<EQPanel> eqPanel;
+    std::unique_ptr<ReverbPanel> reverbPanel;
+    std::unique_ptr<DelayPanel> delayPanel;
+    // samplePadPanel, crossoverPanel: join here as their code arrives.
+    std::unique_ptr<SirenPanel> sirenPanel;
+    // playlistPanel: joins here with the playlist.
     // compactPlayer: created on the first switch to the compact player.
 
     bool compactMode = false;

@@ -51,7 +51,7 @@ TEST_F (MainStart, OneDeckViewDeckOneSelectedVinylStopOnRowsCollapsed)
     EXPECT_TRUE (m.getDeckContainer()->isVisible());
     EXPECT_FALSE (m.getDeck2Panel()->isVisible());
     EXPECT_FALSE (m.getDeck1Panel()->showCueButton);
-    EXPECT_FALSE (m.getDeck1Panel()->cueButton.isVisible());
+    EXPECT_TRUE (m.getDeck1Panel()->cueButton.getBounds().isEmpty()) << "no place for deck 1's CUE";
     EXPECT_TRUE (m.getDeck1Panel()->selected);
     EXPECT_FALSE (m.getDeck2Panel()->selected);
     EXPECT_EQ (m.getActiveDeck(), 0);
@@ -79,7 +79,13 @@ TEST_F (MainStart, OneDeckViewDeckOneSelectedVinylStopOnRowsCollapsed)
             EXPECT_TRUE (b->getTriggeredOnMouseDown()) << b->getButtonText();
         }
     });
-    EXPECT_EQ (buttons, 2 * 40) << "forty buttons on each deck";
+    int deckButtons = 0;
+    forEachDescendant (*m.getDeckContainer(), [&] (juce::Component& c)
+    {
+        deckButtons += dynamic_cast<juce::Button*> (&c) != nullptr ? 1 : 0;
+    });
+    EXPECT_EQ (deckButtons, 2 * 40) << "forty buttons on each deck";
+    EXPECT_GT (buttons, deckButtons) << "the header and the panel rows too";
     bool self = true, children = true;
     m.getInterceptsMouseClicks (self, children);
     EXPECT_FALSE (self);

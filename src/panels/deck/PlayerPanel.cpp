@@ -198,10 +198,8 @@ juce::Array<juce::Component*> PlayerPanel::controlsAwaitingWiring() noexcept
 {
     // Each later piece of work takes its rows out of this list as it wires them.
     juce::Array<juce::Component*> list {
-        // Deck timer: time read-outs and the meter have nothing to show without it.
-        &remainingTimeLabel, &totalTimeLabel, &levelMeter,
-        // Header and transport wiring: CUE pre-listen, NEXT.
-        &cueButton, &nextButton,
+        // Transport wiring: NEXT.
+        &nextButton,
         // Microphone and line input hooks.
         &micOnButton, &micSettingsButton, &lineSettingsButton, &micMuteButton,
         // Sends, echo bands, dub gestures, phaser.
@@ -810,73 +808,3 @@ bool PlayerPanel::isInterestedInFileDrag (const juce::StringArray& files)
             return true;
     return false;
 }
-
-void PlayerPanel::filesDropped (const juce::StringArray& files, int, int)
-{
-    dragHover = false;
-
-    // (A drop on one of the pad buttons goes to that pad: comes with the pads.)
-
-    juce::File first;
-    juce::StringArray extra;
-    for (const auto& path : files)
-    {
-        if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-            continue;
-        const juce::File f (path);
-        if (! f.existsAsFile())
-            continue;
-        if (first == juce::File())
-            first = f;
-        else
-            extra.add (path);
-    }
-
-    if (first != juce::File())
-        decideLoad (first);
-    if (! extra.isEmpty() && onFilesDropped)
-        onFilesDropped (extra);
-    repaint();
-}
-
-//==============================================================================
-void PlayerPanel::timerCallback()
-{
-    // The deck's refresh (title and time line, meter, PLAY and send states,
-    // pads) is filled in with the deck layout.
-}
-
-void PlayerPanel::paint (juce::Graphics& g)
-{
-    const auto& p = vxm::look::palette;
-    const auto area = getLocalBounds().toFloat();
-    if (area.getWidth() < 4.0f || area.getHeight() < 4.0f)
-        return;
-    g.setColour (juce::Colour (p.panel));
-    g.fillRoundedRectangle (area, 6.0f);
-    g.setColour (juce::Colour (p.border));
-    g.drawRoundedRectangle (area.reduced (0.5f), 6.0f, 1.0f);
-}
-
-void PlayerPanel::resized()
-{
-    // Provisional: title, waveform and the transport row; the deck layout
-    // replaces it and places every other control.
-    auto area = getLocalBounds().reduced (6);
-    titleLabel.setBounds (area.removeFromTop (26));
-    area.removeFromTop (6);
-    auto row = area.removeFromBottom (30);
-    area.removeFromBottom (8);
-    waveform->setBounds (area);
-
-    for (auto* b : { &loadButton, &playButton, &restartButton, &nextButton, &cueButton })
-    {
-        if (! b->isVisible())
-            continue;
-        b->setBounds (row.removeFromLeft (76));
-        row.removeFromLeft (6);
-    }
-    // At the far end, so the row does not move when it appears.
-    clearButton.setBounds (row.removeFromRight (76));
-}
-

@@ -166,10 +166,38 @@ public:
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
-    bool isInterestedInDragSource (const SourceDetails&) override { return false; }
-    void itemDropped (const SourceDetails&) override {}
+    void paintOverChildren (juce::Graphics&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
 
     void timerCallback() override;
+
+    // A framed section with its title tab cut into the top edge.
+    static void drawSectionBox (juce::Graphics&, juce::Rectangle<int> area, const juce::String& title,
+                                juce::Colour border, juce::Colour text, bool withBox);
+
+    // How long a drag highlight outlives the last drag event.
+    static constexpr juce::uint32 dragWatchdogMs = 1500;
+    // Replaced by tests; the deck's sense of now.
+    std::function<juce::uint32()> millisecondClock = [] { return juce::Time::getMillisecondCounter(); };
+
+    // Where a playlist row's description keeps its path; empty when it holds none.
+    static juce::String pathFromPlaylistRow (const juce::String& description);
+
+    std::array<juce::TextButton*, 4> sirenSlotButtons() noexcept
+    {
+        return { &sirenSlot1Button, &sirenSlot2Button, &sirenSlot3Button, &sirenSlot4Button };
+    }
+    bool anyPadDropHover() const noexcept;
 
     //==============================================================================
     bool limiterActive = false, limiterHard = false;
@@ -188,7 +216,8 @@ public:
     bool selected = false;
 
     // Laid out by resized, read by paint and the mouse handlers.
-    juce::Rectangle<int> padArea, limiterLampArea;
+    juce::Rectangle<int> padArea, limiterLampArea, sendBox, filterBox, sirenBox, levelBox, transportStrip;
+    std::array<int, 3> separatorX { 0, 0, 0 };
 
     std::unique_ptr<WaveformDisplay> waveform;
 
@@ -285,6 +314,8 @@ private:
     void loadClicked();
     void askBeforeLoading (const juce::File& file);
     void decideLoad (const juce::File& file);
+    void drawLimiterLamp (juce::Graphics&);
+    void clearDragHighlights();
 
     juce::String prefixed (const char* suffix) const;
 

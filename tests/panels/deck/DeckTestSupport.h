@@ -80,9 +80,14 @@ protected:
         return f;
     }
 
-    bool waitForTitle (PlayerPanel& panel, const juce::String& title)
+    // Until the deck shows the file: its name in the deck's title line.
+    bool waitForTitle (PlayerPanel& panel, const juce::String& fileName)
     {
-        return pumpMessagesUntil ([&] { return panel.titleLabel.getText() == title; });
+        const auto shown = fileName.containsChar ('.') ? fileName.upToLastOccurrenceOf (".", false, false) : fileName;
+        return pumpMessagesUntil ([&]
+        {
+            return panel.loadedName == fileName && panel.titleLabel.getText().contains ("   |   " + shown + "   |   ");
+        });
     }
 
     TempHome home;

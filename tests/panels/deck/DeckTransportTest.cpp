@@ -76,7 +76,7 @@ TEST_P (DeckTransport, CancelledOrFolderChoicesChangeNothing)
     ASSERT_TRUE (chooser.choose ({ folder.file ("gone.wav") }));
     pumpMessages (200);
     EXPECT_FALSE (player().isLoaded());
-    EXPECT_EQ (panel().titleLabel.getText(), "No file loaded");
+    EXPECT_EQ (panel().titleLabel.getText(), panel().deckName + "   |   No file loaded");
 
     // A new LOAD press lets the previous dialog go.
     EXPECT_TRUE (chooser.opened[0].handle.expired());
@@ -116,14 +116,14 @@ TEST_P (DeckTransport, OnlyTheNewerOfTwoQuickLoadsUpdatesAndABadFileChangesNothi
     pumpMessages (300);
     EXPECT_EQ (reported, juce::Array<juce::File> { second });
     EXPECT_EQ (player().getCurrentFile(), second);
-    EXPECT_EQ (panel().titleLabel.getText(), "second.wav");
+    EXPECT_TRUE (panel().titleLabel.getText().contains ("   |   second   |   "));
 
     panel().loadFile (corrupt ("broken.wav"));
     pumpMessages (400);
     EXPECT_EQ (reported.size(), 1) << "a failed load reports nothing";
     EXPECT_EQ (player().getCurrentFile(), second);
     EXPECT_EQ (panel().loadedName, "second.wav");
-    EXPECT_EQ (panel().titleLabel.getText(), "second.wav");
+    EXPECT_TRUE (panel().titleLabel.getText().contains ("   |   second   |   "));
 }
 
 TEST_P (DeckTransport, LoadNewTrackQuestionAnsweredCancelThenLoad)

@@ -42,7 +42,7 @@ const ChildRow childRows[] = {
     { "button", "CLEAR", "CLEAR", "", "", 'H' },
     { "button", "PLAY", "PLAY", "", "", 'V' },
     { "button", "RESTART", "RESTART", "", "dX_restart", 'V' },
-    { "button", "CUE", "CUE", "", "dX_cue", 'W' },
+    { "button", "CUE", "CUE", "", "dX_cue", 'V' },
     { "button", "MIC ON", "MIC ON", "mic_on", "", 'W' },
     { "button", "MIC SET", "MIC SET", "", "", 'W' },
     { "button", "LINE SET", "LINE SET", "", "", 'W' },
@@ -103,9 +103,9 @@ const ChildRow childRows[] = {
     { "label", "0.71", "", "valueLabel", "", 'W' },
     { "label", "VOL", "", "", "", 'W' },
     { "label", " 0.0 dB", "", "valueLabel", "", 'W' },
-    { "meter", "", "", "", "", 'W' },
-    { "label", "00:00.000", "", "", "", 'W' },
-    { "label", "/ 00:00.000", "", "", "", 'W' },
+    { "meter", "", "", "", "", 'V' },
+    { "label", "00:00.000", "", "", "", 'V' },
+    { "label", "/ 00:00.000", "", "", "", 'V' },
     { "slider", "", "", "", "dX_pitch", 'W' },
     { "label", "0%", "pvl", "valueLabel", "", 'W' },
     { "label", "PITCH", "ptl", "", "", 'W' },
@@ -214,10 +214,11 @@ TEST (DeckPanelChildren, InitialStatesFlagsAndTooltips)
     EXPECT_EQ (p.intensityKnob->formatter (1.15), "114%");
     EXPECT_EQ (p.phaserRateKnob->formatter (0.5), "0.5 Hz");
 
-    // Dimmed until the deferred look: 50 ms later the send knobs follow DELAY.
+    // Dimmed until the deferred look; then the send knobs follow the deck's delay send.
     EXPECT_TRUE ((bool) p.delaySendKnob->slider.getProperties()["ringDimmed"]);
-    p.delaySendButton.setToggleState (true, juce::dontSendNotification);
+    p.delay.send1.store (true);
     pumpMessages (120);
+    EXPECT_TRUE (p.delaySendButton.getToggleState()) << "DELAY mirrors the send";
     EXPECT_FALSE ((bool) p.delaySendKnob->slider.getProperties()["ringDimmed"]);
     EXPECT_FALSE ((bool) p.intensityKnob->slider.getProperties()["ringDimmed"]);
     EXPECT_TRUE ((bool) p.reverbSendKnob->slider.getProperties()["ringDimmed"]);
