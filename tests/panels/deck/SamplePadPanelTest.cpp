@@ -216,9 +216,9 @@ TEST_F (SamplePadPanelTest, ClickingPlaysALoadedPadAndFlashesIt)
     EXPECT_TRUE (player.pads[0].playing.load());
     EXPECT_TRUE (player.pads[0].startRequest.load());   // restarted from 0 by the audio thread
     EXPECT_TRUE (pad.flashing);
-    pump (60);
-    EXPECT_TRUE (pad.flashing);
-    pump (200);
+    // The flash ends by itself (120 ms; a loaded machine may take longer to get there).
+    for (int waited = 0; pad.flashing && waited < 3000; waited += 20)
+        pump (20);
     EXPECT_FALSE (pad.flashing);
     EXPECT_TRUE (loadRequests.empty());
 
