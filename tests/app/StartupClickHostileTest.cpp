@@ -176,17 +176,22 @@ TEST (HostileStartup, CardsClickedAtRandomMomentsOfTheStartUp)
             delay = 50 + random.nextInt (700);
         }
 
-        // A card took the click: the chooser (its bright logo) makes way for
-        // the main component, full size or as the compact player. A busy
-        // program (the sanitizers, a loaded machine) may take a while.
+        // A card took the click: the chooser (a black page around its logo and
+        // cards) makes way for the main component, whose panels are never pure
+        // black, full size or as the compact player. A busy program (the
+        // sanitizers, a loaded machine) may take a while.
         const auto chooserShows = [&x, &currentWindow]
         {
             const auto shot = x.capture (currentWindow());
-            float brightest = 0.0f;
+            int black = 0, all = 0;
             for (int py = 0; py < shot.getHeight(); py += 3)
                 for (int px = 0; px < shot.getWidth(); px += 3)
-                    brightest = juce::jmax (brightest, shot.getPixelAt (px, py).getBrightness());
-            return brightest >= 0.5f;
+                {
+                    const auto c = shot.getPixelAt (px, py);
+                    black += (c.getRed() <= 3 && c.getGreen() <= 3 && c.getBlue() <= 3) ? 1 : 0;
+                    ++all;
+                }
+            return all > 0 && black * 10 >= all * 6;
         };
         bool chooserUp = true;
         for (int waited = 0; chooserUp && app.isRunning() && waited < patienceMs; waited += 250)
