@@ -5,6 +5,7 @@
 #include "look/KnobComponent.h"
 #include "look/PanelDrawing.h"
 #include "panels/siren/MiniDelayControls.h"
+#include "panels/siren/SirenSlot.h"
 #include "panels/siren/ZembloPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -58,6 +59,42 @@ public:
     void updatePresetName();
     // Applies VX 1 factory row (rows outside the table are ignored).
     void loadTransistorPreset (int row);
+    // Applies VX 2 factory row (rows outside the table are ignored); the
+    // preset index and name are the caller's.
+    void applyFactoryPreset (int row);
+    // The arrows: the next (delta > 0) or previous row of the engine in use.
+    void stepPreset (int delta);
+    // INIT: VX 2 row 0, index and name kept.
+    void resetToInit();
+
+    //==========================================================================
+    // Quick slots S1..S4 (k = 0..3; other k are ignored).
+    void storeSlot (int k);
+    // An unassigned slot, and without force the current one, are left alone.
+    void recallSlot (int k, bool force);
+    // The four start-up sounds.
+    void initDefaultSlots();
+
+    //==========================================================================
+    // The MIDI and key bridge: ids beginning "siren_", values 0..1.
+    void handleMidiButton (const juce::String& id, bool pressed);
+    void setMidiValue (const juce::String& id, float value);
+    // False when the id has no value on the engine in use.
+    bool getMidiValue (const juce::String& id, float& out) const;
+    // A knob set to a proportion of its travel (skew included), as if moved.
+    void setKnobNormalised (KnobComponent* knob, float proportion);
+    bool getKnobNormalised (KnobComponent* knob, float& out) const;
+    // Every siren control placed on what the synth and the engine hold.
+    void syncControlsFromSynth();
+
+    //==========================================================================
+    // Preset files (".vxsiren"): the VX 2 voice and the two sends.
+    // Saves the synth's VX 2 values and the send knobs under the siren's extension.
+    void writePresetFile (const juce::File& file);
+    // LOAD: the voice's core values and the sends; the rest stays.
+    void readPresetFile (const juce::File& file);
+    // The menu's reader: every value of the file.
+    void readSavedPreset (const juce::File& file);
     // LFO destination from PITCH and AMP.
     void updateModDestination();
 
@@ -115,6 +152,8 @@ public:
         manualButton { "MAN" }, bendButton { "BEND" };
 
     // Preset bar and quick slots.
+    std::array<SirenSlot, 4> slots;
+    int currentSlot = -1;
     std::array<juce::TextButton, 4> slotButtons;
     juce::TextButton saveButton { "SAVE" }, loadButton { "LOAD" }, initButton { "INIT" }, presetButton { "PRESET" };
     vxm::StepArrowButton prevPresetButton { false }, nextPresetButton { true };
@@ -175,6 +214,17 @@ private:
     void manualClicked();
     void setPresetCaption (const juce::String& name);
     void storeEngine (int newEngine);
+    // The engine switch of presets and slots: the gate and HOLD are left alone.
+    void changeEngine (int newEngine);
+    // A knob placed without notification, its text refreshed.
+    static void placeKnob (KnobComponent* knob, double value);
+    // A knob moved as if by hand (its handler runs), its text refreshed.
+    static void moveKnob (KnobComponent* knob, double value);
+    void showWaveButtons (int wave, bool withShape, bool sub);
+    void showLfoWaveButtons (int lfoWave);
+    void showModDestination (int flags);
+    // A preset file's name on the preset button.
+    void showPresetFileName (const juce::File& file);
     // Places a level knob on the synth's volume, without notification.
     void showVolume (KnobComponent* knob);
 
