@@ -3,8 +3,10 @@
 #include "look/ThemePalette.h"
 #include "panels/effects/EffectPanelInk.h"
 #include "panels/effects/TapeCharacterWindow.h"
+#include "persistence/PresetFolder.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -77,11 +79,14 @@ DelayPanel::DelayPanel (DelayProcessor& p, BpmSync& b)
         divisionBox.addItem (names[i], i + 1);
     divisionBox.setSelectedId (12, juce::dontSendNotification);
 
-    // The preset bar's actions arrive with the preset files; until then it is
-    // built but kept out of sight.
-    for (juce::Component* c : { (juce::Component*) &presetButton, (juce::Component*) &prevPresetButton,
-                                (juce::Component*) &nextPresetButton })
-        c->setVisible (false);
+    // The bar's actions; its PRESET button and arrows are styled at layout.
+    presetButton.onClick = [this] { showPresetMenu(); };
+    prevPresetButton.onClick = [this] { stepPreset (-1); };
+    nextPresetButton.onClick = [this] { stepPreset (1); };
+    saveButton.onClick = [this] { openSaveChooser(); };
+    loadButton.onClick = [this] { openLoadChooser(); };
+    initButton.onClick = [this] { resetToInit(); };
+    stylePresetBar();
 
     startTimer (66);
 
@@ -688,4 +693,288 @@ void DelayPanel::DelayTimeModeSwitch::paint (juce::Graphics& g)
 
     lamp (topLamp, ! sync);
     lamp (bottomLamp, sync);
+}
+
+//==============================================================================
+const DelayPanel::FactoryPreset DelayPanel::factoryPresets[numFactoryPresets] = {
+    { "SLAPBACK", 110.0f, 0.18f, 0.45f, 0.15f, 1.0f },
+    { "1/8 DUB", 214.0f, 0.45f, 0.5f, 0.4f, 1.0f },
+    { "DOTTED 1/8", 321.0f, 0.5f, 0.5f, 0.45f, 1.0f },
+    { "1/4 ECHO", 428.0f, 0.55f, 0.5f, 0.55f, 1.0f },
+    { "DUB THROW", 440.0f, 0.9f, 0.6f, 0.65f, 1.0f },
+    { "SPACE DUB", 375.0f, 0.62f, 0.55f, 0.6f, 1.0f },
+    { "TAPE SLAP", 95.0f, 0.22f, 0.4f, 0.55f, 1.0f },
+    { "ROCKERS 1/4", 500.0f, 0.58f, 0.55f, 0.5f, 1.0f },
+    { "STEPPERS THROW", 600.0f, 0.95f, 0.62f, 0.7f, 1.0f },
+    { "PING TRIPLET", 160.0f, 0.4f, 0.45f, 0.2f, 1.0f },
+    { "WASH (LONG)", 750.0f, 0.7f, 0.5f, 0.8f, 0.9f },
+    { "SIREN TAIL", 333.0f, 0.66f, 0.58f, 0.6f, 1.0f },
+};
+
+void DelayPanel::setKnobQuietly (KnobComponent& knob, double value)
+{
+    // In SYNC mode TIME is a division: it keeps showing the division rather
+    // than a millisecond value its range cannot hold.
+    if (&knob == timeKnob.get() && readout.syncMode)
+        value = juce::jlimit (1, 19, divisionBox.getSelectedId());
+    knob.slider.setValue (value, juce::dontSendNotification);
+    knob.updateValueLabel();
+}
+
+void DelayPanel::showPresetName (const juce::String& name, bool shortened)
+{
+    currentPresetName = name;
+    const auto text = name.isEmpty() ? juce::String ("PRESET") : shortened ? vxm::presets::presetDisplayName (name) : name;
+    if (presetButton.getButtonText() != text)
+        presetButton.setButtonText (text);
+}
+
+void DelayPanel::loadFactoryPreset (int row)
+{
+    if (row < 0 || row >= numFactoryPresets)
+        return;
+    const auto& r = factoryPresets[row];
+    processor.setTime (juce::jmin (r.delayMs, 2000.0f));
+    processor.setFeedback (juce::jmin (r.feedback, 1.15f));
+    processor.mix.store (juce::jmin (r.mix, 1.0f));
+    processor.damp.store (juce::jmin (r.damp, 1.0f));
+    processor.updateToneFilter();
+    processor.output.store (juce::jmin (r.output, 1.0f));
+
+    setKnobQuietly (*timeKnob, r.delayMs);
+    setKnobQuietly (*feedbackKnob, r.feedback);
+    setKnobQuietly (*wetKnob, r.mix);
+    setKnobQuietly (*toneKnob, r.damp);
+    setKnobQuietly (*outputKnob, r.output);
+
+    currentPresetIndex = row;
+    showPresetName (r.name, false);
+}
+
+void DelayPanel::stepPreset (int delta)
+{
+    loadFactoryPreset (((juce::jmax (currentPresetIndex, 0) + delta) % numFactoryPresets + numFactoryPresets)
+                       % numFactoryPresets);
+}
+
+void DelayPanel::resetToInit()
+{
+    processor.resetToDefaults();
+    showPresetName ({}, true);
+    divisionBox.setSelectedId (12, juce::dontSendNotification);
+    setKnobQuietly (*timeKnob, 375.0);
+    setKnobQuietly (*feedbackKnob, 0.31);
+    setKnobQuietly (*wetKnob, 1.0);
+    setKnobQuietly (*toneKnob, 0.0);
+    setKnobQuietly (*outputKnob, 1.0);
+    processor.enabled.store (true);
+    // Sends, bands, INF and S+H were reset with the processor: the buttons follow.
+    updateFromProcessor();
+}
+
+juce::PopupMenu DelayPanel::buildPresetMenu (juce::Array<juce::File>& listed)
+{
+    juce::PopupMenu menu;
+    vxm::presets::addBarItems (menu);
+    juce::PopupMenu factory;
+    for (int i = 0; i < numFactoryPresets; ++i)
+        factory.addItem (factoryBaseId + i, factoryPresets[i].name);
+    menu.addSubMenu ("Factory Presets", factory);
+    listed = vxm::listPresetFiles (presetExtension);
+    vxm::presets::addSavedPresets (menu, listed, savedBaseId, deleteBaseId);
+    return menu;
+}
+
+void DelayPanel::showPresetMenu()
+{
+    juce::Array<juce::File> listed;
+    auto menu = buildPresetMenu (listed);
+    juce::Component::SafePointer<DelayPanel> safe (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetButton), [safe, listed] (int id)
+    {
+        if (auto* panel = safe.getComponent())
+            panel->handlePresetMenuResult (id, listed);
+    });
+}
+
+void DelayPanel::handlePresetMenuResult (int id, const juce::Array<juce::File>& listed)
+{
+    vxm::presets::MenuActions actions;
+    actions.save = [this] { saveButton.onClick(); };
+    actions.load = [this] { loadButton.onClick(); };
+    actions.init = [this] { initButton.onClick(); };
+    actions.factory = [this] (int menuId)
+    {
+        const int row = menuId - factoryBaseId;
+        if (row < 0 || row >= numFactoryPresets)
+            return false;
+        loadFactoryPreset (row);
+        return true;
+    };
+    actions.readSaved = [this] (const juce::File& f) { readSavedPreset (f); };
+    actions.remove = [this] (const juce::File& f) { confirmDeletePreset (f); };
+    vxm::presets::dispatchMenuResult (id, listed, savedBaseId, deleteBaseId, actions);
+}
+
+void DelayPanel::openSaveChooser()
+{
+    presetChooser = vxm::presets::makeChooser ({ "Save Delay Preset", vxm::presetFolder(),
+                                                 juce::String ("*.") + presetExtension, true });
+    juce::Component::SafePointer<DelayPanel> safe (this);
+    presetChooser->launch ([safe] (const juce::File& f)
+    {
+        if (auto* panel = safe.getComponent(); panel != nullptr && f != juce::File())
+            panel->writePresetFile (f);
+    });
+}
+
+void DelayPanel::openLoadChooser()
+{
+    presetChooser = vxm::presets::makeChooser ({ "Load Delay Preset", vxm::presetFolder(),
+                                                 juce::String ("*.") + presetExtension, false });
+    juce::Component::SafePointer<DelayPanel> safe (this);
+    presetChooser->launch ([safe] (const juce::File& f)
+    {
+        if (auto* panel = safe.getComponent(); panel != nullptr && f != juce::File())
+            panel->readPresetFile (f);
+    });
+}
+
+void DelayPanel::writePresetFile (const juce::File& chosen)
+{
+    auto& p = processor;
+    auto xml = std::make_unique<juce::XmlElement> ("DelayPreset");
+    const auto number = [&xml] (const char* name, const std::atomic<float>& v) { xml->setAttribute (name, (double) v.load()); };
+    const auto flag = [&xml] (const char* name, const std::atomic<bool>& v) { xml->setAttribute (name, v.load() ? 1 : 0); };
+    number ("delayMs", p.delayMs);
+    number ("feedback", p.feedback);
+    number ("mix", p.mix);
+    number ("damp", p.damp);
+    number ("output", p.output);
+    xml->setAttribute ("division", divisionBox.getSelectedId());
+    number ("hpFreq", p.hpFreq);
+    flag ("hpOn", p.hpOn);
+    flag ("sandHOn", p.sandHOn);
+    number ("sandHRate", p.sandHRate);
+    number ("sandHDepth", p.sandHDepth);
+    flag ("bandLow", p.bandLow);
+    flag ("bandMid", p.bandMid);
+    flag ("bandTop", p.bandTop);
+    flag ("send1", p.send1);
+    flag ("send2", p.send2);
+    flag ("enabled", p.enabled);
+    number ("wowRate", p.wowRate);
+    number ("wowDepth", p.wowDepth);
+    number ("flutterRate", p.flutterRate);
+    number ("flutterDepth", p.flutterDepth);
+    number ("saturation", p.saturation);
+    number ("tapeLPFreq", p.tapeLPFreq);
+    vxm::presets::savePresetFile (chosen, presetExtension, std::move (xml));
+}
+
+namespace
+{
+float fileValue (const juce::XmlElement& xml, const char* name, double fallback, float lo, float hi)
+{
+    return juce::jlimit (lo, hi, (float) vxm::presetNumber (xml, name, fallback));
+}
+
+// Ids outside the list would leave the division box blank.
+int fileDivision (int id)
+{
+    return juce::jlimit (1, 19, id);
+}
+} // namespace
+
+void DelayPanel::readPresetFile (const juce::File& file)
+{
+    const auto xml = vxm::readPresetXml (file, "DelayPreset");
+    if (xml == nullptr)
+        return;
+    auto& p = processor;
+    const float delayMs = fileValue (*xml, "delayMs", 375.0, 1.0f, 2000.0f);
+    const float feedback = fileValue (*xml, "feedback", 0.31, 0.0f, 1.15f);
+    const float mix = fileValue (*xml, "mix", 1.0, 0.0f, 1.0f);
+    const float damp = fileValue (*xml, "damp", 0.0, 0.0f, 1.0f);
+    const float output = fileValue (*xml, "output", 1.0, 0.0f, 1.0f);
+    const int division = fileDivision (xml->hasAttribute ("division") ? xml->getStringAttribute ("division").getIntValue()
+                                                                      : 12);
+    p.setTime (delayMs);
+    p.setFeedback (feedback);
+    p.mix.store (mix);
+    p.damp.store (damp);
+    p.updateToneFilter();
+    p.output.store (output);
+    divisionBox.setSelectedId (division, juce::sendNotificationAsync);
+
+    p.hpFreq.store (fileValue (*xml, "hpFreq", 280.0, 20.0f, 8000.0f));
+    p.updateHighPass();
+    p.hpOn.store (vxm::presets::presetFlag (*xml, "hpOn", true));
+    p.sandHOn.store (vxm::presets::presetFlag (*xml, "sandHOn", false));
+    if (! p.sandHOn.load())
+        p.sandHDelaySamples.store (p.targetDelaySamples.load());
+    p.sandHRate.store (fileValue (*xml, "sandHRate", 2.0, 0.1f, 20.0f));
+    p.sandHDepth.store (fileValue (*xml, "sandHDepth", 100.0, 0.0f, 500.0f));
+    for (auto [name, flag, fallback] : { std::tuple<const char*, std::atomic<bool>*, bool> { "bandLow", &p.bandLow, false },
+                                         { "bandMid", &p.bandMid, true }, { "bandTop", &p.bandTop, true } })
+    {
+        flag->store (vxm::presets::presetFlag (*xml, name, fallback));
+        p.updateBandFilter();
+    }
+    p.send1.store (vxm::presets::presetFlag (*xml, "send1", false));
+    p.send2.store (vxm::presets::presetFlag (*xml, "send2", false));
+    p.enabled.store (vxm::presets::presetFlag (*xml, "enabled", true));
+    p.wowRate.store (fileValue (*xml, "wowRate", 0.5, 0.0f, 3.0f));
+    p.wowDepth.store (fileValue (*xml, "wowDepth", 0.4, 0.0f, 2.0f));
+    p.flutterRate.store (fileValue (*xml, "flutterRate", 6.0, 0.0f, 15.0f));
+    p.flutterDepth.store (fileValue (*xml, "flutterDepth", 0.08, 0.0f, 0.5f));
+    p.saturation.store (fileValue (*xml, "saturation", 1.5, 0.0f, 4.0f));
+    p.tapeLPFreq.store (fileValue (*xml, "tapeLPFreq", 4500.0, 1000.0f, 20000.0f));
+    p.updateBandFilters();
+    // The tone filter is designed at the head frequency as well.
+    p.updateToneFilter();
+    if (onBandsChanged)
+        onBandsChanged (p.bandLow.load(), p.bandMid.load(), p.bandTop.load());
+
+    setKnobQuietly (*timeKnob, delayMs);
+    setKnobQuietly (*feedbackKnob, feedback);
+    setKnobQuietly (*wetKnob, mix);
+    setKnobQuietly (*toneKnob, damp);
+    setKnobQuietly (*outputKnob, output);
+    updateFromProcessor();
+    showPresetName (file.getFileNameWithoutExtension(), true);
+}
+
+void DelayPanel::readSavedPreset (const juce::File& file)
+{
+    const auto xml = vxm::readPresetXml (file, "DelayPreset");
+    if (xml == nullptr)
+        return;
+    auto& p = processor;
+    const float delayMs = (float) vxm::presetNumber (*xml, "delayMs", 375.0);
+    const float feedback = (float) vxm::presetNumber (*xml, "feedback", 0.314);
+    const float mix = fileValue (*xml, "mix", 0.4, 0.0f, 1.0f);
+    const float damp = fileValue (*xml, "damp", 0.0, 0.0f, 1.0f);
+    const float output = fileValue (*xml, "output", 1.0, 0.0f, 1.0f);
+    const int division = fileDivision (xml->getIntAttribute ("division", 8));
+
+    p.setTime (delayMs);
+    p.setFeedback (feedback);
+    p.mix.store (mix);
+    p.damp.store (damp);
+    p.updateToneFilter();
+    p.output.store (output);
+    divisionBox.setSelectedId (division, juce::sendNotificationAsync);
+
+    setKnobQuietly (*timeKnob, p.delayMs.load());
+    showPresetName (file.getFileNameWithoutExtension(), true);
+    setKnobQuietly (*feedbackKnob, p.feedback.load());
+    setKnobQuietly (*wetKnob, mix);
+    setKnobQuietly (*toneKnob, damp);
+    setKnobQuietly (*outputKnob, output);
+}
+
+void DelayPanel::confirmDeletePreset (const juce::File& file)
+{
+    vxm::presets::confirmDeletePreset (file);
 }

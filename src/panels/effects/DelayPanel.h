@@ -6,6 +6,7 @@
 #include "look/PanelDrawing.h"
 #include "look/VUMeter.h"
 #include "panels/effects/DelayTempoReadout.h"
+#include "panels/effects/EffectPresetBar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -67,8 +68,36 @@ public:
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
 
+    // Presets: twelve factory rows, INIT and ".vxdelay" files.
+    struct FactoryPreset
+    {
+        const char* name;
+        float delayMs, feedback, mix, damp, output;
+    };
+    static constexpr int numFactoryPresets = 12;
+    static const FactoryPreset factoryPresets[numFactoryPresets];
+    static constexpr const char* presetExtension = "vxdelay";
+    static constexpr int factoryBaseId = 800, savedBaseId = 100, deleteBaseId = 600;
+
+    // Also reached by the parameter registry.
+    void loadFactoryPreset (int row);
+    void stepPreset (int delta);
+    void resetToInit();
+    // The PRESET menu as it would open now, with the files it lists.
+    juce::PopupMenu buildPresetMenu (juce::Array<juce::File>& listed);
+    void showPresetMenu();
+    void handlePresetMenuResult (int id, const juce::Array<juce::File>& listed);
+    void openSaveChooser();
+    void openLoadChooser();
+    void writePresetFile (const juce::File&);
+    void readPresetFile (const juce::File&);
+    void readSavedPreset (const juce::File&);
+    void confirmDeletePreset (const juce::File&);
+
 private:
     void timerCallback() override;
+    void setKnobQuietly (KnobComponent&, double value);
+    void showPresetName (const juce::String& name, bool shortened);
     void timeKnobMoved();
     void setBand (juce::TextButton&, std::atomic<bool>&);
     void setEnabledLook();
@@ -106,8 +135,8 @@ public:
     juce::ToggleButton dotButton { "DOT" };
 
 private:
-    // Owned by the preset files' SAVE and LOAD once they exist.
-    std::unique_ptr<juce::FileChooser> presetChooser;
+    // The dialog of the last SAVE or LOAD, kept while it is open.
+    std::unique_ptr<vxm::presets::PresetChooser> presetChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayPanel)
 };

@@ -3,8 +3,11 @@
 #include "dsp/SteppedFilter.h"
 #include "look/ThemePalette.h"
 #include "panels/effects/EffectPanelInk.h"
+#include "persistence/PresetFolder.h"
 
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace
 {
@@ -50,8 +53,8 @@ ReverbPanel::ReverbPanel (ReverbProcessor& p)
     addAndMakeVisible (outputMeter);
     outputMeter.segmentPitch = 5.0f;
 
-    // Preset bar: built and styled here; its actions arrive with the preset
-    // files, and until then it stays out of sight rather than pretend.
+    // Preset bar: INIT, SAVE and LOAD have no room of their own and are reached
+    // through the PRESET menu, which runs their very actions.
     presetButton.setComponentID ("preset_screen");
     presetButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff020604));
     presetButton.setColour (juce::TextButton::textColourOffId, juce::Colour (palette.green));
@@ -69,10 +72,12 @@ ReverbPanel::ReverbPanel (ReverbProcessor& p)
     initButton.setTooltip ("Reset the reverb to its default (init) settings.");
     for (auto* b : { &saveButton, &loadButton, &initButton })
         b->setTriggeredOnMouseDown (true);
-    for (juce::Component* c : { (juce::Component*) &presetButton, (juce::Component*) &prevPresetButton,
-                                (juce::Component*) &nextPresetButton, (juce::Component*) &saveButton,
-                                (juce::Component*) &loadButton, (juce::Component*) &initButton })
-        c->setVisible (false);
+    presetButton.onClick = [this] { showPresetMenu(); };
+    prevPresetButton.onClick = [this] { stepPreset (-1); };
+    nextPresetButton.onClick = [this] { stepPreset (1); };
+    saveButton.onClick = [this] { openSaveChooser(); };
+    loadButton.onClick = [this] { openLoadChooser(); };
+    initButton.onClick = [this] { resetToInit(); };
 
     startTimer (66);
 
@@ -236,21 +241,9 @@ ReverbPanel::ReverbPanel (ReverbProcessor& p)
     processor.returnFilter.enabled.store (false);
     processor.returnFilter.setResonance (0.707f);
 
-    // Starts on the second factory row, "ONE SPRING".
-    processor.setRoomSize (0.7f);
-    processor.setDamping (0.18f);
-    processor.setWetLevel (0.45f);
-    processor.setWidth (0.65f);
-    processor.setDispersion (0.83f);
-    processor.setDwell (0.3f);
-    decayKnob->slider.setValue (0.7, juce::dontSendNotification);
-    toneKnob->slider.setValue (0.82, juce::dontSendNotification);
-    mixKnob->slider.setValue (0.45, juce::dontSendNotification);
-    widthKnob->slider.setValue (0.65, juce::dontSendNotification);
-    boingKnob->slider.setValue (0.83, juce::dontSendNotification);
-    dwellKnob->slider.setValue (0.3, juce::dontSendNotification);
-    for (auto* k : { decayKnob.get(), toneKnob.get(), mixKnob.get(), widthKnob.get(), boingKnob.get(), dwellKnob.get() })
-        k->updateValueLabel();
+    // Starts on the second factory row, "ONE SPRING", with no name shown.
+    applyFactoryPresetToProcessor (1);
+    setKnobsFromFactoryPreset (1);
     currentPresetIndex = 1;
     inkForTheme();
 }
@@ -684,4 +677,273 @@ void ReverbPanel::paint (juce::Graphics& g)
         g.setColour (vxm::effects::captionInk (juce::Colour (0xbfaaaaaa)));
         g.drawText ("INPUT FILTER", inputFilterCaption, juce::Justification::centredRight, false);
     }
+}
+
+//==============================================================================
+const ReverbPanel::FactoryPreset ReverbPanel::factoryPresets[numFactoryPresets] = {
+    { "WATERHOUSE", 0.62, 0.75, 0.45, 0.5, 0.63, 0.35 },
+    { "ONE SPRING", 0.7, 0.82, 0.45, 0.65, 0.83, 0.3 },
+    { "BLACK ARK SPLASH", 0.45, 0.45, 0.5, 0.5, 0.5, 0.45 },
+    { "TIGHT TANK", 0.35, 0.35, 0.35, 0.35, 0.27, 0.15 },
+    { "CRASH READY", 0.8, 0.7, 0.55, 0.6, 0.72, 0.75 },
+};
+
+void ReverbPanel::writeTankValues (double room, double damp, double wet, double width, double dispersion, double dwell)
+{
+    // Held to the knobs' ranges before any field: the processor keeps room,
+    // damp, wet and width as given, and a wet of 50 would be +34 dB.
+    const auto unit = [] (double v) { return juce::jlimit (0.0f, 1.0f, (float) v); };
+    processor.setRoomSize (unit (room));
+    processor.setDamping (unit (damp));
+    processor.setWetLevel (unit (wet));
+    processor.setWidth (unit (width));
+    processor.setDispersion (juce::jlimit (0.0f, 0.9f, (float) dispersion));
+    processor.setDwell (unit (dwell));
+}
+
+void ReverbPanel::setTankKnob (KnobComponent& knob, double value)
+{
+    knob.slider.setValue (value, juce::dontSendNotification);
+    knob.updateValueLabel();
+}
+
+void ReverbPanel::showPresetName (const juce::String& name)
+{
+    currentPresetName = name;
+    vxm::presets::showPresetCaption (presetButton, name);
+}
+
+void ReverbPanel::applyFactoryPresetToProcessor (int row)
+{
+    if (row < 0 || row >= numFactoryPresets)
+        return;
+    const auto& r = factoryPresets[row];
+    writeTankValues (r.room, 1.0 - r.tone, r.wet, r.width, r.dispersion, r.dwell);
+}
+
+void ReverbPanel::setKnobsFromFactoryPreset (int row)
+{
+    if (row < 0 || row >= numFactoryPresets)
+        return;
+    const auto& r = factoryPresets[row];
+    setTankKnob (*decayKnob, r.room);
+    setTankKnob (*toneKnob, r.tone);
+    setTankKnob (*mixKnob, r.wet);
+    setTankKnob (*widthKnob, r.width);
+    setTankKnob (*boingKnob, r.dispersion);
+    setTankKnob (*dwellKnob, r.dwell);
+}
+
+void ReverbPanel::stepPreset (int delta)
+{
+    const int row = ((juce::jmax (currentPresetIndex, 0) + delta) % numFactoryPresets + numFactoryPresets)
+                    % numFactoryPresets;
+    currentPresetIndex = row;
+    applyFactoryPresetToProcessor (row);
+    setKnobsFromFactoryPreset (row);
+    showPresetName (factoryPresets[row].name);
+}
+
+void ReverbPanel::resetToInit()
+{
+    auto& p = processor;
+    p.setRoomSize (0.75f);
+    p.setDamping (0.3f);
+    p.setWetLevel (0.45f);
+    p.setWidth (0.9f);
+    p.setDispersion (0.62f);
+    p.deck1SendOn.exchange (false);
+    p.deck2SendOn.exchange (false);
+    for (auto [flag, on] : { std::pair<std::atomic<bool>*, bool> { &p.bandLow, false }, { &p.bandMid, true },
+                             { &p.bandTop, true } })
+    {
+        flag->exchange (on);
+        p.applyInputBands();
+    }
+
+    setTankKnob (*decayKnob, 0.75);
+    setTankKnob (*toneKnob, 0.7);
+    setTankKnob (*mixKnob, 0.45);
+    setTankKnob (*widthKnob, 0.9);
+    setTankKnob (*boingKnob, 0.62);
+    // The buttons show what the processor now does.
+    send1Button.setToggleState (false, juce::dontSendNotification);
+    send2Button.setToggleState (false, juce::dontSendNotification);
+    bandLowButton.setToggleState (false, juce::dontSendNotification);
+    bandMidButton.setToggleState (true, juce::dontSendNotification);
+    bandTopButton.setToggleState (true, juce::dontSendNotification);
+
+    powerButton.setToggleState (true, juce::dontSendNotification);
+    p.enabled.exchange (true);
+    setAlpha (1.0f);
+    repaint();
+}
+
+juce::PopupMenu ReverbPanel::buildPresetMenu (juce::Array<juce::File>& listed)
+{
+    juce::PopupMenu menu;
+    vxm::presets::addBarItems (menu);
+    juce::PopupMenu factory;
+    for (int i = 0; i < numFactoryPresets; ++i)
+        factory.addItem (factoryBaseId + i, factoryPresets[i].name, true, i == currentPresetIndex);
+    menu.addSubMenu ("Factory Presets", factory);
+    listed = vxm::listPresetFiles (presetExtension);
+    vxm::presets::addSavedPresets (menu, listed, savedBaseId, deleteBaseId);
+    return menu;
+}
+
+void ReverbPanel::showPresetMenu()
+{
+    juce::Array<juce::File> listed;
+    auto menu = buildPresetMenu (listed);
+    juce::Component::SafePointer<ReverbPanel> safe (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetButton), [safe, listed] (int id)
+    {
+        if (auto* panel = safe.getComponent())
+            panel->handlePresetMenuResult (id, listed);
+    });
+}
+
+void ReverbPanel::handlePresetMenuResult (int id, const juce::Array<juce::File>& listed)
+{
+    vxm::presets::MenuActions actions;
+    actions.save = [this] { saveButton.onClick(); };
+    actions.load = [this] { loadButton.onClick(); };
+    actions.init = [this]
+    {
+        initButton.onClick();
+        showPresetName ({});
+    };
+    actions.factory = [this] (int menuId)
+    {
+        const int row = menuId - factoryBaseId;
+        if (row < 0 || row >= numFactoryPresets)
+            return false;
+        currentPresetIndex = row;
+        applyFactoryPresetToProcessor (row);
+        setKnobsFromFactoryPreset (row);
+        return true;
+    };
+    actions.readSaved = [this] (const juce::File& f) { readSavedPreset (f); };
+    actions.remove = [this] (const juce::File& f) { confirmDeletePreset (f); };
+    vxm::presets::dispatchMenuResult (id, listed, savedBaseId, deleteBaseId, actions);
+}
+
+void ReverbPanel::openSaveChooser()
+{
+    presetChooser = vxm::presets::makeChooser ({ "Save Reverb Preset", vxm::presetFolder(),
+                                                 juce::String ("*.") + presetExtension, true });
+    juce::Component::SafePointer<ReverbPanel> safe (this);
+    presetChooser->launch ([safe] (const juce::File& f)
+    {
+        if (auto* panel = safe.getComponent(); panel != nullptr && f != juce::File())
+            panel->writePresetFile (f);
+    });
+}
+
+void ReverbPanel::openLoadChooser()
+{
+    presetChooser = vxm::presets::makeChooser ({ "Load Reverb Preset", vxm::presetFolder(),
+                                                 juce::String ("*.") + presetExtension, false });
+    juce::Component::SafePointer<ReverbPanel> safe (this);
+    presetChooser->launch ([safe] (const juce::File& f)
+    {
+        if (auto* panel = safe.getComponent(); panel != nullptr && f != juce::File())
+            panel->readPresetFile (f);
+    });
+}
+
+void ReverbPanel::writePresetFile (const juce::File& chosen)
+{
+    auto& p = processor;
+    auto& rf = p.returnFilter;
+    auto xml = std::make_unique<juce::XmlElement> ("ReverbPreset");
+    xml->setAttribute ("room", (double) p.roomSize.load());
+    xml->setAttribute ("damp", (double) p.damping.load());
+    xml->setAttribute ("wet", (double) p.wetLevel.load());
+    xml->setAttribute ("width", (double) p.width.load());
+    xml->setAttribute ("dispersion", (double) p.dispersion);
+    xml->setAttribute ("dwell", (double) p.dwell.load());
+    xml->setAttribute ("bandLow", p.bandLow.load() ? 1 : 0);
+    xml->setAttribute ("bandMid", p.bandMid.load() ? 1 : 0);
+    xml->setAttribute ("bandTop", p.bandTop.load() ? 1 : 0);
+    xml->setAttribute ("enabled", p.enabled.load() ? 1 : 0);
+    xml->setAttribute ("outFiltEnabled", rf.enabled.load() ? 1 : 0);
+    xml->setAttribute ("outFiltHighPass", rf.highpass.load() ? 1 : 0);
+    xml->setAttribute ("outFiltCutoff", (double) rf.cutoffHz.load());
+    xml->setAttribute ("outFiltResonance", (double) rf.q.load());
+    vxm::presets::savePresetFile (chosen, presetExtension, std::move (xml));
+}
+
+namespace
+{
+struct TankValues
+{
+    double room, damp, wet, width, dispersion, dwell;
+};
+
+TankValues readTankValues (const juce::XmlElement& xml)
+{
+    return { vxm::presetNumber (xml, "room", 0.75), vxm::presetNumber (xml, "damp", 0.3),
+             vxm::presetNumber (xml, "wet", 0.45),  vxm::presetNumber (xml, "width", 0.9),
+             vxm::presetNumber (xml, "dispersion", 0.62), vxm::presetNumber (xml, "dwell", 0.35) };
+}
+} // namespace
+
+void ReverbPanel::readPresetFile (const juce::File& file)
+{
+    const auto xml = vxm::readPresetXml (file, "ReverbPreset");
+    if (xml == nullptr)
+        return;
+    auto& p = processor;
+    const auto v = readTankValues (*xml);
+    writeTankValues (v.room, v.damp, v.wet, v.width, v.dispersion, v.dwell);
+
+    for (auto [name, flag, fallback] : { std::tuple<const char*, std::atomic<bool>*, bool> { "bandLow", &p.bandLow, false },
+                                         { "bandMid", &p.bandMid, true }, { "bandTop", &p.bandTop, true } })
+    {
+        flag->exchange (vxm::presets::presetFlag (*xml, name, fallback));
+        p.applyInputBands();
+    }
+    p.enabled.exchange (vxm::presets::presetFlag (*xml, "enabled", true));
+
+    auto& rf = p.returnFilter;
+    const bool filterOn = vxm::presets::presetFlag (*xml, "outFiltEnabled", false);
+    const bool highPass = vxm::presets::presetFlag (*xml, "outFiltHighPass", false);
+    const float cutoff = juce::jlimit (38.0f, 20000.0f, (float) vxm::presetNumber (*xml, "outFiltCutoff", 20000.0));
+    const float resonance = juce::jlimit (0.1f, 10.0f, (float) vxm::presetNumber (*xml, "outFiltResonance", 0.707));
+    if (! rf.enabled.exchange (filterOn) && filterOn)
+    {
+        rf.coeffsDirty.store (true);
+        rf.resetState.store (true);
+    }
+    if (rf.highpass.exchange (highPass) != highPass)
+        rf.resetState.store (true);
+    rf.setCutoff (cutoff, true);
+    rf.setResonance (resonance);
+
+    updateFromProcessor();
+    showPresetName (file.getFileNameWithoutExtension());
+}
+
+void ReverbPanel::readSavedPreset (const juce::File& file)
+{
+    const auto xml = vxm::readPresetXml (file, "ReverbPreset");
+    if (xml == nullptr)
+        return;
+    const auto v = readTankValues (*xml);
+    writeTankValues (v.room, v.damp, v.wet, v.width, v.dispersion, v.dwell);
+    // The knobs show what the processor took.
+    setTankKnob (*dwellKnob, processor.dwell.load());
+    setTankKnob (*decayKnob, processor.roomSize.load());
+    setTankKnob (*boingKnob, processor.dispersion);
+    setTankKnob (*toneKnob, 1.0f - processor.damping.load());
+    setTankKnob (*mixKnob, processor.wetLevel.load());
+    setTankKnob (*widthKnob, processor.width.load());
+    showPresetName (file.getFileNameWithoutExtension());
+}
+
+void ReverbPanel::confirmDeletePreset (const juce::File& file)
+{
+    vxm::presets::confirmDeletePreset (file);
 }

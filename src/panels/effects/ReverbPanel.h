@@ -4,6 +4,7 @@
 #include "look/KnobComponent.h"
 #include "look/PanelDrawing.h"
 #include "look/VUMeter.h"
+#include "panels/effects/EffectPresetBar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -49,6 +50,32 @@ public:
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
 
+    // Presets: five factory rows, INIT and ".vxverb" files.
+    struct FactoryPreset
+    {
+        const char* name;
+        double room, tone, wet, width, dispersion, dwell;
+    };
+    static constexpr int numFactoryPresets = 5;
+    static const FactoryPreset factoryPresets[numFactoryPresets];
+    static constexpr const char* presetExtension = "vxverb";
+    static constexpr int factoryBaseId = 10, savedBaseId = 200, deleteBaseId = 700;
+
+    void applyFactoryPresetToProcessor (int row);
+    void setKnobsFromFactoryPreset (int row);
+    void stepPreset (int delta);
+    void resetToInit();
+    // The PRESET menu as it would open now, with the files it lists.
+    juce::PopupMenu buildPresetMenu (juce::Array<juce::File>& listed);
+    void showPresetMenu();
+    void handlePresetMenuResult (int id, const juce::Array<juce::File>& listed);
+    void openSaveChooser();
+    void openLoadChooser();
+    void writePresetFile (const juce::File&);
+    void readPresetFile (const juce::File&);
+    void readSavedPreset (const juce::File&);
+    void confirmDeletePreset (const juce::File&);
+
     // The collapsed bar's readout: "DECAY 70%  •  DAMP 18%  •  WET 45%".
     juce::String summaryText() const;
     // LEDs of the collapsed bar lit at a level.
@@ -93,8 +120,13 @@ private:
 
     juce::Rectangle<int> outputCaption, divider, inputFilterCaption;
     juce::uint32 inkedPanelColour = 0;
-    // Owned by the preset files' SAVE and LOAD once they exist.
-    std::unique_ptr<juce::FileChooser> presetChooser;
+    // Writes the six tank values with their file or row ranges held.
+    void writeTankValues (double room, double damp, double wet, double width, double dispersion, double dwell);
+    void setTankKnob (KnobComponent&, double value);
+    void showPresetName (const juce::String&);
+
+    // The dialog of the last SAVE or LOAD, kept while it is open.
+    std::unique_ptr<vxm::presets::PresetChooser> presetChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbPanel)
 };
