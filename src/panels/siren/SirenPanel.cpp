@@ -437,6 +437,9 @@ void SirenPanel::buildPresetBar()
     }
 
     initButton.onClick = [this] { resetToInit(); };
+    saveButton.onClick = [this] { openSaveChooser(); };
+    loadButton.onClick = [this] { openLoadChooser(); };
+    presetButton.onClick = [this] { showPresetMenu(); };
     prevPresetButton.onClick = [this] { stepPreset (-1); };
     nextPresetButton.onClick = [this] { stepPreset (1); };
     for (int k = 0; k < 4; ++k)
@@ -449,7 +452,6 @@ void SirenPanel::buildPresetBar()
     addAndMakeVisible (nextPresetButton);
     for (auto& b : slotButtons)
         addAndMakeVisible (b);
-    presetButton.setEnabled (false);
     addAndMakeVisible (presetButton);
 }
 

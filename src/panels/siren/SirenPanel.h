@@ -2,6 +2,7 @@
 
 #include "dsp/DubSirenSynth.h"
 #include "engine/AudioEngine.h"
+#include "panels/effects/EffectPresetBar.h"
 #include "look/KnobComponent.h"
 #include "look/PanelDrawing.h"
 #include "panels/siren/MiniDelayControls.h"
@@ -88,6 +89,18 @@ public:
     void syncControlsFromSynth();
 
     //==========================================================================
+    // The PRESET menu: items 1-3, the factory submenu (VX 1 rows from
+    // transistorBaseId, VX 2 rows from factoryBaseId), then the saved files.
+    static constexpr int factoryBaseId = 700, transistorBaseId = 900, savedBaseId = 100, deleteBaseId = 600;
+    // The menu as it would open now; listed gets the files it names.
+    juce::PopupMenu buildPresetMenu (juce::Array<juce::File>& listed);
+    void showPresetMenu();
+    // listed: the files of the menu the id came from.
+    void handlePresetMenuResult (int id, const juce::Array<juce::File>& listed);
+    void openSaveChooser();
+    void openLoadChooser();
+    void confirmDeletePreset (const juce::File& file);
+
     // Preset files (".vxsiren"): the VX 2 voice and the two sends.
     // Saves the synth's VX 2 values and the send knobs under the siren's extension.
     void writePresetFile (const juce::File& file);
@@ -157,6 +170,7 @@ public:
     std::array<juce::TextButton, 4> slotButtons;
     juce::TextButton saveButton { "SAVE" }, loadButton { "LOAD" }, initButton { "INIT" }, presetButton { "PRESET" };
     vxm::StepArrowButton prevPresetButton { false }, nextPresetButton { true };
+    std::unique_ptr<vxm::presets::PresetChooser> presetChooser;
 
     std::unique_ptr<MiniDelayControls> echoStrip;
     std::unique_ptr<ZembloPanel> transistorPanel;

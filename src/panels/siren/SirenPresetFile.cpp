@@ -1,9 +1,8 @@
 #include "panels/siren/SirenPresetFile.h"
 
-#include "persistence/AppFolders.h"
-#include "persistence/SettingsFile.h"
+#include "panels/effects/EffectPresetBar.h"
+#include "persistence/PresetFolder.h"
 
-#include <cmath>
 
 namespace vxm::siren
 {
@@ -13,12 +12,7 @@ namespace
 // as the default.
 float number (const juce::XmlElement& e, const char* name, float fallback, float lo, float hi)
 {
-    if (! e.hasAttribute (name))
-        return fallback;
-    const double v = e.getDoubleAttribute (name, (double) fallback);
-    if (! std::isfinite (v))
-        return fallback;
-    return (float) juce::jlimit ((double) lo, (double) hi, v);
+    return (float) juce::jlimit ((double) lo, (double) hi, vxm::presetNumber (e, name, (double) fallback));
 }
 
 int integer (const juce::XmlElement& e, const char* name, int fallback, int lo, int hi)
@@ -47,14 +41,14 @@ std::optional<SirenPresetValues> readPresetXml (const juce::XmlElement& root, in
         v.modDestFlags = 1;
     v.mode = integer (root, "mode", juce::jlimit (1, 7, currentMode), 1, 7);
     v.wave = integer (root, "wave", d.wave, 0, 3);
-    v.subOn = root.getBoolAttribute ("subOn", d.subOn);
+    v.subOn = vxm::presets::presetFlag (root, "subOn", d.subOn);
     v.lfoWave = integer (root, "lfoWave", d.lfoWave, 0, 3);
     v.tremRate = number (root, "tremRate", d.tremRate, 0.0f, 30.0f);
     v.tremDepth = number (root, "tremDepth", d.tremDepth, 0.0f, 1.0f);
-    v.lfo2On = root.getBoolAttribute ("lfo2On", d.lfo2On);
+    v.lfo2On = vxm::presets::presetFlag (root, "lfo2On", d.lfo2On);
     v.lfo2Rate = number (root, "lfo2Rate", d.lfo2Rate, 0.1f, 30.0f);
     v.lfo2Depth = number (root, "lfo2Depth", d.lfo2Depth, 0.0f, 12.0f);
-    v.lfoRetrig = root.getBoolAttribute ("lfoRetrig", d.lfoRetrig);
+    v.lfoRetrig = vxm::presets::presetFlag (root, "lfoRetrig", d.lfoRetrig);
     v.lfoStartPh = number (root, "lfoStartPh", d.lfoStartPh, 0.0f, 2.0f);
     v.delaySend = number (root, "dly", d.delaySend, 0.0f, 1.0f);
     v.reverbSend = number (root, "rvb", d.reverbSend, 0.0f, 1.0f);
@@ -63,9 +57,7 @@ std::optional<SirenPresetValues> readPresetXml (const juce::XmlElement& root, in
 
 std::optional<SirenPresetValues> readPresetFile (const juce::File& file, int currentMode)
 {
-    if (! file.existsAsFile())
-        return std::nullopt;
-    const auto xml = juce::parseXML (file);
+    const auto xml = vxm::readPresetXml (file, presetRoot);
     if (xml == nullptr)
         return std::nullopt;
     return readPresetXml (*xml, currentMode);
@@ -100,6 +92,6 @@ std::unique_ptr<juce::XmlElement> makePresetXml (const SirenPresetValues& v)
 
 bool writePresetFile (const juce::File& file, const SirenPresetValues& values)
 {
-    return vxm::writeFileAtomically (file, vxm::settings::toDocumentText (*makePresetXml (values)));
+    return vxm::writePresetXml (file, *makePresetXml (values));
 }
 } // namespace vxm::siren

@@ -1,6 +1,7 @@
 // The siren panel's side of its preset files.
 #include "panels/siren/SirenPanel.h"
 
+#include "panels/effects/EffectPresetBar.h"
 #include "panels/siren/SirenPresetFile.h"
 
 void SirenPanel::writePresetFile (const juce::File& chosen)
@@ -27,8 +28,9 @@ void SirenPanel::writePresetFile (const juce::File& chosen)
     v.lfoStartPh = synth.lfoStartPh.load();
     v.delaySend = (float) delaySendKnob->slider.getValue();
     v.reverbSend = (float) reverbSendKnob->slider.getValue();
-    // A failed write is not reported: the file is simply not there.
-    vxm::siren::writePresetFile (chosen.withFileExtension (vxm::siren::presetExtension), v);
+    // The bar's save: the siren's extension, a question before replacing a
+    // renamed file, a message when the write fails.
+    vxm::presets::savePresetFile (chosen, vxm::siren::presetExtension, vxm::siren::makePresetXml (v));
 }
 
 void SirenPanel::readSavedPreset (const juce::File& file)
@@ -96,16 +98,8 @@ void SirenPanel::readPresetFile (const juce::File& file)
     syncControlsFromSynth();
 }
 
-namespace
-{
-juce::String presetDisplayName (const juce::String& name)
-{
-    return name.length() <= 16 ? name : name.substring (0, 14) + "..";
-}
-} // namespace
-
 void SirenPanel::showPresetFileName (const juce::File& file)
 {
     currentPresetName = file.getFileNameWithoutExtension();
-    setPresetCaption (presetDisplayName (currentPresetName));
+    vxm::presets::showPresetCaption (presetButton, currentPresetName);
 }

@@ -349,6 +349,7 @@ TEST_F (SirenPanelTest, ManualToggleRestartsTheSweepInTheRender)
 TEST_F (SirenPanelTest, PresetBarShowsTheArrowsAndSlotButtons)
 {
     EXPECT_TRUE (panel->presetButton.isVisible());
+    EXPECT_TRUE (panel->presetButton.isEnabled());
     EXPECT_TRUE (panel->prevPresetButton.isVisible());
     EXPECT_TRUE (panel->nextPresetButton.isVisible());
     for (auto& b : panel->slotButtons)
