@@ -256,6 +256,11 @@ void DubSirenSynth::restartSweep() noexcept
     requests.fetch_or (requestSweepRestart);
 }
 
+void DubSirenSynth::restartVoice() noexcept
+{
+    requests.fetch_or (requestVoiceRestart);
+}
+
 void DubSirenSynth::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
@@ -269,6 +274,19 @@ void DubSirenSynth::takeRequests() noexcept
 {
     const auto taken = requests.exchange (0);
     gateOpenedThisBlock = (taken & requestGateOpened) != 0;
+    // First, so a trigger taken in the same block still starts its LFO from lfoStartPh.
+    if ((taken & requestVoiceRestart) != 0)
+    {
+        oscPhase = subPhase = lfoPhase = lfo2Phase = tremPhase = 0.0;
+        envelope = 0.0f;
+        ampMod = 1.0f;
+        glidePitch = load (pitch, 30.0f, 3000.0f);
+        stepIndex = stepCounter = 0;
+        risePos = 0.0;
+        riseDone = false;
+        vx1.oscPhase = 0.0;
+        retrigger.store (true);
+    }
     // Before a trigger's restart, which starts from lfoStartPh and so wins.
     if ((taken & requestSweepRestart) != 0)
     {

@@ -90,6 +90,11 @@ public:
     // (LFO phase 0, the mode 7 rise from the bottom); the gate is not touched.
     void restartSweep() noexcept;
 
+    // Message thread: asks the render to start the voice afresh before a
+    // note-on: every phase and the envelope from 0, the glide on pitch, the
+    // step sequence and the rise from their beginnings; the gate is not touched.
+    void restartVoice() noexcept;
+
     // Before the audio thread runs.
     void prepare (double newSampleRate);
 
@@ -135,7 +140,8 @@ public:
 
 private:
     static constexpr float silenceLevel = 0.00001f;
-    static constexpr std::uint32_t requestGateOpened = 1, requestRestart = 2, requestSweepRestart = 4;
+    static constexpr std::uint32_t requestGateOpened = 1, requestRestart = 2, requestSweepRestart = 4,
+                                   requestVoiceRestart = 8;
 
     void takeRequests() noexcept;
     void renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) noexcept;

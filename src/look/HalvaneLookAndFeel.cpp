@@ -32,6 +32,8 @@ const ColourRow colourRows[] {
     { juce::ComboBox::arrowColourId,                          &Palette::accent, 0, -1, true },
     { juce::PopupMenu::backgroundColourId,                    &Palette::panel,  0, -1, true },
     { juce::PopupMenu::textColourId,                          &Palette::text,   0, -1, true },
+    // Section headers too: the framework's white vanishes on the light themes.
+    { juce::PopupMenu::headerTextColourId,                    &Palette::text,   0, -1, true },
     { juce::PopupMenu::highlightedBackgroundColourId,         nullptr, 0x4c8a8a8a, -1, true },
     { juce::ScrollBar::thumbColourId,                         &Palette::border, 0, -1, true },
     { juce::Slider::thumbColourId,                            &Palette::accent, 0, -1, true },

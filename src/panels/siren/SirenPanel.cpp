@@ -436,16 +436,22 @@ void SirenPanel::buildPresetBar()
         colourButton (b, 0xff0f0b05, 0xff1a140a, palette.text, 0);
     }
 
-    // SAVE, LOAD and INIT are never seen. The preset menu, the arrows and the
-    // slot buttons act once the siren presets are in: until then the arrows
-    // and slot buttons stay hidden, and the preset button only shows the name.
+    initButton.onClick = [this] { resetToInit(); };
+    saveButton.onClick = [this] { openSaveChooser(); };
+    loadButton.onClick = [this] { openLoadChooser(); };
+    presetButton.onClick = [this] { showPresetMenu(); };
+    prevPresetButton.onClick = [this] { stepPreset (-1); };
+    nextPresetButton.onClick = [this] { stepPreset (1); };
+    for (int k = 0; k < 4; ++k)
+        slotButtons[(size_t) k].onClick = [this, k] { storeSlot (k); };
+
+    // SAVE, LOAD and INIT are never seen: the preset menu reaches them.
     for (auto* b : { &saveButton, &loadButton, &initButton })
         addChildComponent (*b);
-    addChildComponent (prevPresetButton);
-    addChildComponent (nextPresetButton);
+    addAndMakeVisible (prevPresetButton);
+    addAndMakeVisible (nextPresetButton);
     for (auto& b : slotButtons)
-        addChildComponent (b);
-    presetButton.setEnabled (false);
+        addAndMakeVisible (b);
     addAndMakeVisible (presetButton);
 }
 
@@ -679,8 +685,8 @@ void SirenPanel::updatePresetName()
         currentPresetName = vxm::siren::transistorPresets[juce::jlimit (0, vxm::siren::numTransistorPresets - 1,
                                                                         transistorPresetIndex)].name;
     else
-        currentPresetName = vxm::siren::sirenFactoryPresetNames[juce::jlimit (0, vxm::siren::numSirenFactoryPresetNames - 1,
-                                                                             currentPresetIndex)];
+        currentPresetName = vxm::siren::sirenFactoryPresets[juce::jlimit (0, vxm::siren::numSirenFactoryPresets - 1,
+                                                                         currentPresetIndex)].name;
     setPresetCaption (currentPresetName);
 }
 

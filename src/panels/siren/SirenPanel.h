@@ -2,9 +2,11 @@
 
 #include "dsp/DubSirenSynth.h"
 #include "engine/AudioEngine.h"
+#include "panels/effects/EffectPresetBar.h"
 #include "look/KnobComponent.h"
 #include "look/PanelDrawing.h"
 #include "panels/siren/MiniDelayControls.h"
+#include "panels/siren/SirenSlot.h"
 #include "panels/siren/ZembloPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -58,6 +60,54 @@ public:
     void updatePresetName();
     // Applies VX 1 factory row (rows outside the table are ignored).
     void loadTransistorPreset (int row);
+    // Applies VX 2 factory row (rows outside the table are ignored); the
+    // preset index and name are the caller's.
+    void applyFactoryPreset (int row);
+    // The arrows: the next (delta > 0) or previous row of the engine in use.
+    void stepPreset (int delta);
+    // INIT: VX 2 row 0, index and name kept.
+    void resetToInit();
+
+    //==========================================================================
+    // Quick slots S1..S4 (k = 0..3; other k are ignored).
+    void storeSlot (int k);
+    // An unassigned slot, and without force the current one, are left alone.
+    void recallSlot (int k, bool force);
+    // The four start-up sounds.
+    void initDefaultSlots();
+
+    //==========================================================================
+    // The MIDI and key bridge: ids beginning "siren_", values 0..1.
+    void handleMidiButton (const juce::String& id, bool pressed);
+    void setMidiValue (const juce::String& id, float value);
+    // False when the id has no value on the engine in use.
+    bool getMidiValue (const juce::String& id, float& out) const;
+    // A knob set to a proportion of its travel (skew included), as if moved.
+    void setKnobNormalised (KnobComponent* knob, float proportion);
+    bool getKnobNormalised (KnobComponent* knob, float& out) const;
+    // Every siren control placed on what the synth and the engine hold.
+    void syncControlsFromSynth();
+
+    //==========================================================================
+    // The PRESET menu: items 1-3, the factory submenu (VX 1 rows from
+    // transistorBaseId, VX 2 rows from factoryBaseId), then the saved files.
+    static constexpr int factoryBaseId = 700, transistorBaseId = 900, savedBaseId = 100, deleteBaseId = 600;
+    // The menu as it would open now; listed gets the files it names.
+    juce::PopupMenu buildPresetMenu (juce::Array<juce::File>& listed);
+    void showPresetMenu();
+    // listed: the files of the menu the id came from.
+    void handlePresetMenuResult (int id, const juce::Array<juce::File>& listed);
+    void openSaveChooser();
+    void openLoadChooser();
+    void confirmDeletePreset (const juce::File& file);
+
+    // Preset files (".vxsiren"): the VX 2 voice and the two sends.
+    // Saves the synth's VX 2 values and the send knobs under the siren's extension.
+    void writePresetFile (const juce::File& file);
+    // LOAD: the voice's core values and the sends; the rest stays.
+    void readPresetFile (const juce::File& file);
+    // The menu's reader: every value of the file.
+    void readSavedPreset (const juce::File& file);
     // LFO destination from PITCH and AMP.
     void updateModDestination();
 
@@ -115,9 +165,12 @@ public:
         manualButton { "MAN" }, bendButton { "BEND" };
 
     // Preset bar and quick slots.
+    std::array<SirenSlot, 4> slots;
+    int currentSlot = -1;
     std::array<juce::TextButton, 4> slotButtons;
     juce::TextButton saveButton { "SAVE" }, loadButton { "LOAD" }, initButton { "INIT" }, presetButton { "PRESET" };
     vxm::StepArrowButton prevPresetButton { false }, nextPresetButton { true };
+    std::unique_ptr<vxm::presets::PresetChooser> presetChooser;
 
     std::unique_ptr<MiniDelayControls> echoStrip;
     std::unique_ptr<ZembloPanel> transistorPanel;
@@ -175,6 +228,17 @@ private:
     void manualClicked();
     void setPresetCaption (const juce::String& name);
     void storeEngine (int newEngine);
+    // The engine switch of presets and slots: the gate and HOLD are left alone.
+    void changeEngine (int newEngine);
+    // A knob placed without notification, its text refreshed.
+    static void placeKnob (KnobComponent* knob, double value);
+    // A knob moved as if by hand (its handler runs), its text refreshed.
+    static void moveKnob (KnobComponent* knob, double value);
+    void showWaveButtons (int wave, bool withShape, bool sub);
+    void showLfoWaveButtons (int lfoWave);
+    void showModDestination (int flags);
+    // A preset file's name on the preset button.
+    void showPresetFileName (const juce::File& file);
     // Places a level knob on the synth's volume, without notification.
     void showVolume (KnobComponent* knob);
 

@@ -346,19 +346,20 @@ TEST_F (SirenPanelTest, ManualToggleRestartsTheSweepInTheRender)
     EXPECT_LT (s.displayPitch.load(), 220.0f);
 }
 
-TEST_F (SirenPanelTest, PresetBarAndSlotButtonsWaitForTheirActions)
+TEST_F (SirenPanelTest, PresetBarShowsTheArrowsAndSlotButtons)
 {
     EXPECT_TRUE (panel->presetButton.isVisible());
-    EXPECT_FALSE (panel->presetButton.isEnabled());
-    EXPECT_FALSE (panel->prevPresetButton.isVisible());
-    EXPECT_FALSE (panel->nextPresetButton.isVisible());
+    EXPECT_TRUE (panel->presetButton.isEnabled());
+    EXPECT_TRUE (panel->prevPresetButton.isVisible());
+    EXPECT_TRUE (panel->nextPresetButton.isVisible());
     for (auto& b : panel->slotButtons)
-        EXPECT_FALSE (b.isVisible());
+        EXPECT_TRUE (b.isVisible());
     for (auto* b : { &panel->saveButton, &panel->loadButton, &panel->initButton })
         EXPECT_FALSE (b->isVisible());
     EXPECT_EQ (panel->prevPresetButton.getProperties()["midiParam"].toString(), "siren_preset_prev");
     EXPECT_EQ (panel->nextPresetButton.getComponentID(), "siren_preset_next");
     EXPECT_EQ (panel->slotButtons[2].getButtonText(), "SET S3");
+    EXPECT_EQ (panel->slotButtons[2].getTooltip(), "Assign current siren settings to S3 deck button");
 }
 
 TEST_F (SirenPanelTest, TransistorRowsOutsideTheTableAreIgnored)
