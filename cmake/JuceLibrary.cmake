@@ -58,3 +58,11 @@ target_link_libraries(vexmoor_juce
 
 # JUCE's own sources are not ours to keep warning-free.
 target_compile_options(vexmoor_juce PRIVATE -w)
+
+# JUCE's audio readers shift negative samples left, which C++17 leaves
+# undefined and every compiler does as meant: the undefined-behaviour
+# sanitizer build lets that pass in those readers alone.
+if(CMAKE_CXX_FLAGS MATCHES "fsanitize=[^ ]*undefined")
+    set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_formats/juce_audio_formats.cpp"
+        PROPERTIES COMPILE_OPTIONS "-fno-sanitize=shift-base")
+endif()

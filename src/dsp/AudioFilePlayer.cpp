@@ -1,19 +1,16 @@
 #include "dsp/AudioFilePlayer.h"
 
+#include "dsp/AudioFileGuard.h"
 #include "dsp/Interpolation.h"
 
 #include "platform/M4aAudioFormat.h"
 
-#include <climits>
 #include <new>
 
 namespace
 {
 constexpr int actionIntervalMs = 5;
 constexpr int watchIntervalMs = 50;
-// Longest track decoded into memory, so a header cannot ask for any size.
-constexpr double maxTrackSeconds = 3.0 * 3600.0;
-
 } // namespace
 
 AudioFilePlayer::AudioFilePlayer()
@@ -148,7 +145,12 @@ void AudioFilePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
     if (silent || t == nullptr || n <= 0 || outRate <= 0.0)
     {
         track.exit();
-        info.clearActiveBufferRegion();
+        // Through the pointers, not the buffer: a clear over a whole buffer
+        // marks it clear, and the caller's deck effects write into it after
+        // this through pointers of their own; the mix would then copy over
+        // them instead of adding to them.
+        for (int ch = 0; ch < numChannels; ++ch)
+            juce::FloatVectorOperations::clear (data[ch] + start, juce::jmax (0, n));
         level.store (0.0f);
         levelLeft.store (0.0f);
         levelRight.store (0.0f);
@@ -399,27 +401,24 @@ void AudioFilePlayer::timerCallback()
 //==============================================================================
 std::unique_ptr<AudioFilePlayer::Track> AudioFilePlayer::decode (juce::AudioFormatManager& formats, const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return nullptr;
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr || reader->sampleRate <= 0.0 || reader->numChannels == 0)
+    namespace af = vxm::audiofile;
+    auto reader = af::openReader (formats, file);
+    if (reader == nullptr)
         return nullptr;
 
-    juce::int64 length = reader->lengthInSamples;
-    // An uncompressed file holds no more frames than its bytes allow: a cut
-    // file plays what is there rather than what its header promised.
-    if (auto* format = formats.findFormatForFileExtension (file.getFileExtension());
-        format != nullptr && ! format->isCompressed() && reader->bitsPerSample > 0)
-        length = juce::jmin (length, file.getSize() / (juce::int64) (reader->numChannels * reader->bitsPerSample / 8));
-
-    if (length <= 0 || length > (juce::int64) (maxTrackSeconds * reader->sampleRate) || length > INT_MAX)
+    // A cut raw file plays what is there rather than what its header
+    // promised; a compressed header promising more than the file could hold
+    // is refused, as is a track the deck's memory cannot take, before any of
+    // it is allocated.
+    const auto length = af::framesTheFileHolds (*reader, file.getSize());
+    if (length <= 0 || ! af::fitsInMemory (length, 2, af::deckBytes))
         return nullptr;
 
     try
     {
         auto t = std::make_unique<Track>();
         t->audio.setSize (2, (int) length);
-        if (! reader->read (&t->audio, 0, (int) length, 0, true, true))
+        if (! af::readInto (*reader, t->audio, length))
             return nullptr;
         t->sampleRate = reader->sampleRate;
         return t;

@@ -50,8 +50,8 @@ public:
     void releaseResources();
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info);
 
-    // Message thread. loadFile returns false, and changes nothing, when no
-    // registered format can read the file.
+    // Message thread. loadFile returns false, and changes nothing, when the
+    // file cannot be decoded (see decode).
     bool loadFile (const juce::File& file);
     void loadFileAsync (const juce::File& file, std::function<void (bool)> onDone);
     void play();
@@ -83,7 +83,9 @@ public:
         double sampleRate = 0.0;
     };
 
-    // Decodes a whole file; nullptr when no format reads it or it holds no audio.
+    // Decodes a whole file, its samples made finite and bounded; nullptr when
+    // it is not a regular file, no format reads it, it holds no audio, its
+    // header is not one the program plays or it would not fit a deck's memory.
     static std::unique_ptr<Track> decode (juce::AudioFormatManager& formats, const juce::File& file);
 
 private:

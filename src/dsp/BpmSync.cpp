@@ -1,5 +1,6 @@
 #include "dsp/BpmSync.h"
 
+#include "dsp/AudioFileGuard.h"
 #include "dsp/TempoEstimate.h"
 
 #include <cmath>
@@ -52,7 +53,7 @@ void BpmSync::requestEstimate (const juce::File& file, juce::AudioFormatManager&
             // A newer request has come in: its result is the one wanted.
             if (request != latestRequest.load())
                 return 0.0;
-            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+            auto reader = vxm::audiofile::openReader (formats, file);
             return reader != nullptr ? estimateTempo (*reader) : 0.0;
         },
         [this, request] (double estimate)
@@ -74,7 +75,7 @@ double BpmSync::estimateTempo (juce::AudioFormatReader& reader)
 {
     using namespace vxm::tempo;
     const double fs = reader.sampleRate;
-    if (reader.lengthInSamples < 1024 || ! (fs > 0.0) || ! std::isfinite (fs))
+    if (reader.lengthInSamples < 1024 || ! vxm::audiofile::isPlayable (reader))
         return 0.0;
 
     const auto n = leadingSamples (reader, 30.0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/CrossoverBandNames.h"
 #include "dsp/LinearPhaseBank.h"
 #include "dsp/Realtime.h"
 
@@ -20,7 +21,8 @@ public:
     static constexpr int numSplits = 3;
     static constexpr int firTaps = 1023;
     static constexpr int firDelay = 511;
-    static constexpr const char* bandNames[numBands] = { "SUB", "BASS", "MID", "HIGH" };
+    static constexpr const auto& bandNames = crossoverBandNames;
+    static_assert (crossoverBandNames.size() == (size_t) numBands);
 
     CrossoverProcessor();
     ~CrossoverProcessor();

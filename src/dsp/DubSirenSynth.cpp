@@ -251,6 +251,11 @@ void DubSirenSynth::trigger() noexcept
     gate.store (true);
 }
 
+void DubSirenSynth::restartSweep() noexcept
+{
+    requests.fetch_or (requestSweepRestart);
+}
+
 void DubSirenSynth::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
@@ -264,6 +269,13 @@ void DubSirenSynth::takeRequests() noexcept
 {
     const auto taken = requests.exchange (0);
     gateOpenedThisBlock = (taken & requestGateOpened) != 0;
+    // Before a trigger's restart, which starts from lfoStartPh and so wins.
+    if ((taken & requestSweepRestart) != 0)
+    {
+        lfoPhase = 0.0;
+        risePos = 0.0;
+        riseDone = false;
+    }
     if ((taken & requestRestart) != 0)
     {
         lfoPhase = load (lfoStartPh, 0.0f, 2.0f);

@@ -86,6 +86,10 @@ public:
     // restart the modulation (with lfoRetrig) and to treat it as a gate-on edge.
     void trigger() noexcept;
 
+    // Message thread: asks the render to start the sweep from its beginning
+    // (LFO phase 0, the mode 7 rise from the bottom); the gate is not touched.
+    void restartSweep() noexcept;
+
     // Before the audio thread runs.
     void prepare (double newSampleRate);
 
@@ -131,7 +135,7 @@ public:
 
 private:
     static constexpr float silenceLevel = 0.00001f;
-    static constexpr std::uint32_t requestGateOpened = 1, requestRestart = 2;
+    static constexpr std::uint32_t requestGateOpened = 1, requestRestart = 2, requestSweepRestart = 4;
 
     void takeRequests() noexcept;
     void renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) noexcept;

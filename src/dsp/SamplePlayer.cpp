@@ -1,7 +1,8 @@
 #include "dsp/SamplePlayer.h"
 
+#include "dsp/AudioFileGuard.h"
+
 #include <cmath>
-#include <limits>
 #include <new>
 
 namespace
@@ -16,23 +17,6 @@ float heldRate (float rate) noexcept
 float heldGain (float gain) noexcept
 {
     return std::isfinite (gain) ? juce::jlimit (0.0f, 1.0f, gain) : 0.0f;
-}
-
-// WAV and AIFF hold raw frames after a header of at least this many bytes, so
-// a header that promises more frames than the file can hold means the file
-// was cut short (the reader would quietly pad it with silence).
-bool isCutShort (const juce::AudioFormatReader& reader, const juce::File& file)
-{
-    juce::int64 headerBytes = 0;
-    if (reader.getFormatName() == "WAV file")
-        headerBytes = 44;
-    else if (reader.getFormatName() == "AIFF file")
-        headerBytes = 54;
-    else
-        return false;
-
-    const auto frameBytes = (juce::int64) reader.numChannels * (juce::int64) ((reader.bitsPerSample + 7) / 8);
-    return reader.lengthInSamples > (file.getSize() - headerBytes) / juce::jmax ((juce::int64) 1, frameBytes);
 }
 } // namespace
 
@@ -61,12 +45,19 @@ void SamplePlayer::setSampleRate (double newSampleRate)
 
 bool SamplePlayer::loadFile (int padIndex, const juce::File& file)
 {
-    if (padIndex < 0 || padIndex >= numPads || ! file.existsAsFile())
+    namespace af = vxm::audiofile;
+    if (padIndex < 0 || padIndex >= numPads)
         return false;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-    if (reader == nullptr || reader->numChannels <= 0 || reader->lengthInSamples <= 0
-        || reader->lengthInSamples > std::numeric_limits<juce::int32>::max() || isCutShort (*reader, file))
+    // A pad holds a sample, not a track: a file cut short, a header promising
+    // more than the file holds, or more audio than a pad's memory is refused
+    // before any of it is allocated.
+    auto reader = af::openReader (formatManager, file);
+    if (reader == nullptr)
+        return false;
+    const auto length = reader->lengthInSamples;
+    const int channels = (int) reader->numChannels;
+    if (af::framesTheFileHolds (*reader, file.getSize()) < length || ! af::fitsInMemory (length, channels, af::padBytes))
         return false;
 
     // The new sample is read in full before the pad is touched, so a failed
@@ -74,13 +65,13 @@ bool SamplePlayer::loadFile (int padIndex, const juce::File& file)
     std::unique_ptr<juce::AudioBuffer<float>> fresh;
     try
     {
-        fresh = std::make_unique<juce::AudioBuffer<float>> ((int) reader->numChannels, (int) reader->lengthInSamples);
+        fresh = std::make_unique<juce::AudioBuffer<float>> (channels, (int) length);
     }
     catch (const std::bad_alloc&)
     {
         return false;
     }
-    if (! reader->read (fresh->getArrayOfWritePointers(), fresh->getNumChannels(), 0, fresh->getNumSamples()))
+    if (! af::readInto (*reader, *fresh, length))
         return false;
     reader.reset();
 

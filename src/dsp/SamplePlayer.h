@@ -49,8 +49,10 @@ public:
 
     SamplePlayer();
 
-    // Reads the whole file into pad (0..7). False for a bad pad index or a
-    // missing, empty, cut-short or unreadable file; the pad is then untouched.
+    // Reads the whole file into pad (0..7), its samples made finite and
+    // bounded. False for a bad pad index or a missing, empty, cut-short or
+    // unreadable file, one that is not a regular file, a header the program
+    // does not play, or more audio than a pad holds; the pad is then untouched.
     bool loadFile (int pad, const juce::File& file);
     void startPad (int pad);
     void stopPad (int pad);

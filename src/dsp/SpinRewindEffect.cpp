@@ -13,7 +13,7 @@ void SpinRewindEffect::prepare (double newSampleRate)
     speed = 1.0;
     heldDecay = std::exp (-1.0 / (0.32 * sampleRate));
     releasedDecay = std::exp (-1.0 / (0.08 * sampleRate));
-    startRequest.store (false);
+    startTaken = false;
     state.store (0);
     ringLength.store (length);
 }
@@ -23,6 +23,8 @@ void SpinRewindEffect::capture (const float* const* channels, int numChannels, i
     const int length = ringLength.load (std::memory_order_relaxed);
     if (length <= 0 || numSamples <= 0)
         return;
+    if (! startTaken && state.load() != 0)
+        takeStart ((writePos + length - 1) % length);
     const int chans = juce::jmin (numChannels, 2);
     for (int ch = 0; ch < chans; ++ch)
     {
@@ -49,9 +51,15 @@ bool SpinRewindEffect::start() noexcept
     released.store (false);
     finished.store (false);
     // The audio thread takes the read position from its own write position.
-    startRequest.store (true);
     state.store (1);
     return true;
+}
+
+void SpinRewindEffect::takeStart (int newest) noexcept
+{
+    readPos = (double) newest;
+    speed = -startSpeed;
+    startTaken = true;
 }
 
 void SpinRewindEffect::process (juce::dsp::AudioBlock<float> block) noexcept
@@ -65,11 +73,9 @@ void SpinRewindEffect::process (juce::dsp::AudioBlock<float> block) noexcept
     if (length <= 0)
         return;
 
-    if (startRequest.exchange (false))
-    {
-        readPos = (double) ((writePos + length - 2) % length);
-        speed = -startSpeed;
-    }
+    // Started after this block's capture: this block was played before the press.
+    if (! startTaken)
+        takeStart ((writePos + length - 1) % length);
 
     const double decay = released.load() ? releasedDecay : heldDecay;
     const double fadeSpeed = 0.08 * startSpeed;
@@ -83,18 +89,14 @@ void SpinRewindEffect::process (juce::dsp::AudioBlock<float> block) noexcept
             speed = 0.0;
             for (int ch = 0; ch < numChannels; ++ch)
                 juce::FloatVectorOperations::clear (block.getChannelPointer ((size_t) ch) + i, n - i);
+            startTaken = false;
             finished.store (true);
             state.store (0);
             return;
         }
 
-        readPos += speed;
-        while (readPos >= (double) length)
-            readPos -= (double) length;
-        while (readPos < 0.0)
-            readPos += (double) length;
-
-        // Wrapped into [0, length) above; only a tiny negative position
+        // Read, then move: the first sample out is the newest one captured.
+        // The position is kept in [0, length); only a tiny negative one
         // brought up by adding the length can round to the length itself.
         const int whole = (int) readPos;
         const int i0 = whole < length ? whole : 0;
@@ -105,5 +107,11 @@ void SpinRewindEffect::process (juce::dsp::AudioBlock<float> block) noexcept
                                           : 0.5 * (1.0 - std::cos (juce::MathConstants<double>::pi * a / fadeSpeed));
         for (int ch = 0; ch < numChannels; ++ch)
             block.getChannelPointer ((size_t) ch)[i] = (float) (((double) rings[ch][i1] * frac + (double) rings[ch][i0] * (1.0 - frac)) * gain);
+
+        readPos += speed;
+        while (readPos >= (double) length)
+            readPos -= (double) length;
+        while (readPos < 0.0)
+            readPos += (double) length;
     }
 }

@@ -25,7 +25,9 @@ public:
     void prepare (double newSampleRate);
 
     // Audio thread: writes a block of the deck signal into the ring (up to two
-    // channels); with no channels only the position advances.
+    // channels); with no channels only the position advances. A spin-back
+    // started since the last block takes its start here, before this block:
+    // the deck is held silent from the press on.
     void capture (const float* const* channels, int numChannels, int numSamples) noexcept;
 
     // Message thread. Returns false when no spin-back can run because the
@@ -36,6 +38,8 @@ public:
     void process (juce::dsp::AudioBlock<float> block) noexcept;
 
 private:
-    std::atomic<bool> startRequest { false };
+    void takeStart (int newest) noexcept;
+
+    bool startTaken = false; // audio thread: the running spin-back has its read position
     double releasedDecay = 0.9997;
 };

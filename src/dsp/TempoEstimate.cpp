@@ -1,5 +1,7 @@
 #include "dsp/TempoEstimate.h"
 
+#include "dsp/AudioFileGuard.h"
+
 #include <cmath>
 #include <limits>
 
@@ -65,6 +67,7 @@ bool readMono (juce::AudioFormatReader& reader, juce::int64 numSamples,
             juce::FloatVectorOperations::add (mono.data(), channels.getReadPointer (c), count);
         if (chans > 1)
             juce::FloatVectorOperations::multiply (mono.data(), scale, count);
+        audiofile::makeFiniteAndBounded (mono.data(), count);
         use (mono.data(), count);
         done += count;
     }

@@ -1,5 +1,6 @@
 #include "dsp/TrackAnalysis.h"
 
+#include "dsp/AudioFileGuard.h"
 #include "dsp/TempoEstimate.h"
 
 #include <new>
@@ -127,9 +128,11 @@ TempoAndKey measureTempoAndKey (juce::AudioFormatReader* reader)
     using namespace vxm::tempo;
     if (reader == nullptr || reader->lengthInSamples < 1024)
         return {};
-    const double fs = reader->sampleRate;
-    if (! (fs > 0.0) || ! std::isfinite (fs))
+    // The work grows with the rate (the lag search with its square): a header
+    // declaring a rate the program does not play gets no estimate.
+    if (! audiofile::isPlayable (*reader))
         return {};
+    const double fs = reader->sampleRate;
 
     // Out of memory gives no estimate rather than ending the program.
     try
@@ -162,7 +165,7 @@ void TrackAnalyser::analyse (const juce::File& file, std::function<void (const T
         [file, &formatsToUse]
         {
             TrackAnalysis result;
-            std::unique_ptr<juce::AudioFormatReader> reader (formatsToUse.createReaderFor (file));
+            auto reader = audiofile::openReader (formatsToUse, file);
             analyseTrack (result, reader.get());
             return result;
         },

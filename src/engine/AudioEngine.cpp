@@ -279,11 +279,14 @@ void AudioEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, int 
         spinRewind[0].capture (ptrs, chans, n);
     }
 
-    // 6. Deck-1 effects
+    // 6. Deck-1 effects. They write through the region's pointers, which
+    // leave the buffer's clear flag as the source stages set it: a flag left
+    // set would make the adds and copies below skip deck 1 or copy over it.
     filterSweep[0].process (region);
     phaser[0].process (region);
     tapeStop[0].process (region);
     spinRewind[0].process (region);
+    buffer.setNotClear();
 
     // 7. Deck 2
     deck2Buffer.clear();
@@ -295,6 +298,7 @@ void AudioEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, int 
         phaser[1].process (d2);
         tapeStop[1].process (d2);
         spinRewind[1].process (d2);
+        deck2Buffer.setNotClear();
     }
 
     // 8. Cue bus
@@ -409,6 +413,8 @@ void AudioEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, int 
     vinylDelay.process (region);
     if (sirenEcho.enabled.load())
         sirenEcho.process (region);
+    // The echoes add through the region's pointers too.
+    buffer.setNotClear();
     delayMeter.store (juce::jlimit (0.0f, 1.0f, mainDelay.meter.load()));
 
     // 20. Reverb input: deck sends, and what the delays added in this block

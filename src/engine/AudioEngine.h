@@ -153,7 +153,7 @@ public:
     std::atomic<float> outputLevelLeft { 0.0f };
     std::atomic<float> outputLevelRight { 0.0f };
     std::atomic<float> masterVolume { 1.0f };
-    vxm::LinearRamp masterGainRamp;
+    vxm::LinearRamp masterGainRamp { 1.0f };
     double sampleRate = 44100.0;
 
     // 9. Bus buffers

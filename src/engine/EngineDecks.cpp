@@ -51,15 +51,14 @@ void AudioEngine::startTapeStop (int deck)
 
 bool AudioEngine::startSpinBack (int deck)
 {
+    // Nothing would ever end a spin-back that cannot start and release the deck.
+    // The effect is started before the player is held: a block that the
+    // player renders silent is always one the spin-back knows came after the press.
+    if (! spinRewind[deck].start())
+        return false;
     spinActive[deck].store (true);
     deckPlayer (deck).spinHold.store (true);
-    if (spinRewind[deck].start())
-        return true;
-
-    // Nothing would ever end this spin-back and release the deck.
-    spinActive[deck].store (false);
-    deckPlayer (deck).spinHold.store (false);
-    return false;
+    return true;
 }
 
 void AudioEngine::releaseSpinBack (int deck)

@@ -1,6 +1,7 @@
 #include "engine/MasterLimiter.h"
 
 #include <cmath>
+#include <limits>
 
 void MasterLimiter::prepare (double newSampleRate)
 {
@@ -31,6 +32,15 @@ void MasterLimiter::setReleaseMs (float ms) noexcept
     releaseMs.store (clamped);
     releaseCoef.store ((float) std::exp (-1.0 / (clamped * sampleRate * 0.001)));
 }
+
+namespace
+{
+// Written as a comparison so that NaN fails it too.
+inline float finiteOrSilence (float v) noexcept
+{
+    return std::abs (v) <= std::numeric_limits<float>::max() ? v : 0.0f;
+}
+} // namespace
 
 void MasterLimiter::process (float* left, float* right, int numSamples) noexcept
 {
@@ -66,8 +76,10 @@ void MasterLimiter::process (float* left, float* right, int numSamples) noexcept
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float x = left[i];
-        const float y = right != nullptr ? right[i] : x;
+        // A NaN or an infinity is no sound: it enters as silence, so neither
+        // the output nor the delay lines, the envelope or the sum ever hold one.
+        const float x = finiteOrSilence (left[i]);
+        const float y = right != nullptr ? finiteOrSilence (right[i]) : x;
 
         const float peak = juce::jmax (std::abs (x), std::abs (y));
         const float g = (on && peak > limit) ? limit / peak : 1.0f;

@@ -1,6 +1,13 @@
 #include "engine/SessionRecorder.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -59,6 +66,64 @@ void trimWavToDisk (const juce::File& file)
     out.writeInt ((int) (dataStart + kept - 8));
     out.setPosition (dataStart + kept);
     out.truncate();
+}
+
+enum class PathKind
+{
+    missing,
+    regular,
+    folder,
+    other
+};
+
+// What the path names now, following links; a path that cannot be looked
+// at gets the reason in problem.
+PathKind pathKind (const juce::File& file, juce::String* problem = nullptr)
+{
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+    {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return PathKind::missing;
+        if (problem != nullptr)
+            *problem = std::strerror (errno);
+        return PathKind::other;
+    }
+    if (S_ISREG (info.st_mode))
+        return PathKind::regular;
+    return S_ISDIR (info.st_mode) ? PathKind::folder : PathKind::other;
+}
+
+// The file a path ends up at once every link is followed.
+juce::File resolvedPath (const juce::File& file)
+{
+    char* real = ::realpath (file.getFullPathName().toRawUTF8(), nullptr);
+    if (real == nullptr)
+        return file;
+    juce::File resolved (juce::String::fromUTF8 (real));
+    std::free (real);
+    return resolved;
+}
+
+// A new, empty hidden file beside file, made by this call alone (never an
+// existing name); an empty File when none can be made (errno says why).
+juce::File createTempSibling (const juce::File& file)
+{
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const auto temp = file.getSiblingFile ("." + file.getFileName() + "."
+                                               + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
+                                               + ".recording");
+        const int fd = ::open (temp.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0)
+        {
+            ::close (fd);
+            return temp;
+        }
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
 }
 } // namespace
 
@@ -210,35 +275,51 @@ juce::int64 SessionRecorder::drainFifo()
 
 bool SessionRecorder::openWavWriter (juce::String& why)
 {
-    const auto file = splitBytes < 1 ? baseFile : partFile (baseFile, ++partNumber);
-    const auto cannotCreate = [&file] (const juce::String& reason)
+    const auto chosen = splitBytes < 1 ? baseFile : partFile (baseFile, ++partNumber);
+    const auto cannotCreate = [&chosen] (const juce::String& reason)
     {
-        return "Could not create the recording file \"" + file.getFullPathName() + "\""
+        return "Could not create the recording file \"" + chosen.getFullPathName() + "\""
                + (reason.isNotEmpty() ? ": " + reason : juce::String ("."));
     };
 
-    if (file.isDirectory())
+    // Only a regular file is ever replaced, and only once the new take has
+    // its header on disk: a device, a pipe or a folder at the path is left
+    // as it was, and so is an old take when the start fails.
+    juce::String problem;
+    const auto kind = pathKind (chosen, &problem);
+    if (kind == PathKind::folder)
     {
         why = cannotCreate ("a folder has that name");
         return false;
     }
-
-    auto out = std::make_unique<juce::FileOutputStream> (file, (size_t) streamBufferBytes);
-    if (out->failedToOpen())
+    if (kind == PathKind::other)
     {
-        why = cannotCreate (out->getStatus().getErrorMessage());
+        why = cannotCreate (problem.isNotEmpty() ? problem : juce::String ("it is a device or a pipe, not a file"));
+        return false;
+    }
+    // A link to a take is kept: the take it points to is replaced.
+    const auto file = kind == PathKind::regular ? resolvedPath (chosen) : chosen;
+    // A file that may not be written is not replaced either.
+    if (kind == PathKind::regular && ::access (file.getFullPathName().toRawUTF8(), W_OK) != 0)
+    {
+        why = cannotCreate (juce::String (std::strerror (errno)));
         return false;
     }
 
-    // The stream opens an existing file at its end: start it afresh.
-    if (out->getPosition() > 0)
+    const auto temp = createTempSibling (file);
+    if (temp == juce::File())
     {
-        out->setPosition (0);
-        if (const auto r = out->truncate(); r.failed())
-        {
-            why = cannotCreate (r.getErrorMessage());
-            return false;
-        }
+        why = cannotCreate (juce::String (std::strerror (errno)));
+        return false;
+    }
+
+    auto out = std::make_unique<juce::FileOutputStream> (temp, (size_t) streamBufferBytes);
+    if (out->failedToOpen())
+    {
+        why = cannotCreate (out->getStatus().getErrorMessage());
+        out.reset();
+        temp.deleteFile();
+        return false;
     }
 
     juce::WavAudioFormat wav;
@@ -247,23 +328,28 @@ bool SessionRecorder::openWavWriter (juce::String& why)
     if (made == nullptr)
     {
         out.reset();
-        file.deleteFile();
+        temp.deleteFile();
         why = cannotCreate ({});
         return false;
     }
 
     stream = out.release();
     writer = std::move (made);
-    currentFile = file;
+    currentFile = temp;
     partFrames = 0;
 
-    if (! flushPart())
+    const bool written = flushPart();
+    if (! written || pathKind (file) == PathKind::folder || pathKind (file) == PathKind::other
+        || std::rename (temp.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
     {
-        why = cannotCreate (writeErrorText());
-        closeWriter();
-        file.deleteFile();
+        why = cannotCreate (written ? juce::String (std::strerror (errno)) : writeErrorText());
+        stream = nullptr;
+        writer.reset();
+        currentFile = juce::File();
+        temp.deleteFile();
         return false;
     }
+    currentFile = file;
     return true;
 }
 
@@ -312,7 +398,8 @@ void SessionRecorder::removeOldParts() const
     for (const auto& f : baseFile.getParentDirectory().findChildFiles (juce::File::findFiles, false))
     {
         const auto name = f.getFileName();
-        if (f == currentFile || ! name.startsWith (prefix) || ! name.endsWith (extension))
+        if (f == currentFile || ! name.startsWith (prefix) || ! name.endsWith (extension)
+            || pathKind (f) != PathKind::regular)
             continue;
         const auto number = name.substring (prefix.length(), name.length() - extension.length());
         if (number.isNotEmpty() && number.containsOnly ("0123456789"))

@@ -21,8 +21,10 @@ public:
 
     // Message thread. False when already recording or when the first file
     // cannot be created (getErrorMessage says why). splitMegabytes <= 0
-    // records one file. An existing file of the same name is replaced, and
-    // a split take also removes the old parts of that name.
+    // records one file. An existing regular file of the same name is
+    // replaced once the new take has started (a failed start leaves it as it
+    // was), and a split take also removes the old parts of that name. A
+    // folder, device or pipe at the path is refused and left alone.
     bool start (const juce::String& path, int splitMegabytes, double rate);
     bool startWithPartLimit (const juce::String& path, juce::int64 partLimitBytes, double rate);
 

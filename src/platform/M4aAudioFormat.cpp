@@ -20,6 +20,7 @@ constexpr int ioBufferSize = 32768;
 constexpr juce::int64 seekPreroll = 8192;
 // Forward gaps up to this are decoded through instead of seeking.
 constexpr juce::int64 forwardSkipLimit = 65536;
+constexpr int lowestRate = 8000, highestRate = 384000;
 
 int readFromStream (void* opaque, uint8_t* buffer, int size)
 {
@@ -97,8 +98,9 @@ public:
         if (avcodec_open2 (decoder, codec, nullptr) < 0)
             return false;
 
+        // Rates and channel counts no program plays are a damaged header.
         const int channels = decoder->ch_layout.nb_channels;
-        if (decoder->sample_rate <= 0 || channels <= 0 || channels > 64)
+        if (decoder->sample_rate < lowestRate || decoder->sample_rate > highestRate || channels <= 0 || channels > 64)
             return false;
 
         packet = av_packet_alloc();

@@ -198,6 +198,38 @@ TEST (SpinRewind, PlaysBackwardsForTheHeldOrReleasedTime)
     EXPECT_NEAR (released.samples / rate, std::log (1000.0) * 0.08, 0.01);
 }
 
+// REWIND silences the deck at once, so the block captured after the press
+// is silence: the spin-back starts from the newest sample before it.
+TEST (SpinRewind, StartsWithTheNewestSampleCapturedBeforeThePress)
+{
+    for (int block : { 64, 256, 1024 })
+    {
+        SCOPED_TRACE (block);
+        SpinRewindEffect s;
+        s.prepare (rate);
+        juce::AudioBuffer<float> heard (2, 16384);
+        for (int i = 0; i < heard.getNumSamples(); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                heard.setSample (ch, i, (ch == 0 ? 1.0f : -1.0f) * (float) (i + 1) / 32768.0f);
+        s.capture (heard.getArrayOfReadPointers(), 2, heard.getNumSamples());
+
+        ASSERT_TRUE (s.start());
+        juce::AudioBuffer<float> held (2, block);
+        held.clear();
+        s.capture (held.getArrayOfReadPointers(), 2, block);
+        s.process (blockOf (held));
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_EQ (held.getSample (ch, 0), heard.getSample (ch, 16383));
+            // Then backwards at eight times normal speed.
+            const double step = 8.0 * std::exp (-1.0 / (0.32 * rate));
+            EXPECT_NEAR (held.getSample (ch, 1), (ch == 0 ? 1.0 : -1.0) * (16384.0 - step) / 32768.0, 1.0e-6);
+            EXPECT_GT (std::abs (held.getSample (ch, block - 1)), 0.1f);
+        }
+    }
+}
+
 TEST (SpinRewind, EndsIdleAndPassesTheDeckAgain)
 {
     SpinRewindEffect s;

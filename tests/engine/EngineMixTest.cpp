@@ -52,6 +52,14 @@ TEST_F (EngineMix, IdleEngineIsSilentAndMetersAreZero)
     EXPECT_EQ (h->radioDisplayLevel.load(), 0.0f);
 }
 
+TEST_F (EngineMix, MasterGainIsUnityBeforeTheFirstPreparation)
+{
+    const auto engine = std::make_unique<AudioEngine>();
+    EXPECT_EQ (engine->masterGainRamp.getCurrentValue(), 1.0f);
+    EXPECT_EQ (engine->masterGainRamp.getTargetValue(), 1.0f);
+    EXPECT_FALSE (engine->masterGainRamp.isSmoothing());
+}
+
 TEST_F (EngineMix, MasterGainRampIsLinearAndExact)
 {
     const double rate = 48000.0;

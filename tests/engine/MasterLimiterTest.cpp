@@ -5,6 +5,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
+#include <limits>
+
 using vxm::test::makeNoise;
 
 namespace
@@ -235,4 +238,86 @@ TEST (LimiterMeters, DescribeTheLastBlock)
     EXPECT_EQ (l.inputPeak.load(), 0.0f);
     EXPECT_EQ (l.outputPeak.load(), 0.0f);
     EXPECT_EQ (l.gainReduction.load(), 0.0f);
+}
+
+// Whatever reaches the master (a damaged file, a runaway stage), nothing
+// non-finite leaves the limiter, nothing passes its ceiling, and the samples
+// after the bad ones come through as usual: a NaN or infinity counts as
+// silence, an absurd finite value is limited and released.
+TEST (LimiterHostileSamples, NothingNonFiniteOrOverTheCeilingLeavesAndItRecovers)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        float value;
+        int burst;
+        bool bothChannels, mono, enabled;
+    };
+    const Case cases[] = {
+        { "one NaN", nan, 1, true, false, true },
+        { "NaN on the left only", nan, 1, false, false, true },
+        { "a burst of NaN", nan, 300, true, false, true },
+        { "one +Inf", inf, 1, true, false, true },
+        { "a burst of -Inf", -inf, 100, false, false, true },
+        { "NaN, mono", nan, 50, true, true, true },
+        { "NaN, limiter off", nan, 10, true, false, false },
+        { "Inf, limiter off", inf, 10, true, false, false },
+        { "one 1e30", 1.0e30f, 1, true, false, true },
+        { "a burst of -1e30", -1.0e30f, 200, false, false, true },
+        { "3e37", 3.0e37f, 20, true, false, true },
+        { "the largest float", std::numeric_limits<float>::max(), 5, true, false, true },
+        { "1e30, mono", 1.0e30f, 5, true, true, true },
+    };
+
+    const double rate = 48000.0;
+    const int bad = 10000;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MasterLimiter l;
+        l.prepare (rate);
+        l.enabled.store (c.enabled);
+        const int n = l.getLookahead();
+        const float ceiling = l.ceiling.load();
+
+        const int channels = c.mono ? 1 : 2;
+        const auto input = vxm::test::makeSine (997.0, rate, (int) (1.5 * rate), 0.5f, channels);
+        auto out = input;
+        for (int i = bad; i < bad + c.burst; ++i)
+            for (int ch = 0; ch < (c.bothChannels ? channels : 1); ++ch)
+                out.setSample (ch, i, c.value);
+        processInBlocks (l, out);
+
+        EXPECT_FALSE (vxm::test::hasNonFinite (out));
+        EXPECT_TRUE (std::isfinite (l.inputPeak.load()) && std::isfinite (l.outputPeak.load())
+                     && std::isfinite (l.gainReduction.load()));
+        if (c.enabled)
+            for (int ch = 0; ch < channels; ++ch)
+                EXPECT_LE (out.getMagnitude (ch, 0, out.getNumSamples()), ceiling);
+
+        // Before the bad samples reach the output nothing has changed.
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = n; i < bad; ++i)
+                ASSERT_EQ (out.getSample (ch, i), input.getSample (ch, i - n)) << i;
+
+        if (! std::isfinite (c.value))
+        {
+            // Silence meanwhile, and the very next finite sample comes through untouched.
+            for (int ch = 0; ch < (c.bothChannels ? channels : 1); ++ch)
+                EXPECT_EQ (out.getMagnitude (ch, bad + n, c.burst), 0.0f);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = bad + c.burst + n; i < out.getNumSamples(); ++i)
+                    ASSERT_EQ (out.getSample (ch, i), input.getSample (ch, i - n)) << i;
+        }
+        else
+        {
+            // Released: the last quarter second is the input again.
+            const int from = out.getNumSamples() - (int) (0.25 * rate);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = from; i < out.getNumSamples(); ++i)
+                    ASSERT_NEAR (out.getSample (ch, i), input.getSample (ch, i - n), 1.0e-3f) << i;
+        }
+    }
 }

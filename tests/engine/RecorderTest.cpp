@@ -8,7 +8,10 @@
 #include <chrono>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
+#include <unistd.h>
 
 using vxm::test::TempFolder;
 
@@ -328,6 +331,109 @@ TEST (RecorderErrors, ALostFileOrAnUncreatablePartStopsTheTake)
         if (! removeFolder)
             EXPECT_GT (readWav (folder.getChildFile ("take_pt1.wav")).getNumSamples(), 0);
     }
+}
+
+// Only a regular file is ever replaced: a pipe, a device node, a folder or a
+// link to one of them is refused and left exactly as it was, and a start
+// refused for any reason leaves nothing behind.
+TEST (RecorderErrors, PipesDevicesAndFoldersAreRefusedAndLeftUntouched)
+{
+    TempFolder tmp;
+    const auto folder = tmp.file ("folder.wav");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("inside.txt").replaceWithText ("kept"));
+    ASSERT_EQ (::mkfifo (tmp.file ("pipe.wav").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ (::mkfifo (tmp.file ("take_pt1.wav").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ (::symlink ("pipe.wav", tmp.file ("link.wav").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("folder.wav", tmp.file ("folderlink.wav").getFullPathName().toRawUTF8()), 0);
+    // A device node of our own, like the system's "full" device (made only
+    // where the test may make device nodes).
+    const bool haveDevice = ::mknod (tmp.file ("full.wav").getFullPathName().toRawUTF8(), S_IFCHR | 0600, makedev (1, 7)) == 0;
+
+    const auto kindOf = [] (const juce::File& f)
+    {
+        struct stat info {};
+        return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & S_IFMT) : -1;
+    };
+    const auto before = fileNames (tmp.get());
+
+    struct Case
+    {
+        const char* what;
+        juce::String path;
+        int split;
+    };
+    std::vector<Case> cases = {
+        { "a pipe", tmp.file ("pipe.wav").getFullPathName(), 0 },
+        { "a link to a pipe", tmp.file ("link.wav").getFullPathName(), 0 },
+        { "a folder", folder.getFullPathName(), 0 },
+        { "a link to a folder", tmp.file ("folderlink.wav").getFullPathName(), 0 },
+        { "a pipe where the first part goes", tmp.file ("take.wav").getFullPathName(), 2048 },
+    };
+    if (haveDevice)
+        cases.push_back ({ "a device", tmp.file ("full.wav").getFullPathName(), 0 });
+
+    for (const auto& c : cases)
+    {
+        SessionRecorder rec;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE (rec.start (c.path, c.split, 48000.0)) << c.what;
+        EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (2)) << c.what;
+        EXPECT_FALSE (rec.isRecording());
+        EXPECT_TRUE (rec.getErrorMessage().startsWith ("Could not create the recording file")) << rec.getErrorMessage();
+        rec.stop();
+    }
+
+    EXPECT_EQ (fileNames (tmp.get()), before);
+    EXPECT_EQ (kindOf (tmp.file ("pipe.wav")), (int) S_IFIFO);
+    EXPECT_EQ (kindOf (tmp.file ("take_pt1.wav")), (int) S_IFIFO);
+    EXPECT_EQ (kindOf (tmp.file ("link.wav")), (int) S_IFLNK);
+    EXPECT_EQ (kindOf (tmp.file ("folderlink.wav")), (int) S_IFLNK);
+    EXPECT_EQ (folder.getChildFile ("inside.txt").loadFileAsString(), "kept");
+    if (haveDevice)
+        EXPECT_EQ (kindOf (tmp.file ("full.wav")), (int) S_IFCHR);
+}
+
+// An old take is replaced only once the new one has really started.
+TEST (RecorderErrors, AStartThatFailsLeavesTheOldTakeAsItWas)
+{
+    TempFolder tmp;
+    const auto file = tmp.file ("take.wav");
+    const auto old = vxm::test::makeNoise (8000, 0.5f, 2, 5);
+    ASSERT_TRUE (vxm::test::writeAudioFile (file, old, 8000.0));
+    juce::MemoryBlock oldBytes;
+    ASSERT_TRUE (file.loadFileAsData (oldBytes));
+
+    // No room even for a header: every write fails.
+    rlimit limit {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &limit), 0);
+    auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit tiny = limit;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &tiny), 0);
+    SessionRecorder rec;
+    const bool started = rec.start (file.getFullPathName(), 0, 8000.0);
+    setrlimit (RLIMIT_FSIZE, &limit);
+    std::signal (SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE (started);
+    EXPECT_TRUE (rec.getErrorMessage().startsWith ("Could not create the recording file")) << rec.getErrorMessage();
+    juce::MemoryBlock nowBytes;
+    ASSERT_TRUE (file.loadFileAsData (nowBytes));
+    EXPECT_TRUE (nowBytes == oldBytes);
+    EXPECT_EQ (fileNames (tmp.get()), juce::StringArray { "take.wav" });
+
+    // Through a link, the take it points to is replaced and the link stays.
+    ASSERT_EQ (::symlink ("take.wav", tmp.file ("latest.wav").getFullPathName().toRawUTF8()), 0);
+    const auto fresh = vxm::test::makeNoise (4000, 0.5f, 2, 6);
+    ASSERT_TRUE (rec.start (tmp.file ("latest.wav").getFullPathName(), 0, 8000.0));
+    pushAll (rec, fresh);
+    rec.stop();
+    EXPECT_TRUE (tmp.file ("latest.wav").isSymbolicLink());
+    const auto back = readWav (file);
+    ASSERT_EQ (back.getNumSamples(), fresh.getNumSamples());
+    EXPECT_EQ (firstDifference (quantise24 (fresh), back), -1);
+    EXPECT_EQ (fileNames (tmp.get()), (juce::StringArray { "latest.wav", "take.wav" }));
 }
 
 //==============================================================================

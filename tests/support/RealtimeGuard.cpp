@@ -17,9 +17,9 @@ thread_local std::size_t threadFrees = 0;
 thread_local bool failAllocations = false;
 } // namespace
 
-// The thread sanitizer brings its own allocator and lock interceptors, which
-// these would bypass: a race-check build counts nothing.
-#if ! defined (__SANITIZE_THREAD__)
+// The thread and address sanitizers bring their own allocator and lock
+// interceptors, which these would bypass: a sanitizer build counts nothing.
+#if ! defined (__SANITIZE_THREAD__) && ! defined (__SANITIZE_ADDRESS__)
 
 // glibc's own allocator entry points, so that the counting wrappers below
 // can reach it without recursing into themselves.

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "dsp/BpmSync.h"
+#include "dsp/DelayProcessor.h"
+#include "look/KnobComponent.h"
+#include "look/PanelDrawing.h"
+#include "look/VUMeter.h"
+#include "panels/effects/DelayTempoReadout.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+// The main tape delay's strip: DELAY, five knobs, an output meter, tap tempo
+// with its read-out, the MS/SYNC switch for the TIME knob, the input bands
+// and the TAPE CHARACTER call-out. Collapsed it is one line with a level
+// strip and a summary. Message thread only.
+class DelayPanel : public juce::Component, private juce::Timer
+{
+public:
+    DelayPanel (DelayProcessor&, BpmSync&);
+    ~DelayPanel() override;
+
+    // The two-position lever that puts TIME in milliseconds or note divisions.
+    class DelayTimeModeSwitch : public juce::Component
+    {
+    public:
+        DelayTimeModeSwitch();
+        ~DelayTimeModeSwitch() override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void paint (juce::Graphics&) override;
+
+        bool sync = false;
+        std::function<void (bool)> onChange;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayTimeModeSwitch)
+    };
+
+    std::function<float()> getOutputLevel;
+    std::function<void()> onCollapseToggled;
+    std::function<void (float)> onFeedbackChanged;
+    std::function<void()> onTempoDetectRequest;
+    std::function<void (bool, bool, bool)> onBandsChanged;
+    bool expanded = false;
+
+    void updateFromProcessor();
+    void updateSyncedDelayTime();
+    void setTimeSyncMode (bool sync);
+    // The owner calls this when a tempo detection has ended.
+    void updateBpmLabel();
+    // A tap of TAP at a time on the millisecond clock.
+    void tapAt (double nowMs);
+
+    bool isSyncMode() const noexcept { return readout.syncMode; }
+    bool isTempoRequestPending() const noexcept { return tempoRequestPending; }
+
+    // "TIME 375ms  •  FB 31%  •  WET 100%"
+    juce::String summaryText() const;
+    static int litSegments (float level) noexcept;
+
+    // Texts of the 19 note divisions, "1/1" .. "1/32 T".
+    static const juce::StringArray& delaySyncDivisionNames();
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+
+private:
+    void timerCallback() override;
+    void timeKnobMoved();
+    void setBand (juce::TextButton&, std::atomic<bool>&);
+    void setEnabledLook();
+    void stylePresetBar();
+    void layoutExpanded();
+    void requestTempo();
+    // Knob titles and read-out in the current theme's ink.
+    void inkForTheme();
+
+    DelayProcessor& processor;
+    BpmSync& tempo;
+    DelayTempoReadout readout;
+    bool tempoRequestPending = false;
+    juce::uint32 inkedPanelColour = 0;
+    juce::Rectangle<int> outputCaption;
+
+public:
+    // Reached by the owner's control map and by the tests.
+    std::unique_ptr<KnobComponent> timeKnob, feedbackKnob, wetKnob, toneKnob, outputKnob;
+    VUMeter outputMeter;
+    juce::TextButton onButton { "DELAY" };
+    juce::TextButton infButton { "INF" }, sandHButton { "S+H" }, send1Button { "SEND 1" }, send2Button { "SEND 2" };
+    juce::TextButton tapeCharacterButton { "TAPE CHARACTER" };
+    juce::TextButton saveButton { "SAVE" }, loadButton { "LOAD" }, initButton { "INIT" };
+    juce::TextButton presetButton { "PRESET" };
+    vxm::StepArrowButton prevPresetButton { false }, nextPresetButton { true };
+    int currentPresetIndex = -1;
+    juce::String currentPresetName;
+    juce::TextButton bandLowButton { "LOW" }, bandMidButton { "MID" }, bandTopButton { "HIGH" };
+    juce::TextButton tapButton { "TAP" };
+    juce::TextButton syncButton { "SYNC" };
+    DelayTimeModeSwitch timeModeSwitch;
+    juce::Label bpmLabel;
+    juce::ComboBox divisionBox;
+    juce::ToggleButton dotButton { "DOT" };
+
+private:
+    // Owned by the preset files' SAVE and LOAD once they exist.
+    std::unique_ptr<juce::FileChooser> presetChooser;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayPanel)
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "look/LookTestSupport.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vxm::test
+{
+inline void pump (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> where)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), where, {},
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, where, now, 1,
+                             false);
+}
+
+// A press and release in the middle of a control, as the mouse gives them.
+inline void press (juce::Component& c)
+{
+    const auto e = mouseAt (c, c.getLocalBounds().getCentre().toFloat());
+    c.mouseDown (e);
+    c.mouseUp (e);
+}
+
+// A press on a panel at a point of its own.
+inline void pressAt (juce::Component& c, int x, int y)
+{
+    const auto e = mouseAt (c, { (float) x, (float) y });
+    c.mouseDown (e);
+    c.mouseUp (e);
+}
+
+// Where the effect panel tests leave their images.
+inline juce::File panelImageFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+        .getParentDirectory().getChildFile ("panels-images");
+}
+
+// A component painted over the theme's background, saved as a PNG.
+inline juce::Image snapshot (juce::Component& c, const juce::String& name)
+{
+    juce::Image image (juce::Image::ARGB, c.getWidth() + 16, c.getHeight() + 16, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (vxm::look::palette.bg));
+        g.drawImageAt (c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f), 8, 8);
+    }
+    const auto folder = panelImageFolder();
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    return image;
+}
+} // namespace vxm::test
