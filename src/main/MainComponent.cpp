@@ -144,6 +144,8 @@ void MainComponent::wireDecks()
         deck->samplePlayer = &engine.samplePlayer;
         deck->refreshSamplePadButtons();
     }
+
+    wireTransport();
 }
 
 void MainComponent::wireEngine()
@@ -237,7 +239,7 @@ void MainComponent::applyDeckLayout()
 
 void MainComponent::timerCallback()
 {
-    // The 100 ms heartbeat's steps are filled in with the deck transport wiring.
+    heartbeat();
 }
 
 void MainComponent::paint (juce::Graphics& g)

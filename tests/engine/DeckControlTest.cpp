@@ -127,8 +127,9 @@ TEST (DeckControl, PlayDuringItsOwnStopCancelsItAndDropsTheQueuedLoad)
     EXPECT_FALSE (d.h->tapeStop[0].stopping.load());
     EXPECT_FALSE (d.h->loadNextRequest[0].load());
     vxm::completeDeckOperations (*d.h);
+    // The queued load decodes on the player's worker and plays when it is in.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return d.h->deck1Player.isPlaying(); }));
     EXPECT_EQ (d.h->deck1Player.getCurrentFile(), d.fileA);
-    EXPECT_TRUE (d.h->deck1Player.isPlaying());
 
     d.h->startTapeStop (0);
     const int took = d.renderUntil ([&] { return d.h->deck1Player.pauseHold.load(); }, (int) (2 * rate));
