@@ -186,9 +186,10 @@ TEST (DeckControl, LoadIntoAPlayingDeckStopsItThenLoadsAndPlaysTheFile)
     EXPECT_EQ (loudest, 0.0f);
 
     vxm::completeDeckOperations (*d.h);
+    EXPECT_TRUE (hooked == juce::File()) << "reported once it is in";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return d.h->deck1Player.isPlaying(); }));
     EXPECT_EQ (hooked, d.fileB);
     EXPECT_EQ (d.h->deck1Player.getCurrentFile(), d.fileB);
-    EXPECT_TRUE (d.h->deck1Player.isPlaying());
     d.renderSeconds (0.05);
     EXPECT_NEAR (d.h.renderBlock().getSample (0, 100), 0.25f, 1.0e-4f);
 }
