@@ -141,6 +141,9 @@ void MainComponent::runStationFailover()
     const auto& failed = radio.station (radio.radioStation);
     const auto& next = radio.station (radio.radioSwitchStation);
     deck1Panel->setRadioMode (true, "STATION UNAVAILABLE", failed.webPage, {});
+    // The support link still names the station whose page it opens.
+    if (deck1Panel->waveform != nullptr)
+        deck1Panel->waveform->supportName = failed.name;
     deck1Panel->setStreamTitle (stationUnavailableMessage (failed.name, next.name));
     // The compact player's short message comes with the compact player.
     ++heartbeatRepaints;

@@ -1,5 +1,7 @@
 #include "engine/RadioTestSupport.h"
 #include "look/LearnOverlayState.h"
+#include "look/ThemePalette.h"
+#include "persistence/SettingsFile.h"
 #include "panels/deck/DeckTestSupport.h"
 
 using namespace vxm::test;
@@ -199,4 +201,53 @@ TEST_F (Heartbeat, FailoverByClockAndStreamerFlags)
     engine().radio.silenceSeconds.store (20.0f);
     tickAt (now + 30000.0);
     EXPECT_FALSE (r.radioSwitchPending);
+}
+
+// Deck 1 while a failed station waits for the next, as a performer sees it.
+TEST (HeartbeatLook, StationUnavailableScreenshotsInDarkAndLightThemes)
+{
+    TempHome home;
+    LookStateGuard look;
+    for (const auto& [themeName, settings] :
+         { std::pair { "dark", juce::String() },
+           std::pair { "cream-white", "<VexmoorSettings uiTheme=\"Custom\" customPalette=\""
+                                          + UiTheme::palette (UiTheme::creamWhite).toText() + "\"/>" } })
+    {
+        SCOPED_TRACE (themeName);
+        auto settingsFile = vxm::settings::file();
+        settingsFile.getParentDirectory().createDirectory();
+        if (settings.isEmpty())
+            settingsFile.deleteFile();
+        else
+            settingsFile.replaceWithText (settings);
+
+        auto main = std::make_unique<MainComponent>();
+        main->getEngine().prepareToPlay (256, 48000.0);
+        auto& r = main->getRadioControl();
+        double now = 1.0e6;
+        r.clock = [&now] { return now; };
+        r.stopTimeoutMs = 2000;
+        r.stations = { RadioStation { closedUrl(), "Zero FM", "http://zero.example/", "m0" },
+                       RadioStation { closedUrl(), "One FM", "http://one.example/", "m1" },
+                       RadioStation { closedUrl(), "Two FM", "http://two.example/", "m2" } };
+        main->startRadioStation (1);
+        main->getEngine().radio.stopStreaming (2000);
+        main->getEngine().radio.clearState();
+        now += 26000.0;
+        main->heartbeat();
+        ASSERT_EQ (main->getDeck1Panel()->titleLabel.getText(), "STATION UNAVAILABLE");
+        EXPECT_EQ (main->getDeck1Panel()->waveform->supportName, "One FM");
+        pumpMessages (100);
+
+        const auto image = main->createComponentSnapshot (main->getLocalBounds());
+        const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                .getParentDirectory().getChildFile ("main-images");
+        folder.createDirectory();
+        const auto file = folder.getChildFile (juce::String ("station-unavailable-") + themeName + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        juce::PNGImageFormat().writeImageToStream (image, out);
+        main->stopRadio();
+    }
 }
