@@ -76,7 +76,9 @@ void MainComponent::heartbeat()
 
 void MainComponent::updateLimiterIndicator()
 {
-    const float g = engine.limiter.gainReduction.load();
+    float g = engine.limiter.gainReduction.load();
+    if (! std::isfinite (g))
+        g = 0.0f; // read as no reduction, never drawn
     limiterHard = g > limiterHardAbove;
     limiterActive = g > limiterActiveAbove;
 

@@ -4,6 +4,8 @@
 #include "persistence/SettingsFile.h"
 #include "panels/deck/DeckTestSupport.h"
 
+#include <limits>
+
 using namespace vxm::test;
 
 namespace
@@ -83,6 +85,12 @@ TEST_F (Heartbeat, LimiterIndicatorChangesOnlyWhenVisibleAndRepaintsTheLamp)
         if (s.repaints)
             EXPECT_FLOAT_EQ (deck (0).limiterReduction, s.reduction);
     }
+    EXPECT_FLOAT_EQ (deck (0).limiterReduction, 0.0f);
+
+    // A reading that is not a number shows as none.
+    engine().limiter.gainReduction.store (std::numeric_limits<float>::quiet_NaN());
+    main->heartbeat();
+    EXPECT_FALSE (deck (0).limiterActive);
     EXPECT_FLOAT_EQ (deck (0).limiterReduction, 0.0f);
 
     // A lamp not laid out yet: the whole panel.
