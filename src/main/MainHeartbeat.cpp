@@ -120,7 +120,10 @@ void MainComponent::updateRecordingTime()
 
 void MainComponent::updateRadioDisplay()
 {
-    deck1Panel->setStreamTitle (engine.radio.getStatusText());
+    // Only a new title repaints the deck.
+    const auto title = engine.radio.getStatusText();
+    if (title != deck1Panel->streamTitle)
+        deck1Panel->setStreamTitle (title);
     deck1Panel->radioLevel = engine.radioDisplayLevel.load();
 }
 

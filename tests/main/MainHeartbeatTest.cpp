@@ -259,3 +259,29 @@ TEST (HeartbeatLook, StationUnavailableScreenshotsInDarkAndLightThemes)
         main->stopRadio();
     }
 }
+
+// While a station plays, deck 1 follows the stream's title and level; while a
+// switch is pending it keeps the unavailable text.
+TEST_F (Heartbeat, RadioTitleAndLevelReachDeckOne)
+{
+    main->startRadioStation (0);
+    quietStreamer();
+    {
+        const juce::ScopedLock sl (engine().radio.lock);
+        engine().radio.statusText = "King Tubby - Dub Fi Gwan";
+    }
+    engine().radioDisplayLevel.store (0.4f);
+    tickAt (now + 100.0);
+    EXPECT_EQ (deck (0).streamTitle, "King Tubby - Dub Fi Gwan");
+    EXPECT_FLOAT_EQ (deck (0).radioLevel, 0.4f);
+
+    engine().radio.failed.store (true);
+    tickAt (now + 7000.0);
+    ASSERT_TRUE (main->getRadioControl().radioSwitchPending);
+    {
+        const juce::ScopedLock sl (engine().radio.lock);
+        engine().radio.statusText = "Another Tune";
+    }
+    tickAt (now + 100.0);
+    EXPECT_TRUE (deck (0).streamTitle.startsWith ("Zero is currently unavailable."));
+}
