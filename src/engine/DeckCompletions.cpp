@@ -4,7 +4,7 @@
 
 namespace vxm
 {
-void completeDeckOperations (AudioEngine& engine)
+void completeDeckOperations (AudioEngine& engine, DeckLoadFailed onLoadFailed)
 {
     for (int d = 0; d < 2; ++d)
         if (engine.stopFinished[d].exchange (false))
@@ -15,11 +15,25 @@ void completeDeckOperations (AudioEngine& engine)
         if (! engine.loadNextRequest[d].exchange (false))
             continue;
         const juce::File file = engine.pendingFile[d];
-        auto& player = engine.deckPlayer (d);
-        player.loadFile (file);
-        player.play();
-        if (engine.onDeckFileLoaded[(size_t) d])
-            engine.onDeckFileLoaded[(size_t) d] (file);
+        // Whole tracks are decoded, so never here on the message thread; the
+        // completion comes back to it, and a newer load on the deck wins.
+        juce::WeakReference<AudioFilePlayer> weak (&engine.deckPlayer (d));
+        auto* hooks = &engine.onDeckFileLoaded[(size_t) d];
+        engine.deckPlayer (d).loadFileAsync (file, [weak, hooks, d, file, onLoadFailed] (bool ok)
+        {
+            auto* player = weak.get();
+            if (player == nullptr)
+                return;
+            if (! ok)
+            {
+                if (onLoadFailed)
+                    onLoadFailed (d, file);
+                return;
+            }
+            player->play();
+            if (*hooks)
+                (*hooks) (file);
+        });
     }
 
     for (int d = 0; d < 2; ++d)

@@ -154,6 +154,8 @@ void MainComponent::wireDecks()
         deck->samplePlayer = &engine.samplePlayer;
         deck->refreshSamplePadButtons();
     }
+
+    wireTransport();
 }
 
 void MainComponent::wireEngine()
@@ -247,7 +249,7 @@ void MainComponent::applyDeckLayout()
 
 void MainComponent::timerCallback()
 {
-    // The 100 ms heartbeat's steps are filled in with the deck transport wiring.
+    heartbeat();
 }
 
 void MainComponent::setCompactMode (bool compact)

@@ -128,8 +128,59 @@ public:
     static constexpr int tooltipDelayMs = 600;
     static constexpr int heartbeatPeriodMs = 100;
 
+    //==============================================================================
+    // Deck transport and loading (MainTransport.cpp)
+    void startDeck (int deck);
+    void stopDeck (int deck);
+    void nextOnDeck (int deck);
+    void previousStation();
+    void requestLoad (int deck, const juce::File& file);
+    void loadIntoDeck (int deck, const juce::File& file);
+    void deckLoadedFile (int deck, const juce::File& file);
+    void startRadioStation (int index);
+    void stopRadio();
+
+    // The heartbeat's steps, in order (MainHeartbeat.cpp). The timer calls
+    // it every 100 ms; tests call it with their own clock in msClock.
+    void heartbeat();
+    std::function<juce::uint32()> msClock;
+    // Repaints of the whole window the heartbeat asked for, counted, and the
+    // limiter lamp repaints of each deck with the last area.
+    int heartbeatRepaints = 0;
+    std::array<int, 2> limiterRepaints { 0, 0 };
+    std::array<juce::Rectangle<int>, 2> lastLimiterRepaint;
+    // The lamp grown by 28 px within the panel; the whole panel while the lamp has no size.
+    static juce::Rectangle<int> limiterRepaintArea (const PlayerPanel&);
+
+    // REC (MainRecording.cpp)
+    juce::TextButton& getRecButton() noexcept { return recButton; }
+    const juce::Label& getRecTimeLabel() const noexcept { return recTimeLabel; }
+    const juce::String& getRecordingFile() const noexcept { return recordingFile; }
+    bool isRecordingDialogPending() const noexcept { return recDialogPending; }
+    void setRecordingMode (int mode) noexcept { recordingMode = juce::jlimit (0, 1, mode); }
+    static juce::File recordingsFolder();
+    static juce::String suggestedRecordingName (const juce::Time&);
+    static constexpr juce::uint32 recMasterColour = 0xffcc2020, recStemColour = 0xffff9800;
+
+    bool isFirstDeck1LoadDone() const noexcept { return firstDeck1LoadDone; }
+
 private:
     void timerCallback() override;
+    void wireTransport();
+    void recClicked();
+    void startRecordingFlow();
+    void stopRecordingFlow (bool withSummary);
+    void recordingChosen (int flow, juce::File file);
+    void confirmReplacing (int flow, const juce::File& file, int splitMegabytes, bool stems,
+                           const juce::Array<juce::File>& existing);
+    void startRecordingAfterChecks (int flow, const juce::File& file, int splitMegabytes, bool stems);
+    void recordingStartFailed();
+    void showRecordingSummary();
+    void checkRecorderFailure();
+    void updateRecordingTime();
+    void updateLimiterIndicator();
+    void updateRadioDisplay();
+    void runStationFailover();
     void loadSavedSamplePads();
     void wireEffectPanels();
     void wireDecks();
@@ -218,6 +269,11 @@ private:
     juce::String recordingFile;
     bool recordingSplit = false, recordingStems = false;
     int extInputDrawerMode = 1;
+
+    // REC's flow: the open save dialog, and which start an answer belongs to.
+    vxm::platform::FileChooserService::Handle recChooser;
+    bool recDialogPending = false;
+    int recFlow = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

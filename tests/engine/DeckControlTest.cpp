@@ -127,8 +127,9 @@ TEST (DeckControl, PlayDuringItsOwnStopCancelsItAndDropsTheQueuedLoad)
     EXPECT_FALSE (d.h->tapeStop[0].stopping.load());
     EXPECT_FALSE (d.h->loadNextRequest[0].load());
     vxm::completeDeckOperations (*d.h);
+    // The queued load decodes on the player's worker and plays when it is in.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return d.h->deck1Player.isPlaying(); }));
     EXPECT_EQ (d.h->deck1Player.getCurrentFile(), d.fileA);
-    EXPECT_TRUE (d.h->deck1Player.isPlaying());
 
     d.h->startTapeStop (0);
     const int took = d.renderUntil ([&] { return d.h->deck1Player.pauseHold.load(); }, (int) (2 * rate));
@@ -185,9 +186,10 @@ TEST (DeckControl, LoadIntoAPlayingDeckStopsItThenLoadsAndPlaysTheFile)
     EXPECT_EQ (loudest, 0.0f);
 
     vxm::completeDeckOperations (*d.h);
+    EXPECT_TRUE (hooked == juce::File()) << "reported once it is in";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return d.h->deck1Player.isPlaying(); }));
     EXPECT_EQ (hooked, d.fileB);
     EXPECT_EQ (d.h->deck1Player.getCurrentFile(), d.fileB);
-    EXPECT_TRUE (d.h->deck1Player.isPlaying());
     d.renderSeconds (0.05);
     EXPECT_NEAR (d.h.renderBlock().getSample (0, 100), 0.25f, 1.0e-4f);
 }

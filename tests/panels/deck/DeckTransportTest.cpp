@@ -7,6 +7,20 @@ namespace
 class DeckTransport : public MainFixture, public ::testing::WithParamInterface<int>
 {
 protected:
+    // The deck's own fallbacks, without the main component's transport wiring
+    // (tested with the main component).
+    DeckTransport()
+    {
+        for (int d = 0; d < 2; ++d)
+        {
+            deck (d).onPlay = nullptr;
+            deck (d).onStop = nullptr;
+            deck (d).onLoadFileRequest = nullptr;
+            deck (d).onFileLoaded = nullptr;
+            deck (d).onFilesDropped = nullptr;
+        }
+    }
+
     PlayerPanel& panel() { return deck (GetParam()); }
     AudioFilePlayer& player() { return engine().deckPlayer (GetParam()); }
 

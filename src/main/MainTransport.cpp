@@ -1,0 +1,223 @@
+#include "main/MainComponent.h"
+
+#include "platform/DialogService.h"
+
+// What the decks' PLAY, STOP, NEXT and RESTART do, how files dropped on a deck
+// are loaded, and the radio on deck 1.
+
+void MainComponent::wireTransport()
+{
+    juce::Component::SafePointer<MainComponent> safe (this);
+
+    for (int d = 0; d < 2; ++d)
+    {
+        auto& panel = d == 0 ? *deck1Panel : *deck2Panel;
+        panel.onPlay = [safe, d]
+        {
+            if (safe != nullptr)
+                safe->startDeck (d);
+        };
+        panel.onStop = [safe, d]
+        {
+            if (safe != nullptr)
+                safe->stopDeck (d);
+        };
+        panel.onNext = [safe, d]
+        {
+            if (safe != nullptr)
+                safe->nextOnDeck (d);
+        };
+        panel.onLoadFileRequest = [safe, d] (const juce::File& file)
+        {
+            if (safe != nullptr)
+                safe->requestLoad (d, file);
+        };
+        panel.onFileLoaded = [safe, d] (const juce::File& file)
+        {
+            if (safe != nullptr)
+                safe->deckLoadedFile (d, file);
+        };
+        // The playlist takes the other dropped files once it exists.
+        panel.onFilesDropped = [] (const juce::StringArray&) {};
+    }
+    // Deck 2's RESTART never leaves the deck.
+    deck1Panel->onRestart = [safe]
+    {
+        if (safe != nullptr)
+            safe->previousStation();
+    };
+
+    radio.onEndRecordings = [safe]
+    {
+        if (safe == nullptr)
+            return;
+        safe->stopRecordingFlow (false);
+        safe->recButton.setToggleState (false, juce::dontSendNotification);
+    };
+    radio.onStopDecks = [safe]
+    {
+        if (safe == nullptr)
+            return;
+        for (int d = 0; d < 2; ++d)
+        {
+            auto& player = safe->engine.deckPlayer (d);
+            if (! player.isPlaying() || safe->engine.stopActive[d].load())
+                continue;
+            if (safe->vinylStopMode)
+                safe->engine.startTapeStop (d);
+            else
+                player.pause();
+        }
+    };
+
+    recButton.setClickingTogglesState (true);
+    recButton.onClick = [safe]
+    {
+        if (safe != nullptr)
+            safe->recClicked();
+    };
+    recTimeLabel.setColour (juce::Label::textColourId, juce::Colour (recMasterColour));
+    recTimeLabel.setVisible (false);
+}
+
+//==============================================================================
+void MainComponent::startDeck (int deck)
+{
+    // The radio plays on deck 1, so either deck's PLAY ends it.
+    if (radio.radioOn)
+        stopRadio();
+
+    const bool cueing = engine.cueMode.load() != 0 && (engine.cueDeck[0].load() || engine.cueDeck[1].load());
+    if (cueing)
+        engine.deckPlayer (deck).play(); // the other deck keeps playing
+    else if (deck == 0)
+        engine.playDeck1();
+    else
+        engine.playDeck2();
+}
+
+void MainComponent::stopDeck (int deck)
+{
+    if (deck == 0 && radio.radioOn)
+    {
+        if (vinylStopMode)
+            engine.startTapeStop (0);
+        stopRadio();
+        return;
+    }
+    if (vinylStopMode)
+        engine.startTapeStop (deck);
+    else
+        engine.deckPlayer (deck).pause();
+}
+
+void MainComponent::nextOnDeck (int deck)
+{
+    if (deck == 0 && radio.radioOn)
+    {
+        startRadioStation ((radio.radioStation + 1) % 3);
+        return;
+    }
+    // The next playlist track comes with the playlist.
+}
+
+void MainComponent::previousStation()
+{
+    if (radio.radioOn)
+        startRadioStation ((radio.radioStation + 2) % 3);
+}
+
+void MainComponent::requestLoad (int deck, const juce::File& file)
+{
+    if (! engine.deckPlayer (deck).isPlaying())
+    {
+        loadIntoDeck (deck, file);
+        return;
+    }
+
+    juce::Component::SafePointer<MainComponent> safe (this);
+    using Dialogs = vxm::platform::DialogService;
+    const juce::String message = juce::String (deck == 0 ? "Deck 1" : "Deck 2") + " is currently playing. Load \""
+                               + file.getFileNameWithoutExtension() + "\" and replace it?";
+    Dialogs::current().show (Dialogs::okCancel (juce::MessageBoxIconType::QuestionIcon,
+                                                "Replace Currently Playing Track?", message, "Replace", "Cancel"),
+                             [safe, deck, file] (int result)
+                             {
+                                 // The deck is looked at again now, not as it was when asked.
+                                 if (result == 1 && safe != nullptr)
+                                     safe->loadIntoDeck (deck, file);
+                             });
+}
+
+void MainComponent::loadIntoDeck (int deck, const juce::File& file)
+{
+    auto& panel = deck == 0 ? *deck1Panel : *deck2Panel;
+    auto& player = engine.deckPlayer (deck);
+    juce::Component::SafePointer<PlayerPanel> safePanel (&panel);
+
+    const auto loadThen = [&] (bool start)
+    {
+        juce::WeakReference<AudioFilePlayer> weak (&player);
+        player.loadFileAsync (file, [safePanel, weak, file, start] (bool ok)
+        {
+            // A failed load leaves the deck and its title as they were.
+            if (! ok || safePanel == nullptr || weak.get() == nullptr)
+                return;
+            if (start)
+                weak->play();
+            safePanel->setLoadedFileName (file);
+        });
+    };
+
+    bool firstLoad = false;
+    if (singleDeckView && deck == 0 && ! firstDeck1LoadDone)
+    {
+        firstDeck1LoadDone = true;
+        firstLoad = true;
+    }
+
+    if (! singleDeckView || firstLoad)
+    {
+        loadThen (false);
+        return;
+    }
+    if (! player.isPlaying() || ! vinylStopMode)
+    {
+        loadThen (true);
+        return;
+    }
+
+    // Slows to a halt first; the heartbeat loads and starts it when the stop ends.
+    engine.pendingFile[deck] = file;
+    engine.loadAfterStop[deck].store (true);
+    engine.startTapeStop (deck);
+    panel.setLoadedFileName (file);
+}
+
+void MainComponent::deckLoadedFile (int, const juce::File&)
+{
+    // Marking the playlist row and taking its tempo come with the playlist.
+}
+
+//==============================================================================
+void MainComponent::startRadioStation (int index)
+{
+    index = juce::jlimit (0, 2, index);
+    radio.startRadioStation (index);
+
+    const auto& row = radio.station (index);
+    if (deck1Panel != nullptr)
+    {
+        deck1Panel->setRadioMode (true, row.name, row.webPage, row.marquee);
+        deck1Panel->setStreamTitle (row.name);
+    }
+    repaint();
+}
+
+void MainComponent::stopRadio()
+{
+    radio.stopRadio();
+    if (deck1Panel != nullptr)
+        deck1Panel->setRadioMode (false, {}, {}, {});
+    repaint();
+}
