@@ -63,6 +63,11 @@ protected:
         other.setComponentID ("knob");
         window.addToDesktop (0);
         window.setVisible (true);
+        // A call-out closes itself when the program is not in front; under a
+        // window manager the focus has to reach our window first.
+        window.toFront (true);
+        for (int waited = 0; ! juce::Process::isForegroundProcess() && waited < 3000; waited += 10)
+            pump (10);
     }
 
     ~ColourEditorTest() override
@@ -80,16 +85,24 @@ protected:
 
     juce::ColourSelector& selectorFor (DrawStylePanel& panel, int index)
     {
-        panel.getSwatches()[(size_t) index]->mouseUp (clickOn (*panel.getSwatches()[(size_t) index]));
-        // On a loaded machine the call-out can take longer than a frame to appear.
-        auto* selector = openSelector();
-        for (int waited = 0; selector == nullptr && waited < 3000; waited += 10)
+        // On a loaded machine the call-out can take a while to appear, and a
+        // window manager that moves the focus just then makes it close itself:
+        // click again until one stays up.
+        juce::ColourSelector* selector = nullptr;
+        for (int attempt = 0; attempt < 5 && selector == nullptr; ++attempt)
         {
-            pump (10);
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+            pump (20);
+            window.toFront (true);
+            panel.getSwatches()[(size_t) index]->mouseUp (clickOn (*panel.getSwatches()[(size_t) index]));
+            for (int waited = 0; selector == nullptr && waited < 1000; waited += 10)
+            {
+                pump (10);
+                selector = openSelector();
+            }
+            pump (30);
             selector = openSelector();
         }
-        pump (20);
-        selector = openSelector();
         EXPECT_NE (selector, nullptr);
         return selector != nullptr ? *selector : missingSelector;
     }

@@ -374,7 +374,7 @@ TEST_F (Recording, AudioThreadTakesNoLockAndAllocatesNothingWhileHeartbeatLoadsA
     {
         deck (0).filesDropped ({ tracks[round].getFullPathName() }, 5, 5);
         dialogs.answer ("Replace");
-        pumpMessagesUntil ([&] { return deck (0).titleLabel.getText() == tracks[round].getFileName(); });
+        pumpMessagesUntil ([&] { return deck (0).loadedName == tracks[round].getFileName(); });
         engine().deckPlayer (0).play();
         tick (10);
         // Playing with vinyl stops: the next load waits for the tape stop.

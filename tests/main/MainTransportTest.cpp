@@ -123,7 +123,7 @@ TEST_F (Transport, LoadRoutineByViewPlayingAndVinyl)
         if (c.expectTapeStop)
         {
             EXPECT_TRUE (engine().loadAfterStop[c.deck].load());
-            EXPECT_EQ (deck (c.deck).titleLabel.getText(), "b.wav") << "titled at once";
+            EXPECT_EQ (deck (c.deck).loadedName, "b.wav") << "titled at once";
             EXPECT_EQ (engine().deckPlayer (c.deck).getCurrentFile(), a) << "the old track slows down";
             // The stop runs out; the heartbeat queues the load, which then plays.
             for (int i = 0; i < 40 && ! engine().loadNextRequest[c.deck].load(); ++i)
@@ -178,7 +178,7 @@ TEST_F (Transport, ReplaceAndCancelAnsweredAfterTheDeckStopped)
         {
             pumpMessages (200);
             EXPECT_EQ (engine().deckPlayer (1).getCurrentFile(), a);
-            EXPECT_EQ (deck (1).titleLabel.getText(), "a.wav");
+            EXPECT_EQ (deck (1).loadedName, "a.wav");
             EXPECT_FALSE (engine().deckPlayer (1).isPlaying());
         }
         else
@@ -278,7 +278,7 @@ TEST_F (Transport, DeferredLoadOfACorruptFileNeitherPlaysNorReports)
 
     drop (0, bad);
     ASSERT_TRUE (dialogs.answer ("Replace"));
-    EXPECT_EQ (deck (0).titleLabel.getText(), "broken.wav");
+    EXPECT_EQ (deck (0).loadedName, "broken.wav");
     for (int i = 0; i < 40 && ! engine().loadNextRequest[0].load(); ++i)
         renderPeak (0.1);
     ASSERT_TRUE (engine().loadNextRequest[0].load());
@@ -289,5 +289,5 @@ TEST_F (Transport, DeferredLoadOfACorruptFileNeitherPlaysNorReports)
     EXPECT_FALSE (engine().deckPlayer (0).isPlaying());
     EXPECT_EQ (engine().deckPlayer (0).getCurrentFile(), a);
     EXPECT_EQ (reports, 0);
-    EXPECT_EQ (deck (0).titleLabel.getText(), "held.wav");
+    EXPECT_EQ (deck (0).loadedName, "held.wav");
 }

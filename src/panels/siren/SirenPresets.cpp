@@ -63,11 +63,11 @@ void SirenPanel::showLfoWaveButtons (int lfoWave)
     }
 }
 
-void SirenPanel::showModDestination (int flags)
+void SirenPanel::showModDestination (int destinations)
 {
-    // A load may light both: flags 5 sweep the pitch and the level together.
-    modPitchButton.setToggleState ((flags & DubSirenSynth::destPitch) != 0, juce::dontSendNotification);
-    modAmpButton.setToggleState ((flags & DubSirenSynth::destAmp) != 0, juce::dontSendNotification);
+    // A load may light both: destinations 5 sweep the pitch and the level together.
+    modPitchButton.setToggleState ((destinations & DubSirenSynth::destPitch) != 0, juce::dontSendNotification);
+    modAmpButton.setToggleState ((destinations & DubSirenSynth::destAmp) != 0, juce::dontSendNotification);
 }
 
 //==============================================================================
