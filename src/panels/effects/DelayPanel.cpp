@@ -789,20 +789,13 @@ void DelayPanel::showPresetMenu()
 {
     juce::Array<juce::File> listed;
     auto menu = buildPresetMenu (listed);
-    juce::Component::SafePointer<DelayPanel> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetButton), [safe, listed] (int id)
-    {
-        if (auto* panel = safe.getComponent())
-            panel->handlePresetMenuResult (id, listed);
-    });
+    vxm::presets::showPresetMenu (*this, presetButton, menu, listed,
+                                  [this] (int id, const juce::Array<juce::File>& files) { handlePresetMenuResult (id, files); });
 }
 
 void DelayPanel::handlePresetMenuResult (int id, const juce::Array<juce::File>& listed)
 {
-    vxm::presets::MenuActions actions;
-    actions.save = [this] { saveButton.onClick(); };
-    actions.load = [this] { loadButton.onClick(); };
-    actions.init = [this] { initButton.onClick(); };
+    auto actions = vxm::presets::barButtonActions (saveButton, loadButton, initButton);
     actions.factory = [this] (int menuId)
     {
         const int row = menuId - factoryBaseId;
@@ -818,26 +811,14 @@ void DelayPanel::handlePresetMenuResult (int id, const juce::Array<juce::File>& 
 
 void DelayPanel::openSaveChooser()
 {
-    presetChooser = vxm::presets::makeChooser ({ "Save Delay Preset", vxm::presetFolder(),
-                                                 juce::String ("*.") + presetExtension, true });
-    juce::Component::SafePointer<DelayPanel> safe (this);
-    presetChooser->launch ([safe] (const juce::File& f)
-    {
-        if (auto* panel = safe.getComponent(); panel != nullptr && f != juce::File())
-            panel->writePresetFile (f);
-    });
+    vxm::presets::launchPresetChooser (presetChooser, *this, "Save Delay Preset", presetExtension, true,
+                                       [this] (const juce::File& f) { writePresetFile (f); });
 }
 
 void DelayPanel::openLoadChooser()
 {
-    presetChooser = vxm::presets::makeChooser ({ "Load Delay Preset", vxm::presetFolder(),
-                                                 juce::String ("*.") + presetExtension, false });
-    juce::Component::SafePointer<DelayPanel> safe (this);
-    presetChooser->launch ([safe] (const juce::File& f)
-    {
-        if (auto* panel = safe.getComponent(); panel != nullptr && f != juce::File())
-            panel->readPresetFile (f);
-    });
+    vxm::presets::launchPresetChooser (presetChooser, *this, "Load Delay Preset", presetExtension, false,
+                                       [this] (const juce::File& f) { readPresetFile (f); });
 }
 
 void DelayPanel::writePresetFile (const juce::File& chosen)

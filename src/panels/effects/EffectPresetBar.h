@@ -39,6 +39,15 @@ struct MenuActions
 void dispatchMenuResult (int id, const juce::Array<juce::File>& files, int savedBase, int deleteBase,
                          const MenuActions&);
 
+// Actions whose items 1 to 3 press the bar's SAVE, LOAD and INIT buttons.
+MenuActions barButtonActions (juce::Button& save, juce::Button& load, juce::Button& init);
+
+// Opens the PRESET menu under its button; onResult gets the chosen id and the
+// files the menu listed, unless owner has gone by then.
+void showPresetMenu (juce::Component& owner, juce::Component& presetButton, juce::PopupMenu menu,
+                     const juce::Array<juce::File>& listed,
+                     std::function<void (int id, const juce::Array<juce::File>& listed)> onResult);
+
 // One open or save dialog, held by its panel until the next replaces it.
 class PresetChooser
 {
@@ -60,6 +69,13 @@ struct ChooserRequest
 using ChooserFactory = std::function<std::unique_ptr<PresetChooser> (const ChooserRequest&)>;
 ChooserFactory& chooserFactory();
 std::unique_ptr<PresetChooser> makeChooser (const ChooserRequest&);
+
+// The SAVE or LOAD dialog of a panel: "*.extension" files in the preset folder.
+// The chooser is kept in holder; onChosen runs only for a chosen file and only
+// while owner still exists.
+void launchPresetChooser (std::unique_ptr<PresetChooser>& holder, juce::Component& owner, const juce::String& title,
+                          const juce::String& extension, bool saving,
+                          std::function<void (const juce::File&)> onChosen);
 
 // The title of the alerts the bar raises.
 inline const char* const deleteAlertTitle = "Delete Preset";
