@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/PanelDrawing.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -98,4 +100,19 @@ void savePresetFile (const juce::File& chosen, const juce::String& extension, st
 // The flag rule of preset files: true when the first character after leading
 // white space is 1, t, T, y or Y.
 bool presetFlag (const juce::XmlElement&, const juce::String& name, bool fallback);
+
+// The bar's buttons and what it remembers, the same in every effect panel;
+// each panel derives from this so the names stay its own.
+class PresetBarParts
+{
+public:
+    juce::TextButton saveButton { "SAVE" }, loadButton { "LOAD" }, initButton { "INIT" };
+    juce::TextButton presetButton { "PRESET" };
+    vxm::StepArrowButton prevPresetButton { false }, nextPresetButton { true };
+    int currentPresetIndex = -1;
+    juce::String currentPresetName;
+
+protected:
+    std::unique_ptr<PresetChooser> presetChooser;
+};
 } // namespace vxm::presets
