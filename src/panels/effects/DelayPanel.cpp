@@ -867,6 +867,18 @@ int fileDivision (int id)
 }
 } // namespace
 
+void DelayPanel::applyCoreValues (float delayMs, float feedback, float mix, float damp, float output, int division)
+{
+    auto& p = processor;
+    p.setTime (delayMs);
+    p.setFeedback (feedback);
+    p.mix.store (mix);
+    p.damp.store (damp);
+    p.updateToneFilter();
+    p.output.store (output);
+    divisionBox.setSelectedId (division, juce::sendNotificationAsync);
+}
+
 void DelayPanel::readPresetFile (const juce::File& file)
 {
     const auto xml = vxm::readPresetXml (file, "DelayPreset");
@@ -880,13 +892,7 @@ void DelayPanel::readPresetFile (const juce::File& file)
     const float output = fileValue (*xml, "output", 1.0, 0.0f, 1.0f);
     const int division = fileDivision (xml->hasAttribute ("division") ? xml->getStringAttribute ("division").getIntValue()
                                                                       : 12);
-    p.setTime (delayMs);
-    p.setFeedback (feedback);
-    p.mix.store (mix);
-    p.damp.store (damp);
-    p.updateToneFilter();
-    p.output.store (output);
-    divisionBox.setSelectedId (division, juce::sendNotificationAsync);
+    applyCoreValues (delayMs, feedback, mix, damp, output, division);
 
     p.hpFreq.store (fileValue (*xml, "hpFreq", 280.0, 20.0f, 8000.0f));
     p.updateHighPass();
@@ -939,13 +945,7 @@ void DelayPanel::readSavedPreset (const juce::File& file)
     const float output = fileValue (*xml, "output", 1.0, 0.0f, 1.0f);
     const int division = fileDivision (xml->getIntAttribute ("division", 8));
 
-    p.setTime (delayMs);
-    p.setFeedback (feedback);
-    p.mix.store (mix);
-    p.damp.store (damp);
-    p.updateToneFilter();
-    p.output.store (output);
-    divisionBox.setSelectedId (division, juce::sendNotificationAsync);
+    applyCoreValues (delayMs, feedback, mix, damp, output, division);
 
     setKnobQuietly (*timeKnob, p.delayMs.load());
     showPresetName (file.getFileNameWithoutExtension(), true);

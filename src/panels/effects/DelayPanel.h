@@ -97,6 +97,8 @@ public:
 private:
     void timerCallback() override;
     void setKnobQuietly (KnobComponent&, double value);
+    // The five knob values and the note division a preset file sets.
+    void applyCoreValues (float delayMs, float feedback, float mix, float damp, float output, int division);
     void showPresetName (const juce::String& name, bool shortened);
     void timeKnobMoved();
     void setBand (juce::TextButton&, std::atomic<bool>&);
