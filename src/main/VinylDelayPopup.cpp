@@ -1,5 +1,6 @@
 #include "main/VinylDelayPopup.h"
 
+#include "look/CallOutContent.h"
 #include "look/PanelDrawing.h"
 #include "look/ThemePalette.h"
 #include "panels/effects/EffectPanelInk.h"
@@ -96,11 +97,5 @@ void VinylDelayPopup::launch (DelayProcessor& processor, juce::Component& anchor
 
 VinylDelayPopup* VinylDelayPopup::findOpen()
 {
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
-            for (auto* child : box->getChildren())
-                if (auto* popup = dynamic_cast<VinylDelayPopup*> (child))
-                    return popup;
-    return nullptr;
+    return vxm::look::findOpenCallOutContent<VinylDelayPopup>();
 }

@@ -3,6 +3,7 @@
 #include "app/VexmoorApplication.h"
 #include "persistence/SettingsFile.h"
 #include "support/Fixtures.h"
+#include "support/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +27,7 @@ inline juce::File screenshotFolder()
 
 inline juce::File saveScreenshot (const juce::Image& image, const juce::String& name)
 {
-    const auto folder = screenshotFolder();
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    return file;
+    return writePng (image, screenshotFolder(), name);
 }
 
 inline bool jackHasOutputDevice()

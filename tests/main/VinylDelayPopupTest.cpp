@@ -1,7 +1,7 @@
 #include "main/VinylDelayPopup.h"
 #include "panels/effects/EffectPanelTestSupport.h"
 #include "support/EngineHarness.h"
-#include "support/RealtimeGuard.h"
+#include "support/RealtimeRender.h"
 
 #include <atomic>
 #include <limits>
@@ -163,43 +163,19 @@ TEST_F (VinylDelayPopupTest, AudioThreadStaysCleanWhileKnobsMove)
     auto& e = *h;
     VinylDelayPopup popup (e.vinylDelay);
     e.stopDelayOn.store (true);
-    h.renderBlock();
 
-    std::atomic<bool> stop { false };
-    std::atomic<std::size_t> allocations { 0 }, frees { 0 }, locks { 0 }, blocks { 0 };
-    std::thread audio ([&]
+    const auto run = renderOnAudioThreadWhile (h, [&]
     {
-        while (! stop.load())
+        for (int round = 0; round < 60; ++round)
         {
-            RealtimeGuard guard;
-            h.renderBlock();
-            allocations += guard.allocations();
-            frees += guard.frees();
-            locks += guard.locks();
-            ++blocks;
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            const double t = (round % 10) / 9.0;
+            for (auto& knob : popup.knobs)
+            {
+                const auto& s = knob->slider;
+                knob->slider.setValue (s.getMinimum() + (s.getMaximum() - s.getMinimum()) * t, juce::sendNotificationSync);
+            }
+            pump (3);
         }
     });
-
-    for (int round = 0; round < 60; ++round)
-    {
-        const double t = (round % 10) / 9.0;
-        for (auto& knob : popup.knobs)
-        {
-            const auto& s = knob->slider;
-            knob->slider.setValue (s.getMinimum() + (s.getMaximum() - s.getMinimum()) * t, juce::sendNotificationSync);
-        }
-        pump (3);
-    }
-
-    const auto seen = blocks.load();
-    while (blocks.load() < seen + 20)
-        std::this_thread::yield();
-    stop = true;
-    audio.join();
-
-    EXPECT_GT (blocks.load(), 40u);
-    EXPECT_EQ (allocations.load(), 0u);
-    EXPECT_EQ (frees.load(), 0u);
-    EXPECT_EQ (locks.load(), 0u);
+    expectAudioThreadClean (run);
 }

@@ -789,20 +789,13 @@ void DelayPanel::showPresetMenu()
 {
     juce::Array<juce::File> listed;
     auto menu = buildPresetMenu (listed);
-    juce::Component::SafePointer<DelayPanel> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetButton), [safe, listed] (int id)
-    {
-        if (auto* panel = safe.getComponent())
-            panel->handlePresetMenuResult (id, listed);
-    });
+    vxm::presets::showPresetMenu (*this, presetButton, menu, listed,
+                                  [this] (int id, const juce::Array<juce::File>& files) { handlePresetMenuResult (id, files); });
 }
 
 void DelayPanel::handlePresetMenuResult (int id, const juce::Array<juce::File>& listed)
 {
-    vxm::presets::MenuActions actions;
-    actions.save = [this] { saveButton.onClick(); };
-    actions.load = [this] { loadButton.onClick(); };
-    actions.init = [this] { initButton.onClick(); };
+    auto actions = vxm::presets::barButtonActions (saveButton, loadButton, initButton);
     actions.factory = [this] (int menuId)
     {
         const int row = menuId - factoryBaseId;
@@ -818,26 +811,14 @@ void DelayPanel::handlePresetMenuResult (int id, const juce::Array<juce::File>& 
 
 void DelayPanel::openSaveChooser()
 {
-    presetChooser = vxm::presets::makeChooser ({ "Save Delay Preset", vxm::presetFolder(),
-                                                 juce::String ("*.") + presetExtension, true });
-    juce::Component::SafePointer<DelayPanel> safe (this);
-    presetChooser->launch ([safe] (const juce::File& f)
-    {
-        if (auto* panel = safe.getComponent(); panel != nullptr && f != juce::File())
-            panel->writePresetFile (f);
-    });
+    vxm::presets::launchPresetChooser (presetChooser, *this, "Save Delay Preset", presetExtension, true,
+                                       [this] (const juce::File& f) { writePresetFile (f); });
 }
 
 void DelayPanel::openLoadChooser()
 {
-    presetChooser = vxm::presets::makeChooser ({ "Load Delay Preset", vxm::presetFolder(),
-                                                 juce::String ("*.") + presetExtension, false });
-    juce::Component::SafePointer<DelayPanel> safe (this);
-    presetChooser->launch ([safe] (const juce::File& f)
-    {
-        if (auto* panel = safe.getComponent(); panel != nullptr && f != juce::File())
-            panel->readPresetFile (f);
-    });
+    vxm::presets::launchPresetChooser (presetChooser, *this, "Load Delay Preset", presetExtension, false,
+                                       [this] (const juce::File& f) { readPresetFile (f); });
 }
 
 void DelayPanel::writePresetFile (const juce::File& chosen)
@@ -886,6 +867,18 @@ int fileDivision (int id)
 }
 } // namespace
 
+void DelayPanel::applyCoreValues (float delayMs, float feedback, float mix, float damp, float output, int division)
+{
+    auto& p = processor;
+    p.setTime (delayMs);
+    p.setFeedback (feedback);
+    p.mix.store (mix);
+    p.damp.store (damp);
+    p.updateToneFilter();
+    p.output.store (output);
+    divisionBox.setSelectedId (division, juce::sendNotificationAsync);
+}
+
 void DelayPanel::readPresetFile (const juce::File& file)
 {
     const auto xml = vxm::readPresetXml (file, "DelayPreset");
@@ -899,13 +892,7 @@ void DelayPanel::readPresetFile (const juce::File& file)
     const float output = fileValue (*xml, "output", 1.0, 0.0f, 1.0f);
     const int division = fileDivision (xml->hasAttribute ("division") ? xml->getStringAttribute ("division").getIntValue()
                                                                       : 12);
-    p.setTime (delayMs);
-    p.setFeedback (feedback);
-    p.mix.store (mix);
-    p.damp.store (damp);
-    p.updateToneFilter();
-    p.output.store (output);
-    divisionBox.setSelectedId (division, juce::sendNotificationAsync);
+    applyCoreValues (delayMs, feedback, mix, damp, output, division);
 
     p.hpFreq.store (fileValue (*xml, "hpFreq", 280.0, 20.0f, 8000.0f));
     p.updateHighPass();
@@ -958,13 +945,7 @@ void DelayPanel::readSavedPreset (const juce::File& file)
     const float output = fileValue (*xml, "output", 1.0, 0.0f, 1.0f);
     const int division = fileDivision (xml->getIntAttribute ("division", 8));
 
-    p.setTime (delayMs);
-    p.setFeedback (feedback);
-    p.mix.store (mix);
-    p.damp.store (damp);
-    p.updateToneFilter();
-    p.output.store (output);
-    divisionBox.setSelectedId (division, juce::sendNotificationAsync);
+    applyCoreValues (delayMs, feedback, mix, damp, output, division);
 
     setKnobQuietly (*timeKnob, p.delayMs.load());
     showPresetName (file.getFileNameWithoutExtension(), true);

@@ -17,7 +17,7 @@
 // with its read-out, the MS/SYNC switch for the TIME knob, the input bands
 // and the TAPE CHARACTER call-out. Collapsed it is one line with a level
 // strip and a summary. Message thread only.
-class DelayPanel : public juce::Component, private juce::Timer
+class DelayPanel : public juce::Component, public vxm::presets::PresetBarParts, private juce::Timer
 {
 public:
     DelayPanel (DelayProcessor&, BpmSync&);
@@ -97,6 +97,8 @@ public:
 private:
     void timerCallback() override;
     void setKnobQuietly (KnobComponent&, double value);
+    // The five knob values and the note division a preset file sets.
+    void applyCoreValues (float delayMs, float feedback, float mix, float damp, float output, int division);
     void showPresetName (const juce::String& name, bool shortened);
     void timeKnobMoved();
     void setBand (juce::TextButton&, std::atomic<bool>&);
@@ -121,11 +123,6 @@ public:
     juce::TextButton onButton { "DELAY" };
     juce::TextButton infButton { "INF" }, sandHButton { "S+H" }, send1Button { "SEND 1" }, send2Button { "SEND 2" };
     juce::TextButton tapeCharacterButton { "TAPE CHARACTER" };
-    juce::TextButton saveButton { "SAVE" }, loadButton { "LOAD" }, initButton { "INIT" };
-    juce::TextButton presetButton { "PRESET" };
-    vxm::StepArrowButton prevPresetButton { false }, nextPresetButton { true };
-    int currentPresetIndex = -1;
-    juce::String currentPresetName;
     juce::TextButton bandLowButton { "LOW" }, bandMidButton { "MID" }, bandTopButton { "HIGH" };
     juce::TextButton tapButton { "TAP" };
     juce::TextButton syncButton { "SYNC" };
@@ -136,7 +133,6 @@ public:
 
 private:
     // The dialog of the last SAVE or LOAD, kept while it is open.
-    std::unique_ptr<vxm::presets::PresetChooser> presetChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayPanel)
 };

@@ -17,7 +17,7 @@
 // glyph. Writes the processor's fields on the message thread as controls
 // move; updateFromProcessor brings the controls back after anything else has
 // changed the processor.
-class EQPanel : public juce::Component
+class EQPanel : public juce::Component, public vxm::presets::PresetBarParts
 {
 public:
     explicit EQPanel (EQProcessor&);
@@ -129,17 +129,12 @@ public:
 
     // The preset bar. Its actions come with the EQ presets; until then the
     // buttons are built and laid out but stay hidden.
-    juce::TextButton initButton { "INIT" }, saveButton { "SAVE" }, loadButton { "LOAD" }, presetButton { "PRESET" };
-    vxm::StepArrowButton prevPresetButton { false }, nextPresetButton { true };
-    int currentPresetIndex = -1;
-    juce::String currentPresetName;
 
     std::array<BandControls, EQProcessor::numParametric> bands;
     juce::ToggleButton powerButton { "EQ" };
     std::array<std::unique_ptr<juce::Slider>, EQProcessor::numGraphic> graphicSliders;
     std::array<std::unique_ptr<juce::Label>, EQProcessor::numGraphic> graphicValueLabels;
     // The dialog of the last SAVE or LOAD, kept while it is open.
-    std::unique_ptr<vxm::presets::PresetChooser> presetChooser;
 
 private:
     void buildPresetBar();

@@ -205,20 +205,13 @@ void EQPanel::showPresetMenu()
 {
     juce::Array<juce::File> listed;
     auto menu = buildPresetMenu (listed);
-    juce::Component::SafePointer<EQPanel> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetButton), [safe, listed] (int id)
-    {
-        if (auto* panel = safe.getComponent())
-            panel->handlePresetMenuResult (id, listed);
-    });
+    vxm::presets::showPresetMenu (*this, presetButton, menu, listed,
+                                  [this] (int id, const juce::Array<juce::File>& files) { handlePresetMenuResult (id, files); });
 }
 
 void EQPanel::handlePresetMenuResult (int id, const juce::Array<juce::File>& listed)
 {
-    vxm::presets::MenuActions actions;
-    actions.save = [this] { saveButton.onClick(); };
-    actions.load = [this] { loadButton.onClick(); };
-    actions.init = [this] { initButton.onClick(); };
+    auto actions = vxm::presets::barButtonActions (saveButton, loadButton, initButton);
     actions.factory = [this] (int menuId)
     {
         if (menuId >= graphicBaseId && menuId < graphicBaseId + numGraphicPresets)
@@ -236,26 +229,14 @@ void EQPanel::handlePresetMenuResult (int id, const juce::Array<juce::File>& lis
 
 void EQPanel::openSaveChooser()
 {
-    presetChooser = vxm::presets::makeChooser ({ "Save EQ Preset", vxm::presetFolder(),
-                                                 juce::String ("*.") + presetExtension, true });
-    juce::Component::SafePointer<EQPanel> safe (this);
-    presetChooser->launch ([safe] (const juce::File& f)
-    {
-        if (auto* panel = safe.getComponent(); panel != nullptr && f != juce::File())
-            panel->writePresetFile (f);
-    });
+    vxm::presets::launchPresetChooser (presetChooser, *this, "Save EQ Preset", presetExtension, true,
+                                       [this] (const juce::File& f) { writePresetFile (f); });
 }
 
 void EQPanel::openLoadChooser()
 {
-    presetChooser = vxm::presets::makeChooser ({ "Load EQ Preset", vxm::presetFolder(),
-                                                 juce::String ("*.") + presetExtension, false });
-    juce::Component::SafePointer<EQPanel> safe (this);
-    presetChooser->launch ([safe] (const juce::File& f)
-    {
-        if (auto* panel = safe.getComponent(); panel != nullptr && f != juce::File())
-            panel->readPresetFile (f);
-    });
+    vxm::presets::launchPresetChooser (presetChooser, *this, "Load EQ Preset", presetExtension, false,
+                                       [this] (const juce::File& f) { readPresetFile (f); });
 }
 
 void EQPanel::writePresetFile (const juce::File& chosen)

@@ -75,6 +75,28 @@ void dispatchMenuResult (int id, const juce::Array<juce::File>& files, int saved
             a.remove (files[id - deleteBase]);
 }
 
+MenuActions barButtonActions (juce::Button& save, juce::Button& load, juce::Button& init)
+{
+    MenuActions actions;
+    actions.save = [&save] { save.onClick(); };
+    actions.load = [&load] { load.onClick(); };
+    actions.init = [&init] { init.onClick(); };
+    return actions;
+}
+
+void showPresetMenu (juce::Component& owner, juce::Component& presetButton, juce::PopupMenu menu,
+                     const juce::Array<juce::File>& listed,
+                     std::function<void (int id, const juce::Array<juce::File>& listed)> onResult)
+{
+    juce::Component::SafePointer<juce::Component> safe (&owner);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetButton),
+                        [safe, listed, onResult = std::move (onResult)] (int id)
+    {
+        if (safe != nullptr)
+            onResult (id, listed);
+    });
+}
+
 //==============================================================================
 namespace
 {
@@ -116,6 +138,19 @@ std::unique_ptr<PresetChooser> makeChooser (const ChooserRequest& request)
     if (auto& f = chooserFactory())
         return f (request);
     return std::make_unique<NativeChooser> (request);
+}
+
+void launchPresetChooser (std::unique_ptr<PresetChooser>& holder, juce::Component& owner, const juce::String& title,
+                          const juce::String& extension, bool saving,
+                          std::function<void (const juce::File&)> onChosen)
+{
+    holder = makeChooser ({ title, vxm::presetFolder(), "*." + extension, saving });
+    juce::Component::SafePointer<juce::Component> safe (&owner);
+    holder->launch ([safe, onChosen = std::move (onChosen)] (const juce::File& f)
+    {
+        if (safe != nullptr && f != juce::File())
+            onChosen (f);
+    });
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/PanelDrawing.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -39,6 +41,15 @@ struct MenuActions
 void dispatchMenuResult (int id, const juce::Array<juce::File>& files, int savedBase, int deleteBase,
                          const MenuActions&);
 
+// Actions whose items 1 to 3 press the bar's SAVE, LOAD and INIT buttons.
+MenuActions barButtonActions (juce::Button& save, juce::Button& load, juce::Button& init);
+
+// Opens the PRESET menu under its button; onResult gets the chosen id and the
+// files the menu listed, unless owner has gone by then.
+void showPresetMenu (juce::Component& owner, juce::Component& presetButton, juce::PopupMenu menu,
+                     const juce::Array<juce::File>& listed,
+                     std::function<void (int id, const juce::Array<juce::File>& listed)> onResult);
+
 // One open or save dialog, held by its panel until the next replaces it.
 class PresetChooser
 {
@@ -61,6 +72,13 @@ using ChooserFactory = std::function<std::unique_ptr<PresetChooser> (const Choos
 ChooserFactory& chooserFactory();
 std::unique_ptr<PresetChooser> makeChooser (const ChooserRequest&);
 
+// The SAVE or LOAD dialog of a panel: "*.extension" files in the preset folder.
+// The chooser is kept in holder; onChosen runs only for a chosen file and only
+// while owner still exists.
+void launchPresetChooser (std::unique_ptr<PresetChooser>& holder, juce::Component& owner, const juce::String& title,
+                          const juce::String& extension, bool saving,
+                          std::function<void (const juce::File&)> onChosen);
+
 // The title of the alerts the bar raises.
 inline const char* const deleteAlertTitle = "Delete Preset";
 inline const char* const replaceAlertTitle = "Replace Preset";
@@ -82,4 +100,19 @@ void savePresetFile (const juce::File& chosen, const juce::String& extension, st
 // The flag rule of preset files: true when the first character after leading
 // white space is 1, t, T, y or Y.
 bool presetFlag (const juce::XmlElement&, const juce::String& name, bool fallback);
+
+// The bar's buttons and what it remembers, the same in every effect panel;
+// each panel derives from this so the names stay its own.
+class PresetBarParts
+{
+public:
+    juce::TextButton saveButton { "SAVE" }, loadButton { "LOAD" }, initButton { "INIT" };
+    juce::TextButton presetButton { "PRESET" };
+    vxm::StepArrowButton prevPresetButton { false }, nextPresetButton { true };
+    int currentPresetIndex = -1;
+    juce::String currentPresetName;
+
+protected:
+    std::unique_ptr<PresetChooser> presetChooser;
+};
 } // namespace vxm::presets

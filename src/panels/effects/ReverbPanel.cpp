@@ -796,19 +796,13 @@ void ReverbPanel::showPresetMenu()
 {
     juce::Array<juce::File> listed;
     auto menu = buildPresetMenu (listed);
-    juce::Component::SafePointer<ReverbPanel> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetButton), [safe, listed] (int id)
-    {
-        if (auto* panel = safe.getComponent())
-            panel->handlePresetMenuResult (id, listed);
-    });
+    vxm::presets::showPresetMenu (*this, presetButton, menu, listed,
+                                  [this] (int id, const juce::Array<juce::File>& files) { handlePresetMenuResult (id, files); });
 }
 
 void ReverbPanel::handlePresetMenuResult (int id, const juce::Array<juce::File>& listed)
 {
-    vxm::presets::MenuActions actions;
-    actions.save = [this] { saveButton.onClick(); };
-    actions.load = [this] { loadButton.onClick(); };
+    auto actions = vxm::presets::barButtonActions (saveButton, loadButton, initButton);
     actions.init = [this]
     {
         initButton.onClick();
@@ -831,26 +825,14 @@ void ReverbPanel::handlePresetMenuResult (int id, const juce::Array<juce::File>&
 
 void ReverbPanel::openSaveChooser()
 {
-    presetChooser = vxm::presets::makeChooser ({ "Save Reverb Preset", vxm::presetFolder(),
-                                                 juce::String ("*.") + presetExtension, true });
-    juce::Component::SafePointer<ReverbPanel> safe (this);
-    presetChooser->launch ([safe] (const juce::File& f)
-    {
-        if (auto* panel = safe.getComponent(); panel != nullptr && f != juce::File())
-            panel->writePresetFile (f);
-    });
+    vxm::presets::launchPresetChooser (presetChooser, *this, "Save Reverb Preset", presetExtension, true,
+                                       [this] (const juce::File& f) { writePresetFile (f); });
 }
 
 void ReverbPanel::openLoadChooser()
 {
-    presetChooser = vxm::presets::makeChooser ({ "Load Reverb Preset", vxm::presetFolder(),
-                                                 juce::String ("*.") + presetExtension, false });
-    juce::Component::SafePointer<ReverbPanel> safe (this);
-    presetChooser->launch ([safe] (const juce::File& f)
-    {
-        if (auto* panel = safe.getComponent(); panel != nullptr && f != juce::File())
-            panel->readPresetFile (f);
-    });
+    vxm::presets::launchPresetChooser (presetChooser, *this, "Load Reverb Preset", presetExtension, false,
+                                       [this] (const juce::File& f) { readPresetFile (f); });
 }
 
 void ReverbPanel::writePresetFile (const juce::File& chosen)

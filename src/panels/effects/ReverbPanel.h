@@ -16,7 +16,7 @@
 // an output meter). Every control writes the engine's reverb on the message
 // thread; updateFromProcessor sets the controls back after something else
 // changed it.
-class ReverbPanel : public juce::Component, private juce::Timer
+class ReverbPanel : public juce::Component, public vxm::presets::PresetBarParts, private juce::Timer
 {
 public:
     explicit ReverbPanel (ReverbProcessor&);
@@ -91,11 +91,6 @@ public:
     juce::TextButton powerButton { "REVERB" }, freezeButton { "FREEZE" };
     juce::TextButton send1Button { "SEND 1" }, send2Button { "SEND 2" };
     juce::TextButton bandLowButton { "LOW" }, bandMidButton { "MID" }, bandTopButton { "HIGH" };
-    juce::TextButton saveButton { "SAVE" }, loadButton { "LOAD" }, initButton { "INIT" };
-    juce::TextButton presetButton { "PRESET" };
-    vxm::StepArrowButton prevPresetButton { false }, nextPresetButton { true };
-    juce::String currentPresetName;
-    int currentPresetIndex = -1;
 
     std::unique_ptr<KnobComponent> decayKnob, toneKnob, mixKnob, widthKnob, boingKnob, dwellKnob;
     juce::TextButton crashButton { "CRASH" };
@@ -126,7 +121,6 @@ private:
     void showPresetName (const juce::String&);
 
     // The dialog of the last SAVE or LOAD, kept while it is open.
-    std::unique_ptr<vxm::presets::PresetChooser> presetChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbPanel)
 };

@@ -1,5 +1,6 @@
 #include "panels/effects/TapeCharacterWindow.h"
 
+#include "look/CallOutContent.h"
 #include "look/PanelDrawing.h"
 #include "look/ThemePalette.h"
 #include "panels/effects/EffectPanelInk.h"
@@ -101,11 +102,5 @@ void TapeCharacterWindow::launch (DelayProcessor& processor, juce::Component& bu
 
 TapeCharacterWindow* TapeCharacterWindow::findOpen()
 {
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
-            for (auto* child : box->getChildren())
-                if (auto* window = dynamic_cast<TapeCharacterWindow*> (child))
-                    return window;
-    return nullptr;
+    return vxm::look::findOpenCallOutContent<TapeCharacterWindow>();
 }

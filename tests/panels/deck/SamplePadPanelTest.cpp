@@ -3,7 +3,7 @@
 #include "persistence/SamplePadFile.h"
 #include "support/EngineHarness.h"
 #include "support/Fixtures.h"
-#include "support/RealtimeGuard.h"
+#include "support/RealtimeRender.h"
 
 #include <atomic>
 #include <thread>
@@ -540,50 +540,26 @@ TEST_F (SamplePadPanelTest, AudioThreadStaysCleanWhilePadsAreCleared)
     panel.expanded = true;
     panel.setSize (400, 200);
     const auto a = sample ("a.wav", 48000), b = sample ("b.wav", 48000);
-    h.renderBlock();
 
-    std::atomic<bool> stop { false };
-    std::atomic<std::size_t> allocations { 0 }, frees { 0 }, locks { 0 }, blocks { 0 };
-    std::thread audio ([&]
+    const auto run = renderOnAudioThreadWhile (h, [&]
     {
-        while (! stop.load())
+        for (int round = 0; round < 20; ++round)
         {
-            RealtimeGuard guard;
-            h.renderBlock();
-            allocations += guard.allocations();
-            frees += guard.frees();
-            locks += guard.locks();
-            ++blocks;
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            panel.loadPadFile (0, a);
+            panel.loadPadFile (3, b);
+            panel.loadPadFile (7, a);
+            for (int k : { 0, 3, 7 })
+                leftPress (panel.pads[(size_t) k]);
+            pump (5);
+            panel.masterVolumeSlider.setValue ((round % 5) / 4.0, juce::sendNotificationSync);
+            panel.timerCallback();
+            if (round % 2 == 0)
+                leftPress (panel.clearAllButton);
+            else
+                for (int k : { 0, 3, 7 })
+                    panel.pads[(size_t) k].handleMenuResult (2);
+            pump (5);
         }
     });
-
-    for (int round = 0; round < 20; ++round)
-    {
-        panel.loadPadFile (0, a);
-        panel.loadPadFile (3, b);
-        panel.loadPadFile (7, a);
-        for (int k : { 0, 3, 7 })
-            leftPress (panel.pads[(size_t) k]);
-        pump (5);
-        panel.masterVolumeSlider.setValue ((round % 5) / 4.0, juce::sendNotificationSync);
-        panel.timerCallback();
-        if (round % 2 == 0)
-            leftPress (panel.clearAllButton);
-        else
-            for (int k : { 0, 3, 7 })
-                panel.pads[(size_t) k].handleMenuResult (2);
-        pump (5);
-    }
-
-    const auto seen = blocks.load();
-    while (blocks.load() < seen + 20)
-        std::this_thread::yield();
-    stop = true;
-    audio.join();
-
-    EXPECT_GT (blocks.load(), 40u);
-    EXPECT_EQ (allocations.load(), 0u);
-    EXPECT_EQ (frees.load(), 0u);
-    EXPECT_EQ (locks.load(), 0u);
+    expectAudioThreadClean (run);
 }

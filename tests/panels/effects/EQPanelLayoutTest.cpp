@@ -14,13 +14,7 @@ juce::File eqImageFolder()
 
 void saveEqImage (const juce::Image& image, const juce::String& name)
 {
-    const auto folder = eqImageFolder();
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    ASSERT_TRUE (writePng (image, eqImageFolder(), name).existsAsFile());
 }
 
 juce::Image snapshot (juce::Component& c)

@@ -2,6 +2,7 @@
 
 #include "look/LookTestSupport.h"
 #include "panels/effects/EQPanel.h"
+#include "support/UiTestSupport.h"
 
 #include <complex>
 #include <memory>
@@ -11,14 +12,6 @@ namespace vxm::test
 inline void pumpEq (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> at)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {},
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, at, now, 1,
-                             false);
 }
 
 // A press and release, as the mouse gives them.

@@ -1,7 +1,7 @@
 #include "panels/effects/EQPanelTestSupport.h"
 #include "panels/effects/PresetTestSupport.h"
 #include "support/EngineHarness.h"
-#include "support/RealtimeGuard.h"
+#include "support/RealtimeRender.h"
 
 #include <atomic>
 #include <thread>
@@ -351,51 +351,22 @@ TEST_F (EQPresets, AudioThreadStaysCleanWhilePresetsApply)
         preset ("b.eqpreset", "gain0=\"99\" q0=\"0\" freq0=\"nan\" en1=\"0\" q3=\"-5\""),
         preset ("c.eqpreset", ""),
     };
-    h.renderBlock();
 
-    std::atomic<bool> stop { false };
-    std::atomic<std::size_t> allocations { 0 }, frees { 0 }, locks { 0 }, blocks { 0 };
-    std::atomic<bool> finite { true };
-    std::thread audio ([&]
+    const auto run = renderOnAudioThreadWhile (h, [&]
     {
-        while (! stop.load())
+        for (int round = 0; round < 40; ++round)
         {
-            RealtimeGuard guard;
-            const auto& out = h.renderBlock();
-            allocations += guard.allocations();
-            frees += guard.frees();
-            locks += guard.locks();
-            for (int ch = 0; ch < out.getNumChannels(); ++ch)
-                for (int i = 0; i < out.getNumSamples(); ++i)
-                    if (! std::isfinite (out.getSample (ch, i)))
-                        finite = false;
-            ++blocks;
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            eqPanel.stepPreset (round % 3 == 0 ? -1 : 1);
+            eqPanel.handlePresetMenuResult (round % 2 == 0 ? 800 + round % 16 : 850 + round % 14, {});
+            eqPanel.readPresetFile (files[round % 3]);
+            eqPanel.readSavedPreset (files[(round + 1) % 3]);
+            if (round % 4 == 0)
+                eqPanel.resetToInit();
+            for (const auto& band : h->eq.bands)
+                EXPECT_TRUE (band.q >= 0.1f && band.q <= 10.0f && std::abs (band.gainDb) <= 12.0f);
+            pumpEq (10);
         }
     });
-
-    for (int round = 0; round < 40; ++round)
-    {
-        eqPanel.stepPreset (round % 3 == 0 ? -1 : 1);
-        eqPanel.handlePresetMenuResult (round % 2 == 0 ? 800 + round % 16 : 850 + round % 14, {});
-        eqPanel.readPresetFile (files[round % 3]);
-        eqPanel.readSavedPreset (files[(round + 1) % 3]);
-        if (round % 4 == 0)
-            eqPanel.resetToInit();
-        for (const auto& band : h->eq.bands)
-            EXPECT_TRUE (band.q >= 0.1f && band.q <= 10.0f && std::abs (band.gainDb) <= 12.0f);
-        pumpEq (10);
-    }
-
-    const auto seen = blocks.load();
-    while (blocks.load() < seen + 20)
-        std::this_thread::yield();
-    stop = true;
-    audio.join();
-
-    EXPECT_GT (blocks.load(), 40u);
-    EXPECT_EQ (allocations.load(), 0u);
-    EXPECT_EQ (frees.load(), 0u);
-    EXPECT_EQ (locks.load(), 0u);
-    EXPECT_TRUE (finite.load());
+    expectAudioThreadClean (run);
+    EXPECT_TRUE (run.finite);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "look/LookTestSupport.h"
+#include "support/UiTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,14 +10,6 @@ namespace vxm::test
 inline void pump (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> where)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), where, {},
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, where, now, 1,
-                             false);
 }
 
 // A press and release in the middle of a control, as the mouse gives them.
@@ -51,13 +44,7 @@ inline juce::Image snapshot (juce::Component& c, const juce::String& name)
         g.fillAll (juce::Colour (vxm::look::palette.bg));
         g.drawImageAt (c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f), 8, 8);
     }
-    const auto folder = panelImageFolder();
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (image, out);
+    writePng (image, panelImageFolder(), name);
     return image;
 }
 } // namespace vxm::test

@@ -3,7 +3,7 @@
 #include "panels/effects/ReverbPanel.h"
 #include "panels/effects/TapeCharacterWindow.h"
 #include "support/EngineHarness.h"
-#include "support/RealtimeGuard.h"
+#include "support/RealtimeRender.h"
 
 #include <atomic>
 #include <thread>
@@ -29,80 +29,48 @@ TEST_F (EffectPanelsRealtime, AudioThreadStaysCleanWhilePanelsAreDriven)
     e.reverb.deck1SendOn.store (true);
     e.mainDelay.send1.store (true);
 
-    // Warm up once so that first-block preparation is not counted.
-    h.renderBlock();
-
-    std::atomic<bool> stop { false };
-    std::atomic<std::size_t> allocations { 0 }, frees { 0 }, locks { 0 }, blocks { 0 };
-    std::atomic<bool> finite { true };
-    std::thread audio ([&]
+    const auto run = renderOnAudioThreadWhile (h, [&]
     {
-        while (! stop.load())
+        const auto sweep = [] (KnobComponent& k, double t)
         {
-            RealtimeGuard guard;
-            const auto& out = h.renderBlock();
-            allocations += guard.allocations();
-            frees += guard.frees();
-            locks += guard.locks();
-            for (int ch = 0; ch < out.getNumChannels(); ++ch)
-                for (int i = 0; i < out.getNumSamples(); ++i)
-                    if (! std::isfinite (out.getSample (ch, i)))
-                        finite = false;
-            ++blocks;
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            const auto& s = k.slider;
+            k.slider.setValue (s.getMinimum() + (s.getMaximum() - s.getMinimum()) * t, juce::sendNotificationSync);
+        };
+
+        e.bpmSync.bpm = 120.0;
+        for (int round = 0; round < 40; ++round)
+        {
+            const double t = (round % 10) / 9.0;
+            for (auto* k : { delayPanel.timeKnob.get(), delayPanel.feedbackKnob.get(), delayPanel.wetKnob.get(),
+                             delayPanel.toneKnob.get(), delayPanel.outputKnob.get() })
+                sweep (*k, t);
+            for (auto* k : { reverbPanel.decayKnob.get(), reverbPanel.toneKnob.get(), reverbPanel.mixKnob.get(),
+                             reverbPanel.widthKnob.get(), reverbPanel.boingKnob.get(), reverbPanel.dwellKnob.get(),
+                             reverbPanel.filterKnob.get(), reverbPanel.qKnob.get() })
+                sweep (*k, t);
+            for (auto& k : tape.knobs)
+                sweep (*k, 1.0 - t);
+
+            for (juce::Component* b : { (juce::Component*) &delayPanel.bandLowButton, (juce::Component*) &delayPanel.bandMidButton,
+                                        (juce::Component*) &delayPanel.infButton, (juce::Component*) &delayPanel.sandHButton,
+                                        (juce::Component*) &delayPanel.dotButton, (juce::Component*) &delayPanel.syncButton,
+                                        (juce::Component*) &reverbPanel.bandLowButton, (juce::Component*) &reverbPanel.bandTopButton,
+                                        (juce::Component*) &reverbPanel.stepButton, (juce::Component*) &reverbPanel.freezeButton })
+                if (round % 3 == 0 || b == &delayPanel.syncButton)
+                    press (*b);
+            press (round % 2 == 0 ? reverbPanel.highPassButton : reverbPanel.lowPassButton);
+            if (round % 4 == 0)
+                press (reverbPanel.crashButton);
+            if (round % 5 == 0)
+            {
+                press (delayPanel.timeModeSwitch);
+                delayPanel.tapAt (1000.0 * round);
+                delayPanel.updateFromProcessor();
+                reverbPanel.updateFromProcessor();
+            }
+            pump (20);   // the panels' timers run too
         }
     });
-
-    const auto sweep = [] (KnobComponent& k, double t)
-    {
-        const auto& s = k.slider;
-        k.slider.setValue (s.getMinimum() + (s.getMaximum() - s.getMinimum()) * t, juce::sendNotificationSync);
-    };
-
-    e.bpmSync.bpm = 120.0;
-    for (int round = 0; round < 40; ++round)
-    {
-        const double t = (round % 10) / 9.0;
-        for (auto* k : { delayPanel.timeKnob.get(), delayPanel.feedbackKnob.get(), delayPanel.wetKnob.get(),
-                         delayPanel.toneKnob.get(), delayPanel.outputKnob.get() })
-            sweep (*k, t);
-        for (auto* k : { reverbPanel.decayKnob.get(), reverbPanel.toneKnob.get(), reverbPanel.mixKnob.get(),
-                         reverbPanel.widthKnob.get(), reverbPanel.boingKnob.get(), reverbPanel.dwellKnob.get(),
-                         reverbPanel.filterKnob.get(), reverbPanel.qKnob.get() })
-            sweep (*k, t);
-        for (auto& k : tape.knobs)
-            sweep (*k, 1.0 - t);
-
-        for (juce::Component* b : { (juce::Component*) &delayPanel.bandLowButton, (juce::Component*) &delayPanel.bandMidButton,
-                                    (juce::Component*) &delayPanel.infButton, (juce::Component*) &delayPanel.sandHButton,
-                                    (juce::Component*) &delayPanel.dotButton, (juce::Component*) &delayPanel.syncButton,
-                                    (juce::Component*) &reverbPanel.bandLowButton, (juce::Component*) &reverbPanel.bandTopButton,
-                                    (juce::Component*) &reverbPanel.stepButton, (juce::Component*) &reverbPanel.freezeButton })
-            if (round % 3 == 0 || b == &delayPanel.syncButton)
-                press (*b);
-        press (round % 2 == 0 ? reverbPanel.highPassButton : reverbPanel.lowPassButton);
-        if (round % 4 == 0)
-            press (reverbPanel.crashButton);
-        if (round % 5 == 0)
-        {
-            press (delayPanel.timeModeSwitch);
-            delayPanel.tapAt (1000.0 * round);
-            delayPanel.updateFromProcessor();
-            reverbPanel.updateFromProcessor();
-        }
-        pump (20);   // the panels' timers run too
-    }
-
-    // Let the audio thread catch up with the last writes before stopping.
-    const auto seen = blocks.load();
-    while (blocks.load() < seen + 20)
-        std::this_thread::yield();
-    stop = true;
-    audio.join();
-
-    EXPECT_GT (blocks.load(), 40u);
-    EXPECT_EQ (allocations.load(), 0u);
-    EXPECT_EQ (frees.load(), 0u);
-    EXPECT_EQ (locks.load(), 0u);
-    EXPECT_TRUE (finite.load());
+    expectAudioThreadClean (run);
+    EXPECT_TRUE (run.finite);
 }

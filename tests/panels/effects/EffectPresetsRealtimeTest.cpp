@@ -3,7 +3,7 @@
 #include "panels/effects/PresetTestSupport.h"
 #include "panels/effects/ReverbPanel.h"
 #include "support/EngineHarness.h"
-#include "support/RealtimeGuard.h"
+#include "support/RealtimeRender.h"
 
 #include <atomic>
 #include <thread>
@@ -16,46 +16,16 @@ namespace
 // drive works the message thread; then checks the audio thread stayed clean.
 void renderWhile (EngineHarness& h, const std::function<void (int round)>& drive, int rounds)
 {
-    h.renderBlock();
-
-    std::atomic<bool> stop { false };
-    std::atomic<std::size_t> allocations { 0 }, frees { 0 }, locks { 0 }, blocks { 0 };
-    std::atomic<bool> finite { true };
-    std::thread audio ([&]
+    const auto run = renderOnAudioThreadWhile (h, [&]
     {
-        while (! stop.load())
+        for (int round = 0; round < rounds; ++round)
         {
-            RealtimeGuard guard;
-            const auto& out = h.renderBlock();
-            allocations += guard.allocations();
-            frees += guard.frees();
-            locks += guard.locks();
-            for (int ch = 0; ch < out.getNumChannels(); ++ch)
-                for (int i = 0; i < out.getNumSamples(); ++i)
-                    if (! std::isfinite (out.getSample (ch, i)))
-                        finite = false;
-            ++blocks;
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            drive (round);
+            pump (10);
         }
     });
-
-    for (int round = 0; round < rounds; ++round)
-    {
-        drive (round);
-        pump (10);
-    }
-
-    const auto seen = blocks.load();
-    while (blocks.load() < seen + 20)
-        std::this_thread::yield();
-    stop = true;
-    audio.join();
-
-    EXPECT_GT (blocks.load(), 40u);
-    EXPECT_EQ (allocations.load(), 0u);
-    EXPECT_EQ (frees.load(), 0u);
-    EXPECT_EQ (locks.load(), 0u);
-    EXPECT_TRUE (finite.load());
+    expectAudioThreadClean (run);
+    EXPECT_TRUE (run.finite);
 }
 
 juce::File put (const juce::String& name, const juce::String& xml)

@@ -3,6 +3,7 @@
 #include "look/LookTestSupport.h"
 #include "panels/siren/SirenPanel.h"
 #include "support/EngineHarness.h"
+#include "support/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,7 @@ namespace vxm::test
 {
 inline juce::MouseEvent mouseOn (juce::Component& c, juce::Point<float> at)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {},
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, at,
-                             now, 1, false);
+    return mouseAt (c, at);
 }
 
 inline juce::MouseEvent mouseOn (juce::Component& c)
@@ -50,13 +48,7 @@ inline juce::File sirenImageFolder()
 
 inline void saveSirenImage (const juce::Image& image, const juce::String& name)
 {
-    const auto folder = sirenImageFolder();
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (image, out);
+    writePng (image, sirenImageFolder(), name);
 }
 
 // An engine prepared at 48 kHz with a siren panel on it, the owner's closures
