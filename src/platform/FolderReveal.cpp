@@ -1,9 +1,6 @@
 #include "platform/FolderReveal.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
+#include "platform/DesktopOpener.h"
 
 namespace vxm::platform
 {
@@ -17,21 +14,7 @@ ScopedFolderOpener::Opener& installedOpener()
 
 bool spawnOpener (const juce::File& folder)
 {
-    const auto path = folder.getFullPathName().toStdString();
-    std::string program ("xdg-open");
-    char* argv[] = { program.data(), const_cast<char*> (path.c_str()), nullptr };
-
-    pid_t pid = 0;
-    if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
-        return false;
-
-    // The opener returns quickly; reap it off the message thread.
-    juce::Thread::launch ([pid]
-    {
-        int status = 0;
-        waitpid (pid, &status, 0);
-    });
-    return true;
+    return launchDesktopOpener (folder.getFullPathName());
 }
 } // namespace
 

@@ -1,9 +1,6 @@
 #include "platform/WebLink.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
+#include "platform/DesktopOpener.h"
 
 namespace vxm::platform
 {
@@ -48,20 +45,6 @@ bool openWebAddress (const juce::String& address)
     if (! isWebAddress (address))
         return false;
 
-    const auto url = address.trim().toStdString();
-    std::string program ("xdg-open");
-    char* argv[] = { program.data(), const_cast<char*> (url.c_str()), nullptr };
-
-    pid_t pid = 0;
-    if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
-        return false;
-
-    // The opener returns quickly; reap it off the message thread.
-    juce::Thread::launch ([pid]
-    {
-        int status = 0;
-        waitpid (pid, &status, 0);
-    });
-    return true;
+    return launchDesktopOpener (address.trim());
 }
 } // namespace vxm::platform
