@@ -214,6 +214,11 @@ TEST_F (SirenPresetMenuTest, PresetMenuWithItsFactorySubmenuOnScreen)
         panel->setTopLeftPosition (40, 40);
         panel->addToDesktop (0);
         panel->setVisible (true);
+        // Menus close themselves while the program is not in front; under a
+        // window manager the focus has to reach the panel first.
+        panel->toFront (true);
+        for (int waited = 0; ! juce::Process::isForegroundProcess() && waited < 3000; waited += 10)
+            runMessages (10);
         runMessages (50);
         ASSERT_TRUE (panel->presetButton.isEnabled());
         ASSERT_TRUE (panel->presetButton.isShowing());
@@ -228,17 +233,25 @@ TEST_F (SirenPresetMenuTest, PresetMenuWithItsFactorySubmenuOnScreen)
         {
             juce::PopupMenu::dismissAllActiveMenus();
             runMessages (50);
+            panel->toFront (true);
+            runMessages (20);
             pressOn (panel->presetButton);
             auto* menuWindow = findMenuWindow();
             ASSERT_NE (menuWindow, nullptr);
             EXPECT_NEAR (menuWindow->getScreenX(), panel->presetButton.getScreenX(), 40);
             if (attempt == 0)
                 saveMenuWindow (*menuWindow, juce::String ("siren-preset-menu-") + name);
+            // The window manager may take the focus and close the menu under us.
+            juce::Component::SafePointer<juce::Component> menu (menuWindow);
             runMessages (50);
-            for (int i = 0; i < 4; ++i)
-                menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-            menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
+            for (int i = 0; i < 4 && menu != nullptr; ++i)
+                menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+            if (menu == nullptr)
+                continue;
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
             runMessages (150);
+            if (menu == nullptr)
+                continue;
             auto& desktop = juce::Desktop::getInstance();
             for (int i = 0; i < desktop.getNumComponents(); ++i)
                 if (auto* c = desktop.getComponent (i); c != nullptr && c != menuWindow && c->isVisible() && c->getName() == "menu")
