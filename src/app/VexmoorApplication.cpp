@@ -7,10 +7,12 @@ void VexmoorApplication::initialise (const juce::String&)
     lookAndFeel = std::move (look);
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    probe = TestProbe::createIfRequested();
 }
 
 void VexmoorApplication::shutdown()
 {
+    probe.reset();
     mainWindow.reset();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     lookAndFeel.reset();

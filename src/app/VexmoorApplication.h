@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainWindow.h"
+#include "app/TestProbe.h"
 #include "app/Version.h"
 #include "look/HalvaneLookAndFeel.h"
 
@@ -26,4 +27,5 @@ public:
 private:
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<HalvaneLookAndFeel> lookAndFeel;
+    std::unique_ptr<TestProbe> probe;
 };

@@ -6,6 +6,53 @@ namespace
 {
 FileChooserService* installed = nullptr;
 
+// For the end-to-end test of the built program, which cannot reach the
+// desktop's dialog: each dialog is answered with the next line of the file
+// named by VEXMOOR_TEST_CHOOSER (an empty line, or no line left, cancels).
+class ScriptedFileChooser final : public FileChooserService
+{
+public:
+    explicit ScriptedFileChooser (juce::File answersFile) : answers (std::move (answersFile)) {}
+
+    Handle browse (const Request&, Callback callback) override
+    {
+        juce::StringArray lines;
+        answers.readLines (lines);
+        const auto line = nextLine < lines.size() ? lines[nextLine].trim() : juce::String();
+        ++nextLine;
+
+        auto handle = std::make_shared<int> (0);
+        std::weak_ptr<int> weak (handle);
+        // Answered later, as a real dialog would be: never inside browse().
+        juce::MessageManager::callAsync ([weak, callback, line]
+        {
+            if (weak.expired() || ! callback)
+                return;
+            juce::Array<juce::File> chosen;
+            if (line.isNotEmpty() && juce::File::isAbsolutePath (line))
+                chosen.add (juce::File (line));
+            callback (chosen);
+        });
+        return handle;
+    }
+
+private:
+    juce::File answers;
+    int nextLine = 0;
+};
+
+FileChooserService* scriptedChooser()
+{
+    static std::unique_ptr<FileChooserService> scripted = [] () -> std::unique_ptr<FileChooserService>
+    {
+        const auto path = juce::SystemStats::getEnvironmentVariable ("VEXMOOR_TEST_CHOOSER", {});
+        if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+            return {};
+        return std::make_unique<ScriptedFileChooser> (juce::File (path));
+    }();
+    return scripted.get();
+}
+
 class DesktopFileChooser final : public FileChooserService
 {
 public:
@@ -43,6 +90,8 @@ FileChooserService& FileChooserService::current()
 {
     if (installed != nullptr)
         return *installed;
+    if (auto* scripted = scriptedChooser())
+        return *scripted;
     static DesktopFileChooser desktop;
     return desktop;
 }

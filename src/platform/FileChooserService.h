@@ -37,7 +37,8 @@ public:
     // The JUCE chooser flags a request asks for.
     static int browserFlags (const Request&) noexcept;
 
-    // The service in use: the one a test installed, else the desktop chooser.
+    // The service in use: the one a test installed, else the answers file the
+    // end-to-end test names in VEXMOOR_TEST_CHOOSER, else the desktop chooser.
     static FileChooserService& current();
 };
 

@@ -93,6 +93,28 @@ public:
         flush (display);
     }
 
+    // A press held until release(), for buttons that act while held.
+    void press (Window w, int x, int y)
+    {
+        if (! canClick())
+            return;
+        int sx = x, sy = y;
+        Window child = 0;
+        if (w != 0 && translate (display, w, DefaultRootWindow (display), x, y, &sx, &sy, &child) == 0)
+            return;
+        fakeMotion (display, -1, sx, sy, 0);
+        fakeButton (display, 1, True, 0);
+        flush (display);
+    }
+
+    void release()
+    {
+        if (! canClick())
+            return;
+        fakeButton (display, 1, False, 0);
+        flush (display);
+    }
+
     bool isOpen() const noexcept { return display != nullptr; }
 
     // Start the program under test after this: see the constructor.

@@ -1,0 +1,493 @@
+#include "app/StartupTestSupport.h"
+#include "dsp/RealFft.h"
+#include "persistence/AppFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <optional>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+// Xlib's macros stay out of every header above.
+#include "app/XClient.h"
+
+// The built program played as a performer plays it: started from nothing,
+// two generated tracks loaded and playing, the dub gestures and the siren
+// during a master recording, then closed. The take is checked afterwards.
+// The program is watched through its test probe (VEXMOOR_TEST_PROBE: every
+// shown component and where it is) and its file dialogs are answered from a
+// file (VEXMOOR_TEST_CHOOSER); everything else goes through the real pointer.
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double secondsSince (Clock::time_point t)
+{
+    return std::chrono::duration<double> (Clock::now() - t).count();
+}
+
+void sleepMs (int ms)
+{
+    std::this_thread::sleep_for (std::chrono::milliseconds (ms));
+}
+
+struct JackDevice
+{
+    juce::String name;
+    double rate = 0.0;
+};
+
+JackDevice findJackDevice()
+{
+    juce::AudioDeviceManager probe;
+    for (auto* type : probe.getAvailableDeviceTypes())
+        if (type->getTypeName() == "JACK")
+        {
+            type->scanForDevices();
+            const auto names = type->getDeviceNames (false);
+            if (names.isEmpty())
+                return {};
+            std::unique_ptr<juce::AudioIODevice> device (type->createDevice (names[0], {}));
+            if (device == nullptr)
+                return {};
+            const auto rates = device->getAvailableSampleRates();
+            return { names[0], rates.isEmpty() ? 0.0 : rates[0] };
+        }
+    return {};
+}
+
+// One line of the probe's file.
+struct Shown
+{
+    juce::Rectangle<int> bounds;
+    juce::String type, id, name, title;
+    bool on = false;
+};
+
+std::vector<Shown> readProbe (const juce::File& file)
+{
+    std::vector<Shown> shown;
+    juce::StringArray lines;
+    file.readLines (lines);
+    for (const auto& line : lines)
+    {
+        auto fields = juce::StringArray::fromTokens (line, "\t", {});
+        if (fields.size() < 6)
+            continue;
+        auto numbers = juce::StringArray::fromTokens (fields[0], " ", {});
+        if (numbers.size() != 4)
+            continue;
+        shown.push_back ({ { numbers[0].getIntValue(), numbers[1].getIntValue(), numbers[2].getIntValue(),
+                             numbers[3].getIntValue() },
+                           fields[1], fields[2], fields[3], fields[4], fields[5] == "1" });
+    }
+    return shown;
+}
+
+// A generated track: noise in beats, different for each deck, so that each
+// deck's part of the master can be told apart by correlation.
+juce::AudioBuffer<float> makeTrack (int seed, double rate, double seconds, double bpm)
+{
+    auto buffer = vxm::test::makeNoise ((int) (rate * seconds), 0.3f, 2, seed);
+    const double beat = 60.0 / bpm;
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const double t = std::fmod (i / rate, beat) / beat;
+        const auto gain = (float) (0.55 + 0.45 * std::exp (-6.0 * t));
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.setSample (ch, i, buffer.getSample (ch, i) * gain);
+    }
+    return buffer;
+}
+
+std::vector<float> monoOf (const juce::AudioBuffer<float>& b, int start, int num)
+{
+    std::vector<float> mono ((size_t) juce::jmax (0, num), 0.0f);
+    for (int i = 0; i < num && start + i < b.getNumSamples(); ++i)
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            mono[(size_t) i] += b.getSample (ch, start + i);
+    return mono;
+}
+
+// The best normalised correlation of a short piece of the take with any
+// stretch of a source track (1: the piece is the source, 0: nothing of it).
+double bestCorrelation (const std::vector<float>& piece, const std::vector<float>& source)
+{
+    int n = 4;
+    while (n < (int) (piece.size() + source.size()))
+        n *= 2;
+    vxm::RealFft fft;
+    fft.prepare (n);
+    std::vector<float> a ((size_t) n, 0.0f), b ((size_t) n, 0.0f), scratch ((size_t) (2 * n));
+    std::copy (source.begin(), source.end(), a.begin());
+    std::copy (piece.begin(), piece.end(), b.begin());
+    std::vector<float> sa ((size_t) (n + 2)), sb ((size_t) (n + 2)), product ((size_t) (n + 2));
+    fft.forward (a.data(), sa.data(), scratch.data());
+    fft.forward (b.data(), sb.data(), scratch.data());
+    const int bins = n / 2 + 1;
+    for (int k = 0; k < bins; ++k)
+    {
+        // source times the conjugate of the piece: the correlation at each lag
+        const float ar = sa[(size_t) k], ai = sa[(size_t) (bins + k)];
+        const float br = sb[(size_t) k], bi = sb[(size_t) (bins + k)];
+        product[(size_t) k] = ar * br + ai * bi;
+        product[(size_t) (bins + k)] = ai * br - ar * bi;
+    }
+    std::vector<float> correlation ((size_t) n);
+    fft.inverse (product.data(), correlation.data(), scratch.data());
+
+    double pieceEnergy = 0.0;
+    for (auto v : piece)
+        pieceEnergy += (double) v * v;
+    const int length = (int) piece.size();
+    double windowEnergy = 0.0;
+    for (int i = 0; i < length && i < (int) source.size(); ++i)
+        windowEnergy += (double) source[(size_t) i] * source[(size_t) i];
+    double best = 0.0;
+    for (int lag = 0; lag + length <= (int) source.size(); ++lag)
+    {
+        if (windowEnergy > 1.0e-9 && pieceEnergy > 1.0e-9)
+            best = juce::jmax (best, (double) correlation[(size_t) lag] / std::sqrt (pieceEnergy * windowEnergy));
+        windowEnergy -= (double) source[(size_t) lag] * source[(size_t) lag];
+        if (lag + length < (int) source.size())
+            windowEnergy += (double) source[(size_t) (lag + length)] * source[(size_t) (lag + length)];
+    }
+    return best;
+}
+
+// A tone stands far above the noise floor of a frame: the strongest bin
+// between 100 Hz and 4 kHz over the median bin, in dB. Over a stretch of the
+// take: the middle of its frames' figures (a sweeping siren moves between
+// frames), with that frame's frequency.
+struct Tone
+{
+    double prominenceDb = 0.0, frequency = 0.0;
+};
+
+Tone strongestTone (const juce::AudioBuffer<float>& take, double rate, double from, double to)
+{
+    constexpr int size = 4096;
+    vxm::RealFft fft;
+    fft.prepare (size);
+    std::vector<float> frame ((size_t) size), spectrum ((size_t) (size + 2)), scratch ((size_t) (2 * size));
+    const int lo = (int) (100.0 * size / rate), hi = (int) (4000.0 * size / rate);
+    const int start = (int) (from * rate), end = juce::jmin ((int) (to * rate), take.getNumSamples());
+    std::vector<Tone> frames;
+    for (int at = start; at + size <= end; at += size / 2)
+    {
+        const auto mono = monoOf (take, at, size);
+        for (int i = 0; i < size; ++i)
+            frame[(size_t) i] = mono[(size_t) i] * (float) (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / size));
+        fft.forward (frame.data(), spectrum.data(), scratch.data());
+        std::vector<double> band;
+        for (int k = lo; k < hi; ++k)
+            band.push_back ((double) spectrum[(size_t) k] * spectrum[(size_t) k]
+                            + (double) spectrum[(size_t) (size / 2 + 1 + k)] * spectrum[(size_t) (size / 2 + 1 + k)]);
+        const auto strongest = std::max_element (band.begin(), band.end());
+        const double top = *strongest;
+        const double frequency = (lo + (strongest - band.begin())) * rate / size;
+        std::nth_element (band.begin(), band.begin() + (long) band.size() / 2, band.end());
+        const double median = juce::jmax (band[band.size() / 2], 1.0e-20);
+        frames.push_back ({ 10.0 * std::log10 (juce::jmax (top, 1.0e-20) / median), frequency });
+    }
+    if (frames.empty())
+        return {};
+    std::nth_element (frames.begin(), frames.begin() + (long) frames.size() / 2, frames.end(),
+                      [] (const Tone& a, const Tone& b) { return a.prominenceDb < b.prominenceDb; });
+    return frames[frames.size() / 2];
+}
+
+class RunningProgram
+{
+public:
+    RunningProgram (const juce::File& probeFile, const juce::File& answersFile)
+        : probe (probeFile)
+    {
+        setenv ("VEXMOOR_TEST_PROBE", probeFile.getFullPathName().toRawUTF8(), 1);
+        setenv ("VEXMOOR_TEST_CHOOSER", answersFile.getFullPathName().toRawUTF8(), 1);
+        started = app.start (juce::String (VEXMOOR_APP_PATH));
+        unsetenv ("VEXMOOR_TEST_PROBE");
+        unsetenv ("VEXMOOR_TEST_CHOOSER");
+    }
+
+    ~RunningProgram()
+    {
+        if (app.isRunning())
+            app.kill();
+    }
+
+    // The first shown component the test accepts, waiting for it up to a limit.
+    std::optional<Shown> waitFor (const std::function<bool (const Shown&)>& wanted, int timeoutMs = 8000)
+    {
+        const auto start = Clock::now();
+        do
+        {
+            for (const auto& s : readProbe (probe))
+                if (! s.bounds.isEmpty() && wanted (s))
+                    return s;
+            sleepMs (50);
+        } while (secondsSince (start) * 1000.0 < timeoutMs && app.isRunning());
+        return std::nullopt;
+    }
+
+    std::vector<Shown> all (const std::function<bool (const Shown&)>& wanted)
+    {
+        std::vector<Shown> found;
+        for (const auto& s : readProbe (probe))
+            if (! s.bounds.isEmpty() && wanted (s))
+                found.push_back (s);
+        return found;
+    }
+
+    juce::ChildProcess app;
+    juce::File probe;
+    bool started = false;
+};
+
+auto titled (const juce::String& title)
+{
+    return [title] (const Shown& s) { return s.title == title || (s.title.isEmpty() && s.name == title); };
+}
+
+auto withId (const juce::String& id)
+{
+    return [id] (const Shown& s) { return s.id == id; };
+}
+
+auto ofType (const juce::String& type)
+{
+    return [type] (const Shown& s) { return s.type == type; };
+}
+} // namespace
+
+TEST (EndToEnd, PerformanceIsRecordedAndTheProgramEndsCleanly)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+    if (! juce::File (VEXMOOR_APP_PATH).existsAsFile())
+        GTEST_SKIP() << "the program is not built";
+    vxm::test::XClient x;
+    if (! x.canClick())
+        GTEST_SKIP() << "no XTest extension to click with";
+    const auto jack = findJackDevice();
+    if (jack.name.isEmpty() || jack.rate <= 0.0)
+        GTEST_SKIP() << "no JACK server running";
+
+    vxm::test::TempHome home;
+    vxm::test::TempFolder work;
+    const double rate = jack.rate;
+    vxm::test::writeSettingsText ("<VexmoorSettings audioOutputDevice=\"" + jack.name + "\" audioSampleRate=\""
+                                  + juce::String (rate) + "\" audioBufferSize=\"256\"/>");
+
+    const auto track1 = makeTrack (11, rate, 40.0, 120.0);
+    const auto track2 = makeTrack (29, rate, 40.0, 126.0);
+    const auto file1 = work.file ("Deep Roots.wav"), file2 = work.file ("Iron Dub.wav");
+    ASSERT_TRUE (vxm::test::writeAudioFile (file1, track1, rate, 16));
+    ASSERT_TRUE (vxm::test::writeAudioFile (file2, track2, rate, 16));
+
+    const auto recordings = vxm::documentsFolder().getChildFile ("Recordings");
+    const auto take = recordings.getChildFile ("Session Take.wav");
+    const auto answers = work.file ("answers.txt");
+    answers.replaceWithText (file1.getFullPathName() + "\n" + file2.getFullPathName() + "\n"
+                             + take.getFullPathName() + "\n");
+
+    RunningProgram program (work.file ("probe.txt"), answers);
+    ASSERT_TRUE (program.started);
+
+    auto clickOn = [&] (const Shown& s) { x.click (0, s.bounds.getCentreX(), s.bounds.getCentreY()); };
+    // The collapse button in a row's top right corner.
+    auto clickRowToggle = [&] (const Shown& row)
+    {
+        const auto& b = row.bounds;
+        x.click (0, b.getRight() - 18, b.getY() + (b.getHeight() - 26) / 2 + 13);
+    };
+
+    const auto card = program.waitFor (titled ("FULL CONTROL"), 15000);
+    ASSERT_TRUE (card.has_value()) << "no mode chooser";
+    sleepMs (1000); // past the fade-in
+    clickOn (*card);
+
+    const auto twoDecks = program.waitFor (titled ("2 DECKS"), 10000);
+    ASSERT_TRUE (twoDecks.has_value()) << "no main window";
+    // Clicks are ignored for a moment after the main window appears.
+    sleepMs (MainComponent::clickDelayMs + 700);
+    clickOn (*twoDecks);
+
+    auto loadButtons = [&]
+    {
+        std::vector<Shown> found;
+        for (int i = 0; i < 40 && found.size() < 2; ++i, sleepMs (100))
+            found = program.all (titled ("LOAD"));
+        std::sort (found.begin(), found.end(), [] (const Shown& a, const Shown& b) { return a.bounds.getX() < b.bounds.getX(); });
+        return found;
+    };
+    auto loads = loadButtons();
+    ASSERT_EQ (loads.size(), 2u) << "both decks shown";
+
+    // Each LOAD takes the next answer from the file.
+    clickOn (loads[0]);
+    ASSERT_TRUE (program.waitFor ([] (const Shown& s) { return s.title.contains ("Deep Roots"); }, 10000).has_value())
+        << "deck 1 did not load";
+    clickOn (loads[1]);
+    ASSERT_TRUE (program.waitFor ([] (const Shown& s) { return s.title.contains ("Iron Dub"); }, 10000).has_value())
+        << "deck 2 did not load";
+
+    // Both decks at once: exclusive play off in the settings menu, where the
+    // window has it; without it the second PLAY stops the first deck.
+    bool bothPlay = false;
+    if (auto settings = program.waitFor (titled ("SETTINGS"), 500))
+    {
+        clickOn (*settings);
+        if (auto item = program.waitFor ([] (const Shown& s) { return s.title.startsWith ("Exclusive Play"); }, 3000))
+        {
+            bothPlay = true;
+            if (item->on)
+                clickOn (*item);
+            else
+                x.click (0, 5, 5); // leave the menu as it is
+        }
+        sleepMs (300);
+    }
+
+    auto plays = program.all (titled ("PLAY"));
+    std::sort (plays.begin(), plays.end(), [] (const Shown& a, const Shown& b) { return a.bounds.getX() < b.bounds.getX(); });
+    ASSERT_EQ (plays.size(), 2u);
+    clickOn (plays[0]);
+    sleepMs (300);
+    clickOn (plays[1]);
+
+    // The delay row, then the siren row (which may close the delay row to fit).
+    if (auto delayRow = program.waitFor (ofType ("DelayPanel"), 2000))
+        clickRowToggle (*delayRow);
+    ASSERT_TRUE (program.waitFor (withId ("delay_tap"), 3000).has_value()) << "the delay row did not open";
+    if (auto sirenRow = program.waitFor (ofType ("SirenPanel"), 2000))
+        clickRowToggle (*sirenRow);
+    const auto trigger = program.waitFor (withId ("siren_trigger"), 3000);
+    ASSERT_TRUE (trigger.has_value()) << "the siren row did not open";
+
+    // The window as it plays, for a person to look at (and for the README).
+    sleepMs (500);
+    if (Window shown = x.findChildWindow ("Vexmoor"); shown != 0)
+    {
+        const auto shot = x.capture (shown);
+        if (shot.isValid())
+            vxm::test::writePng (shot, juce::File (VEXMOOR_APP_PATH).getParentDirectory().getChildFile ("tests/e2e-images"),
+                                 "main-window-two-decks");
+    }
+
+    // REC: the save dialog takes the take's name from the answers, then the format question.
+    const auto rec = program.waitFor (titled ("REC"), 2000);
+    ASSERT_TRUE (rec.has_value());
+    clickOn (*rec);
+    const auto single = program.waitFor (titled ("Single File"), 8000);
+    ASSERT_TRUE (single.has_value()) << "no format question";
+    clickOn (*single);
+    const auto recordingStarted = Clock::now();
+    ASSERT_TRUE (program.waitFor ([] (const Shown& s) { return s.type == "juce::Label" && s.title.startsWith ("00:0"); }, 3000)
+                     .has_value())
+        << "the recording did not start";
+
+    // Plain playing first, for the decks' correlation.
+    sleepMs (2000);
+    const bool dubShown = program.waitFor (withId ("d1_dub"), 200).has_value();
+    if (dubShown)
+        clickOn (*program.waitFor (withId ("d1_dub"), 200));
+    sleepMs (1000);
+
+    // The siren while TRIGGER is held.
+    const auto triggerNow = program.waitFor (withId ("siren_trigger"), 1000);
+    ASSERT_TRUE (triggerNow.has_value());
+    x.press (0, triggerNow->bounds.getCentreX(), triggerNow->bounds.getCentreY());
+    const double holdStart = secondsSince (recordingStarted);
+    sleepMs (1000);
+    x.release();
+    const double holdEnd = secondsSince (recordingStarted);
+
+    const bool throwShown = program.waitFor (withId ("d1_throw"), 200).has_value();
+    if (throwShown)
+    {
+        const auto throwButton = program.waitFor (withId ("d1_throw"), 200);
+        x.press (0, throwButton->bounds.getCentreX(), throwButton->bounds.getCentreY());
+        sleepMs (800);
+        x.release();
+    }
+
+    while (secondsSince (recordingStarted) < 10.0)
+        sleepMs (10);
+    clickOn (*program.waitFor (titled ("REC"), 1000));
+    const double recordedWall = secondsSince (recordingStarted);
+    const auto close = program.waitFor (titled ("Close"), 5000);
+    ASSERT_TRUE (close.has_value()) << "no recording summary";
+    clickOn (*close);
+    sleepMs (300);
+
+    Window window = x.findChildWindow ("Vexmoor");
+    ASSERT_NE (window, 0u);
+    x.requestClose (window);
+    const bool ended = program.app.waitForProcessToFinish (15000);
+    ASSERT_TRUE (ended) << "still running after the close button";
+    const auto output = program.app.readAllProcessOutput();
+    EXPECT_EQ (program.app.getExitCode(), 0u) << output;
+    EXPECT_FALSE (output.containsIgnoreCase ("leak")) << output;
+
+    // The take, and nothing else beside it.
+    const auto beside = recordings.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+    ASSERT_EQ (beside.size(), 1) << "stray files beside the take";
+    ASSERT_EQ (beside[0], take);
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (take.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr) << "not a WAV file";
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_EQ (reader->sampleRate, rate);
+    ASSERT_EQ (reader->numChannels, 2u);
+    const double seconds = (double) reader->lengthInSamples / rate;
+    // About ten seconds. A loaded machine makes the dummy driver drop cycles,
+    // and the take is short by them (up to a tenth seen with every core busy).
+    EXPECT_GE (seconds, 8.0);
+    EXPECT_LE (seconds, 10.5);
+    juce::AudioBuffer<float> recorded (2, (int) reader->lengthInSamples);
+    ASSERT_TRUE (reader->read (&recorded, 0, recorded.getNumSamples(), 0, true, true));
+    ASSERT_GT (recorded.getNumSamples(), (int) (rate * 5.0)) << "the take is (nearly) empty";
+
+    // Never past the limiter's ceiling, and not silent.
+    float loudest = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        loudest = juce::jmax (loudest, recorded.getMagnitude (ch, 0, recorded.getNumSamples()));
+    EXPECT_LE (loudest, 0.978f) << "a sample past the limiter's ceiling";
+    EXPECT_GT (vxm::test::rms (recorded, 0), 0.01f) << "the take is silent";
+
+    // Both decks in the master, before the gestures changed the sound.
+    const auto piece = monoOf (recorded, (int) (0.4 * rate), 16384);
+    const double deck1 = bestCorrelation (piece, monoOf (track1, 0, track1.getNumSamples()));
+    const double deck2 = bestCorrelation (piece, monoOf (track2, 0, track2.getNumSamples()));
+    if (bothPlay)
+        EXPECT_GT (deck1, 0.3) << "deck 1 is not in the master";
+    else
+        std::cout << "exclusive play cannot be switched off in this window: deck 1 stopped when deck 2 started" << std::endl;
+    EXPECT_GT (deck2, 0.3) << "deck 2 is not in the master";
+
+    // The siren's pitch stands out of the noise while TRIGGER is held, and not
+    // before. Times on the take's own clock, which dropped cycles make shorter.
+    const double scale = juce::jlimit (0.8, 1.05, seconds / recordedWall);
+    const auto before = strongestTone (recorded, rate, 0.3, 1.9 * scale);
+    const auto held = strongestTone (recorded, rate, holdStart * scale + 0.15, holdEnd * scale - 0.1);
+    EXPECT_LT (before.prominenceDb, 18.0) << "a tone before the siren, at " << before.frequency << " Hz";
+    EXPECT_GT (held.prominenceDb, juce::jmax (20.0, before.prominenceDb + 10.0))
+        << "no siren while TRIGGER was held (strongest at " << held.frequency << " Hz)";
+
+    std::cout << "take " << seconds << " s, peak " << loudest << ", deck correlation " << deck1 << " / " << deck2
+              << ", siren " << held.frequency << " Hz at " << held.prominenceDb << " dB over the noise (before: "
+              << before.prominenceDb << " dB); DUB IT " << (dubShown ? "pressed" : "not shown") << ", THROW "
+              << (throwShown ? "pressed" : "not shown") << std::endl;
+}
