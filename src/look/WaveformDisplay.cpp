@@ -491,17 +491,35 @@ void WaveformDisplay::paint (juce::Graphics& g)
 
         const bool mono = vxm::look::waveformMono;
         const auto monoColour = vxm::look::waveformMonoColour;
-        if (view.getWidth() != cachedWidth || view.getHeight() != cachedHeight || cachedStart < 0.0
-            || std::abs (window.start - cachedStart) * view.getWidth() / span > 1.5
-            || mono != cachedMono || monoColour != cachedColour)
+        const bool sameLook = view.getWidth() == cachedWidth && view.getHeight() == cachedHeight && cachedStart >= 0.0
+                           && mono == cachedMono && monoColour == cachedColour;
+        const double moved = (window.start - cachedStart) * view.getWidth() / span;
+        if (! sameLook || std::abs (moved) > 1.5)
         {
-            cachedWidth = view.getWidth();
-            cachedHeight = view.getHeight();
-            cachedStart = window.start;
-            cachedEnd = window.end;
-            cachedMono = mono;
-            cachedColour = monoColour;
-            drawColouredWaveform();
+            // Playing scrolls the picture left: whole pixels of it are kept.
+            const int shift = sameLook ? juce::roundToInt (moved) : 0;
+            const auto previousStart = cachedStart;
+            if (shift > 0 && shift < view.getWidth() - 2 && std::abs (cachedEnd - cachedStart - span) < 1.0e-9)
+            {
+                cachedStart = previousStart + (double) shift * span / view.getWidth();
+                cachedEnd = cachedStart + span;
+                if (! drawColouredWaveform (shift))
+                {
+                    cachedStart = window.start;
+                    cachedEnd = window.end;
+                    drawColouredWaveform();
+                }
+            }
+            else
+            {
+                cachedWidth = view.getWidth();
+                cachedHeight = view.getHeight();
+                cachedStart = window.start;
+                cachedEnd = window.end;
+                cachedMono = mono;
+                cachedColour = monoColour;
+                drawColouredWaveform();
+            }
         }
 
         const auto split = juce::jlimit (view.getX(), view.getRight(), juce::roundToInt (playheadX));
@@ -707,21 +725,24 @@ void WaveformDisplay::paintPlayhead (juce::Graphics& g, float x, juce::Rectangle
     g.fillEllipse (x - 3.0f, (float) view.getY() + (float) view.getHeight() / 2.0f - 3.0f, 6.0f, 6.0f);
 }
 
-void WaveformDisplay::drawColouredWaveform()
+bool WaveformDisplay::drawColouredWaveform (int shiftPixels)
 {
     const int w = juce::jmax (1, cachedWidth), h = juce::jmax (1, cachedHeight);
-    if (! cacheImage.isValid() || cacheImage.getWidth() != w || cacheImage.getHeight() != h)
-        cacheImage = juce::Image (juce::Image::ARGB, w, h, true);
-    else
-        cacheImage.clear (cacheImage.getBounds());
+    const bool sizeChanged = ! cacheImage.isValid() || cacheImage.getWidth() != w || cacheImage.getHeight() != h;
+    if (sizeChanged)
+        shiftPixels = 0;
 
     const auto window = cachedEnd - cachedStart;
     const auto length = trackLength();
     if (window < 0.01 || length <= 0.0)
-        return;
-
-    juce::Graphics g (cacheImage);
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    {
+        if (sizeChanged)
+            cacheImage = juce::Image (juce::Image::ARGB, w, h, true);
+        else
+            cacheImage.clear (cacheImage.getBounds());
+        cachedGain = -1.0f;
+        return shiftPixels == 0;
+    }
 
     columns.assign ((size_t) w, BandPeak { 0.0f, 0.33f, 0.33f, 0.33f });
     smoothed.assign ((size_t) w, BandPeak { 0.0f, 0.33f, 0.33f, 0.33f });
@@ -767,12 +788,40 @@ void WaveformDisplay::drawColouredWaveform()
 
     // Quiet passages are lifted, up to three times.
     const auto gain = largest > 0.05f ? juce::jmin (3.0f, 1.0f / largest) : 1.0f;
+
+    // A new lift changes every column: the whole picture is drawn again.
+    if (shiftPixels > 0 && gain != cachedGain)
+        return false;
+    cachedGain = gain;
+
+    // Each column is drawn within its own pixel column, so a scrolled picture
+    // keeps its columns; the last old one is drawn again (its smoothing has
+    // a right neighbour now).
+    int from = 0;
+    if (sizeChanged)
+    {
+        cacheImage = juce::Image (juce::Image::ARGB, w, h, true);
+    }
+    else if (shiftPixels > 0)
+    {
+        from = juce::jmax (0, w - shiftPixels - 1);
+        cacheImage.moveImageSection (0, 0, shiftPixels, 0, w - shiftPixels, h);
+        cacheImage.clear ({ from, 0, w - from, h });
+    }
+    else
+    {
+        cacheImage.clear (cacheImage.getBounds());
+    }
+
+    juce::Graphics g (cacheImage);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
     const auto centre = (float) h / 2.0f;
     const auto mono = cachedMono;
     const auto monoColour = cachedColour;
     auto halfHeight = [&] (int i) { return juce::jmin (1.0f, smoothed[(size_t) i].peak * gain) * centre * 0.96f; };
 
-    for (int i = 0; i < w; ++i)
+    for (int i = from; i < w; ++i)
     {
         const auto half = halfHeight (i);
         if (half < 0.3f)
@@ -781,7 +830,7 @@ void WaveformDisplay::drawColouredWaveform()
         g.fillRect (Rect ((float) i, centre - 1.06f * half, 1.0f, 2.12f * half));
     }
 
-    for (int i = 0; i < w; ++i)
+    for (int i = from; i < w; ++i)
     {
         const auto half = halfHeight (i);
         if (half < 0.3f)
@@ -790,4 +839,5 @@ void WaveformDisplay::drawColouredWaveform()
         fillHalfColumn (g, (float) i, centre, centre - half, colour);
         fillHalfColumn (g, (float) i, centre, centre + half, colour);
     }
+    return true;
 }

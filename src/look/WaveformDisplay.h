@@ -117,7 +117,11 @@ private:
     void paintEmpty (juce::Graphics&);
     void paintOverview (juce::Graphics&, Window, double position, double length);
     void paintPlayhead (juce::Graphics&, float x, juce::Rectangle<int> view);
-    void drawColouredWaveform();
+    // Draws the cached picture of the view window; with a shift, the picture
+    // scrolled left by that many pixels keeps what it has and only the
+    // columns that came in (and their neighbours) are drawn, when the lift of
+    // quiet passages stays the same. False: the whole picture was drawn.
+    bool drawColouredWaveform (int shiftPixels = 0);
 
     juce::AudioThumbnail& thumbnail;
     Playhead playhead;
@@ -134,6 +138,7 @@ private:
     double cachedStart = -1.0, cachedEnd = -1.0;
     int cachedWidth = 0, cachedHeight = 0;
     std::vector<BandPeak> columns, smoothed;
+    float cachedGain = -1.0f;
 
     double viewSeconds = 7.0;
     bool blink = false;

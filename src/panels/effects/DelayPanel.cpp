@@ -392,7 +392,10 @@ void DelayPanel::inkForTheme()
 void DelayPanel::timerCallback()
 {
     if (vxm::look::palette.panel != inkedPanelColour)
+    {
         inkForTheme();
+        rowRepaint.invalidate();
+    }
 
     send1Button.setToggleState (processor.send1.load(), juce::dontSendNotification);
     send2Button.setToggleState (processor.send2.load(), juce::dontSendNotification);
@@ -410,7 +413,8 @@ void DelayPanel::timerCallback()
                 updateSyncedDelayTime();
         }
     }
-    repaint();
+    rowRepaint.update (*this, send1Button.getToggleState() || send2Button.getToggleState(), expanded,
+                       litSegments (level), expanded ? juce::String() : summaryText());
 }
 
 void DelayPanel::mouseDown (const juce::MouseEvent& e)

@@ -8,6 +8,8 @@
 #include "panels/effects/DelayTempoReadout.h"
 #include "panels/effects/EffectPresetBar.h"
 
+#include "panels/effects/RowRepaint.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -114,6 +116,7 @@ private:
     DelayTempoReadout readout;
     bool tempoRequestPending = false;
     juce::uint32 inkedPanelColour = 0;
+    vxm::effects::RowRepaint rowRepaint;
     juce::Rectangle<int> outputCaption;
 
 public:

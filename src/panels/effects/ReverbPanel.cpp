@@ -476,13 +476,17 @@ void ReverbPanel::updateFromProcessor()
 void ReverbPanel::timerCallback()
 {
     if (vxm::look::palette.panel != inkedPanelColour)
+    {
         inkForTheme();
+        rowRepaint.invalidate();
+    }
     send1Button.setToggleState (processor.deck1SendOn.load(), juce::dontSendNotification);
     send2Button.setToggleState (processor.deck2SendOn.load(), juce::dontSendNotification);
     const float level = getMeterLevel ? getMeterLevel() : 0.0f;
     outputMeter.levelL.store (level);
     outputMeter.levelR.store (level);
-    repaint();
+    rowRepaint.update (*this, send1Button.getToggleState() || send2Button.getToggleState(), expanded,
+                       litLeds (level), expanded ? juce::String() : summaryText());
 }
 
 void ReverbPanel::mouseDown (const juce::MouseEvent& e)

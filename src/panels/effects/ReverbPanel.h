@@ -6,6 +6,8 @@
 #include "look/VUMeter.h"
 #include "panels/effects/EffectPresetBar.h"
 
+#include "panels/effects/RowRepaint.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -115,6 +117,7 @@ private:
 
     juce::Rectangle<int> outputCaption, divider, inputFilterCaption;
     juce::uint32 inkedPanelColour = 0;
+    vxm::effects::RowRepaint rowRepaint;
     // Writes the six tank values with their file or row ranges held.
     void writeTankValues (double room, double damp, double wet, double width, double dispersion, double dwell);
     void setTankKnob (KnobComponent&, double value);

@@ -753,7 +753,25 @@ void SirenPanel::timerCallback()
         holdLatched = false;
         holdButton.setToggleState (false, juce::dontSendNotification);
     }
-    repaint();
+    repaintWhatMoved (gateOn);
+}
+
+void SirenPanel::repaintWhatMoved (bool gateOn)
+{
+    // The frame, accent bar, glow and LEDs follow the gate and the latch, and
+    // the slot flash fades over the whole panel; the scope moves on its own.
+    const bool flashing = lastAssignedSlot >= 0;
+    const int engineNow = synth.engine.load();
+    if (! painted.valid || gateOn != painted.gate || holdLatched != painted.hold || expanded != painted.expanded
+        || engineNow != painted.engine || displayMode != painted.mode || flashing || painted.flash)
+    {
+        painted = { true, gateOn, holdLatched, expanded, flashing, engineNow, displayMode };
+        repaint();
+        return;
+    }
+    const auto scope = expanded ? displayBounds : compactScopeBounds;
+    if (! scope.isEmpty())
+        repaint (scope.expanded (3));
 }
 
 //==============================================================================

@@ -188,6 +188,17 @@ public:
     // Display.
     static constexpr int historyLength = 256;
     SirenDisplayMode displayMode = SirenDisplayMode::splitWavePitch;
+
+    // What the last whole repaint showed; the timer repaints the whole panel
+    // only when one of these changed, and otherwise just the scope.
+    struct Painted
+    {
+        bool valid = false, gate = false, hold = false, expanded = false, flash = false;
+        int engine = -1;
+        SirenDisplayMode mode = SirenDisplayMode::splitWavePitch;
+    };
+    Painted painted;
+    void repaintWhatMoved (bool gateOn);
     std::array<float, historyLength> pitchHistory {};
     std::array<float, historyLength> levelHistory {};
     float animPhase = 0.0f;

@@ -1,0 +1,249 @@
+#include "main/MainComponent.h"
+#include "main/SettingsDrawer.h"
+#include "support/Fixtures.h"
+
+#include <benchmark/benchmark.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <pthread.h>
+#include <thread>
+
+// What the main window costs while a performer plays: the window at
+// 1440 x 800 on screen (run under scripts/with-display), both decks playing,
+// every row open and a drawer open, for 20 s of the message loop. The engine
+// is driven by a thread of its own in 256-frame blocks at the pace of a 48 kHz
+// device. Two lighter scenes (10 s each) show what the rows and drawer cost
+// and what playing costs. The counters:
+//   msg_cpu_of_core     message-thread CPU seconds per second of wall time
+//   repaints_per_s      window paints per second
+//   repainted_mpx_per_s megapixels of window repainted per second
+//   audio_worst_us      the worst block time while the window runs
+//   audio_worst_cpu_us  the worst block's CPU time (without waits for a core)
+//   audio_mean_us       the mean block time
+//   audio_worst_of_deadline  audio_worst_us over the block's length
+//   audio_blocks, audio_blocks_over_quarter  blocks rendered, and those that
+//                       took more than a quarter of their length
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 256;
+constexpr int windowSeconds = 20;
+
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+// The window's content: the main component, with every paint of the window counted.
+class CountingHost : public juce::Component
+{
+public:
+    void paintOverChildren (juce::Graphics& g) override
+    {
+        ++paints;
+        pixels += (double) g.getClipBounds().getWidth() * g.getClipBounds().getHeight();
+    }
+
+    int paints = 0;
+    double pixels = 0.0;
+};
+
+// A drawer with something in it, as the settings drawer shows its menus.
+class DrawerContent : public juce::Component
+{
+public:
+    DrawerContent()
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            auto* b = buttons.add (new juce::TextButton ("OPTION " + juce::String (i + 1)));
+            b->setClickingTogglesState (true);
+            addAndMakeVisible (b);
+        }
+    }
+
+    void resized() override
+    {
+        auto r = getLocalBounds().reduced (10);
+        for (auto* b : buttons)
+            b->setBounds (r.removeFromTop (34).reduced (0, 3));
+    }
+
+    juce::OwnedArray<juce::TextButton> buttons;
+};
+
+// Plays the engine in real time: one block every 256 / 48000 s.
+class AudioPacer
+{
+public:
+    explicit AudioPacer (AudioEngine& e) : engine (e), buffer (2, block)
+    {
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~AudioPacer() { stop(); }
+
+    // The figures are read after this.
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    double worstSeconds() const { return worst; }
+    // The worst block's CPU time: without the time the thread waited for a core.
+    double worstCpuSeconds() const { return worstCpu; }
+    bool isRealtime() const { return realtime; }
+    double meanSeconds() const { return blocks > 0 ? total / blocks : 0.0; }
+    long blocksOverQuarter() const { return overQuarter; }
+    long blocksRendered() const { return blocks; }
+
+private:
+    void run()
+    {
+        using Clock = std::chrono::steady_clock;
+        // As a device's callback thread runs, where the system allows it.
+        sched_param priority {};
+        priority.sched_priority = 70;
+        realtime = pthread_setschedparam (pthread_self(), SCHED_FIFO, &priority) == 0;
+        const auto period = std::chrono::duration<double> (block / rate);
+        auto next = Clock::now();
+        while (running)
+        {
+            buffer.clear();
+            const auto start = Clock::now();
+            const double cpuStart = threadCpuSeconds();
+            engine.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, block));
+            const double took = std::chrono::duration<double> (Clock::now() - start).count();
+            worst = std::max (worst, took);
+            if (took > 0.25 * period.count())
+                ++overQuarter;
+            worstCpu = std::max (worstCpu, threadCpuSeconds() - cpuStart);
+            total += took;
+            ++blocks;
+            next += std::chrono::duration_cast<Clock::duration> (period);
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    AudioEngine& engine;
+    juce::AudioBuffer<float> buffer;
+    std::atomic<bool> running { true };
+    std::thread thread;
+    double worst = 0.0, worstCpu = 0.0, total = 0.0;
+    bool realtime = false;
+    long blocks = 0, overQuarter = 0;
+};
+
+// What is on: 0 everything (the figure that counts), 1 the decks alone
+// (rows closed, no drawer), 2 everything open but the decks stopped.
+// At 800 px the window fits one open row at a time (opening another closes
+// the rest), so "every row open" is each row open in turn for a third of the
+// time: delay and reverb, EQ, siren and pads.
+void windowCost (benchmark::State& state)
+{
+    const int scene = (int) state.range (0);
+    juce::ScopedJuceInitialiser_GUI juce;
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        state.SkipWithError ("no display: run under scripts/with-display");
+        return;
+    }
+
+    vxm::test::TempHome home;
+    vxm::test::TempFolder folder;
+    const auto track1 = folder.file ("one.wav"), track2 = folder.file ("two.wav");
+    vxm::test::writeAudioFile (track1, vxm::test::makeNoise ((int) (rate * 60), 0.3f, 2, 3), rate, 16);
+    vxm::test::writeAudioFile (track2, vxm::test::makeSine (110.0, rate, (int) (rate * 60), 0.4f), rate, 16);
+
+    CountingHost host;
+    MainComponent main;
+    host.setSize (1440, 800);
+    main.setBounds (host.getLocalBounds());
+    host.addAndMakeVisible (main);
+
+    SettingsDrawer drawer;
+    DrawerContent content;
+    main.addAndMakeVisible (drawer);
+    drawer.setTitle ("SETTINGS");
+    drawer.setContent (&content, 320);
+
+    host.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    host.setVisible (true);
+
+    auto& engine = main.getEngine();
+    engine.prepareToPlay (block, rate);
+    engine.exclusivePlay.store (false);
+    main.singleDeckView = false;
+    main.applyDeckLayout();
+    auto openOnly = [&main] (int open)
+    {
+        for (int row = 0; row < 4; ++row)
+            main.setSectionExpanded (row, row == open);
+    };
+    openOnly (scene == 1 ? -1 : 2);
+    main.loadIntoDeck (0, track1);
+    main.loadIntoDeck (1, track2);
+
+    AudioPacer pacer (engine);
+    // Loads, waveform analysis and the drawer's slide settle first.
+    auto* mm = juce::MessageManager::getInstance();
+    for (int i = 0; i < 100 && ! (engine.deckPlayer (0).isLoaded() && engine.deckPlayer (1).isLoaded()); ++i)
+        mm->runDispatchLoopUntil (50);
+    if (scene != 2)
+    {
+        main.startDeck (0);
+        main.startDeck (1);
+    }
+    if (scene != 1)
+        drawer.openDrawer();
+    mm->runDispatchLoopUntil (3000);
+
+    for (auto _ : state)
+    {
+        host.paints = 0;
+        host.pixels = 0.0;
+        const double cpu0 = threadCpuSeconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        const int seconds = scene == 0 ? windowSeconds : windowSeconds / 2;
+        for (int row = 0; row < 3; ++row)
+        {
+            if (scene != 1)
+                openOnly (row);
+            mm->runDispatchLoopUntil (seconds * 1000 / 3);
+        }
+        const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wall0).count();
+        const double cpu = threadCpuSeconds() - cpu0;
+        state.SetIterationTime (wall);
+        state.counters["msg_cpu_of_core"] = cpu / wall;
+        state.counters["repaints_per_s"] = host.paints / wall;
+        state.counters["repainted_mpx_per_s"] = host.pixels / wall / 1.0e6;
+    }
+    pacer.stop();
+    state.counters["audio_worst_us"] = pacer.worstSeconds() * 1.0e6;
+    state.counters["audio_worst_cpu_us"] = pacer.worstCpuSeconds() * 1.0e6;
+    state.counters["audio_realtime_thread"] = pacer.isRealtime() ? 1 : 0;
+    state.counters["audio_blocks"] = (double) pacer.blocksRendered();
+    state.counters["audio_blocks_over_quarter"] = (double) pacer.blocksOverQuarter();
+    state.counters["audio_mean_us"] = pacer.meanSeconds() * 1.0e6;
+    state.counters["audio_worst_of_deadline"] = pacer.worstSeconds() / (block / rate);
+    state.counters["decks_playing"] = (engine.deckPlayer (0).isPlaying() ? 1 : 0) + (engine.deckPlayer (1).isPlaying() ? 1 : 0);
+    state.counters["drawer_open"] = drawer.isOpen() && drawer.isShowing() ? 1 : 0;
+}
+
+const bool registered = []
+{
+    benchmark::RegisterBenchmark ("WindowCost/1440x800", windowCost)
+        ->ArgName ("scene")->Arg (0)->Arg (1)->Arg (2)
+        ->UseManualTime()->Iterations (1)->Unit (benchmark::kSecond);
+    return true;
+}();
+} // namespace
