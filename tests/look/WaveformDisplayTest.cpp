@@ -549,3 +549,41 @@ TEST_F (WaveformViews, RadioViewAndItsSupportLink)
     EXPECT_TRUE (opened.isEmpty());
     EXPECT_FALSE (vxm::platform::openWebAddress ("file:///etc/passwd"));
 }
+
+// Playing scrolls the picture; the part kept from the last drawing and the
+// columns drawn for it must show what a display drawing the view afresh shows.
+TEST_F (WaveformViews, ScrolledPictureMatchesAFreshDrawing)
+{
+    HalvaneLookAndFeel::setTheme (0);
+    makeAnalysisReady();
+    // Bursts of one height, so the lift of quiet passages stays the same as it scrolls.
+    juce::AudioBuffer<float> audio (1, (int) (30 * fs));
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        const bool burst = (i / 3000) % 4 == 0;
+        audio.setSample (0, i, (i % 2 == 0 ? 1.0f : -1.0f) * (burst ? 0.8f : 0.2f + 0.1f * (float) ((i / 700) % 3)));
+    }
+    load (30.0, &audio);
+
+    WaveformDisplay fresh (thumbnail, WaveformDisplay::Playhead::of (transport));
+    fresh.setSize (600, 120);
+    fresh.analyzeFile (writeFile ("fresh.wav", vxm::test::makeSine (440.0, fs, 4410, 0.5f, 1)), formats);
+    ASSERT_TRUE (waitFor ([&] { return fresh.isAnalysisReady(); }));
+
+    const double pixel = 7.0 / 592.0;
+    double position = 10.0;
+    transport.setPosition (position);
+    render();
+    for (int step : { 5, 2, 17, 3 })
+    {
+        position += step * pixel;
+        transport.setPosition (position);
+        const auto scrolled = render();
+        const auto drawn = fresh.createComponentSnapshot (fresh.getLocalBounds());
+        int differing = 0;
+        for (int y = 0; y < scrolled.getHeight(); ++y)
+            for (int x = 0; x < scrolled.getWidth(); ++x)
+                differing += near (scrolled.getPixelAt (x, y), drawn.getPixelAt (x, y), 3) ? 0 : 1;
+        EXPECT_LE (differing, 2 * scrolled.getHeight()) << "after a scroll of " << step << " px";
+    }
+}
