@@ -345,17 +345,35 @@ TEST (EndToEnd, PerformanceIsRecordedAndTheProgramEndsCleanly)
     // Both decks at once: exclusive play off in the settings menu, where the
     // window has it; without it the second PLAY stops the first deck.
     bool bothPlay = false;
+    auto menuItem = [] (const juce::String& start)
+    {
+        return [start] (const Shown& s) { return s.type.contains ("PopupMenu") && s.title.startsWith (start); };
+    };
+    // Menu items act on the release of a press that came after the menu opened.
+    auto pressAndRelease = [&] (const Shown& s)
+    {
+        x.press (0, s.bounds.getCentreX(), s.bounds.getCentreY());
+        sleepMs (150);
+        x.release();
+    };
     if (auto settings = program.waitFor (titled ("SETTINGS"), 500))
     {
         clickOn (*settings);
-        if (auto item = program.waitFor ([] (const Shown& s) { return s.title.startsWith ("Exclusive Play"); }, 3000))
+        if (auto audio = program.waitFor (menuItem ("Audio"), 3000))
         {
-            bothPlay = true;
-            if (item->on)
-                clickOn (*item);
-            else
-                x.click (0, 5, 5); // leave the menu as it is
+            sleepMs (300);
+            pressAndRelease (*audio);
+            if (auto item = program.waitFor (menuItem ("Exclusive Play"), 3000))
+            {
+                sleepMs (300);
+                if (item->on)
+                    pressAndRelease (*item);
+                bothPlay = true;
+            }
         }
+        // Whatever menu is still open closes.
+        if (program.waitFor ([] (const Shown& s) { return s.type.contains ("PopupMenu"); }, 300))
+            x.click (0, 3, 1075);
         sleepMs (300);
     }
 
