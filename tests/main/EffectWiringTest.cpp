@@ -489,6 +489,8 @@ TEST_F (EffectWiring, AudioThreadStaysCleanWhileControlsAndMirrorsRun)
             turn (*deck (i % 2).filterCutoffKnob, -1.0 + 2.0 * t);
             pressOn (deck (i % 2).padDelaySendButton);
             deck (i % 2).onPadPlay (2);
+            pressOn (deck (i % 2).dubButton);
+            pressOn (deck (1 - i % 2).throwButton);
             deck (i % 2).mouseDown (mouseAt (deck (i % 2).sirenSlot2Button, { 4.0f, 4.0f }));
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
             deck (i % 2).mouseUp (mouseAt (deck (i % 2).sirenSlot2Button, { 4.0f, 4.0f }));

@@ -381,9 +381,15 @@ TEST_F (DeckControls, DubItEditsTheTimeWhileHeldAndGivesItBack)
     panel.onDub = [&] (bool on) { dubs.push_back (on); };
     delay().setTime (375.0f);
 
+    std::vector<float> times;
+    panel.onDelayTimeChanged = [&] (float ms) { times.push_back (ms); };
     pressOn (panel.dubButton);
     EXPECT_TRUE (panel.dubButton.getToggleState());
     EXPECT_TRUE (panel.intensityTimeMode);
+    // Entering TIME moves nothing by itself.
+    EXPECT_FLOAT_EQ (delay().delayMs.load(), 375.0f);
+    EXPECT_DOUBLE_EQ (panel.intensityKnob->slider.getValue(), 375.0);
+    EXPECT_TRUE (times.empty());
     turn (*panel.intensityKnob, 800.0);
     EXPECT_FLOAT_EQ (delay().delayMs.load(), 800.0f);
 
