@@ -166,6 +166,7 @@ public:
 
     // Deck effect wiring (MainEffects.cpp): the decks' effect, siren slot,
     // pad and rewind hooks and the delay panel's mirrors of them.
+
     // Gate off, a fresh voice, then the gate on again: the siren starts over.
     void restartSiren();
     // How long a stored siren slot flashes on the decks.
