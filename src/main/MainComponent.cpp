@@ -156,6 +156,7 @@ void MainComponent::wireDecks()
     }
 
     wireTransport();
+    wireDeckEffects();
 }
 
 void MainComponent::wireEngine()

@@ -164,7 +164,25 @@ public:
 
     bool isFirstDeck1LoadDone() const noexcept { return firstDeck1LoadDone; }
 
+    // Deck effect wiring (MainEffects.cpp): the decks' effect, siren slot,
+    // pad and rewind hooks and the delay panel's mirrors of them.
+
+    // Gate off, a fresh voice, then the gate on again: the siren starts over.
+    void restartSiren();
+    // How long a stored siren slot flashes on the decks.
+    static constexpr juce::uint32 slotFlashMs = 1100;
+
 private:
+    void wireDeckEffects();
+    void deckDelayTimeChanged (int deck, float ms);
+    void deckDelayFeedbackChanged (int deck, float value);
+    void delayPanelFeedbackChanged (float value);
+    void echoBandsFromDeck();
+    void echoBandsFromDelayPanel (bool low, bool mid, bool high);
+    void sirenSlotPressed (int slot);
+    void sirenSlotStored (int slot);
+    void padDelaySendToggled (int deck, bool on);
+
     void timerCallback() override;
     void wireTransport();
     void recClicked();
