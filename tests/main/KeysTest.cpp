@@ -114,6 +114,14 @@ TEST_F (Keys, ShortcutsAssignedKeysAndWhatPassesOn)
     }
     EXPECT_EQ (keys.keyMappings, (std::map<int, juce::String> { { 'x', "deck1_play" } })) << "no key was learned";
 
+    // Keys reach the handler from the window, wherever the focus is inside it.
+    main->addToDesktop (0);
+    compactCalls.clear();
+    ASSERT_NE (main->getPeer(), nullptr);
+    EXPECT_TRUE (main->getPeer()->handleKeyPress (juce::KeyPress ('C', ctrl | shift, 0)));
+    EXPECT_EQ (compactCalls, std::vector<bool> { true });
+    main->removeFromDesktop();
+
     // Ctrl+C is kept only once c drives a parameter.
     keys.keyMappings['c'] = "deck2_play";
     EXPECT_TRUE (press (juce::KeyPress ('C', ctrl, 0)));
