@@ -72,6 +72,17 @@ void MainWindow::closeButtonPressed()
     requestQuit();
 }
 
+bool MainWindow::keyPressed (const juce::KeyPress& key)
+{
+    const auto held = key.getModifiers().getRawFlags() & juce::ModifierKeys::allKeyboardModifiers;
+    if (held == juce::ModifierKeys::commandModifier && MainComponent::normaliseKeyCode (key.getKeyCode()) == 'q')
+    {
+        requestQuit();
+        return true;
+    }
+    return juce::DocumentWindow::keyPressed (key);
+}
+
 void MainWindow::requestQuit()
 {
     auto quit = [safe = juce::Component::SafePointer<MainWindow> (this)]

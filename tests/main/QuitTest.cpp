@@ -153,13 +153,15 @@ TEST (QuitChoosing, ImmediateWhileTheChooserExists)
 
     window.closeButtonPressed();
     running.app->systemRequestedQuit();
-    EXPECT_EQ (running.quitRequests, 2);
+    EXPECT_TRUE (window.keyPressed (juce::KeyPress ('Q', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_FALSE (window.keyPressed (juce::KeyPress ('q')));
+    EXPECT_EQ (running.quitRequests, 3);
 
     // Still there in the 650 ms after the choice.
     running.choose ("FULL CONTROL");
     ASSERT_NE (window.getWelcomeScreen(), nullptr);
     window.closeButtonPressed();
-    EXPECT_EQ (running.quitRequests, 3);
+    EXPECT_EQ (running.quitRequests, 4);
     EXPECT_TRUE (dialogs.shown.empty());
     EXPECT_EQ (saves, 0);
 }
