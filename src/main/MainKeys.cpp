@@ -18,7 +18,8 @@ bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
     const int code = key.getKeyCode();
     const int held = keyFlags (key.getModifiers());
-    const bool lowerC = code == 'c' || (code <= 255 && juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) code) == 'c');
+    const bool lowerC = code == 'c'
+                     || (code >= 0 && code <= 255 && juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) code) == 'c');
 
     // The system quit command comes before everything, as a menu-bar shortcut would.
     if (held == juce::ModifierKeys::commandModifier && normaliseKeyCode (code) == 'q' && onQuitRequested)

@@ -104,6 +104,7 @@ TEST_F (Keys, ShortcutsAssignedKeysAndWhatPassesOn)
         { "an unassigned letter", juce::KeyPress ('z'), false, false },
         { "an assigned key", juce::KeyPress ('X'), true, false },
         { "an assigned key with modifiers", juce::KeyPress ('x', ctrl | shift, 0), true, false },
+        { "a code below the characters", juce::KeyPress (-5, ctrl | shift, 0), false, false },
     };
     for (const auto& c : cases)
     {
