@@ -417,6 +417,16 @@ TEST_F (MenusOnScreen, SettingsOpensItsMenuAndTheDelayCallOutPointsAtIt)
         settingsButton->onClick();
         EXPECT_TRUE (pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; },
                                         1000));
+        if (auto* menuWindow = juce::Component::getCurrentlyModalComponent())
+        {
+            pumpMessages (100);
+            auto image = main->createComponentSnapshot (main->getLocalBounds());
+            juce::Graphics g (image);
+            const auto at = menuWindow->getScreenPosition() - main->getScreenPosition();
+            g.drawImageAt (menuWindow->createComponentSnapshot (menuWindow->getLocalBounds()), at.x, at.y);
+            writePng (image, folder, juce::String ("settings-menu-") + name);
+            EXPECT_NEAR (menuWindow->getScreenY(), settingsButton->getScreenBounds().getBottom(), 6) << "at the button";
+        }
         juce::PopupMenu::dismissAllActiveMenus();
         pumpMessages (50);
 
