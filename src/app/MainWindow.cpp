@@ -38,6 +38,7 @@ MainWindow::MainWindow (const juce::String& name)
 
     mainComponent = std::make_unique<MainComponent>();
     mainComponent->onCompactModeChanged = [this] (bool compact) { compactModeChanged (compact); };
+    mainComponent->onQuitRequested = [this] { requestQuit(); };
     mainComponent->setSize (w, h);
     mainComponent->resized();
 
@@ -71,11 +72,35 @@ void MainWindow::closeButtonPressed()
     requestQuit();
 }
 
+bool MainWindow::keyPressed (const juce::KeyPress& key)
+{
+    const auto held = key.getModifiers().getRawFlags() & juce::ModifierKeys::allKeyboardModifiers;
+    if (held == juce::ModifierKeys::commandModifier && MainComponent::normaliseKeyCode (key.getKeyCode()) == 'q')
+    {
+        requestQuit();
+        return true;
+    }
+    return juce::DocumentWindow::keyPressed (key);
+}
+
 void MainWindow::requestQuit()
 {
-    // Quits at once: there is no session yet that a prompt could offer to save.
-    if (quitApplication)
-        quitApplication();
+    auto quit = [safe = juce::Component::SafePointer<MainWindow> (this)]
+    {
+        if (safe != nullptr && safe->quitApplication)
+            safe->quitApplication();
+    };
+
+    // Before the mode choice there is no session to save.
+    if (welcomeScreen != nullptr || mainComponent == nullptr)
+    {
+        quit();
+        return;
+    }
+
+    // One prompt at a time; the main component quits at once while it has
+    // no way to save a session.
+    mainComponent->promptSaveSessionThenQuit (quit);
 }
 
 void MainWindow::modeChosen (bool compact)

@@ -17,6 +17,8 @@ public:
 
     void userTriedToCloseWindow() override;
     void closeButtonPressed() override;
+    // Ctrl+Q wherever the main component does not take it first (the mode chooser).
+    bool keyPressed (const juce::KeyPress&) override;
 
     // Every quit request comes here. While the chooser still exists the
     // application quits at once.

@@ -117,8 +117,11 @@ bool InputCaptureManager::openDevice (const juce::String& name)
     const auto error = captureDeviceManager.setAudioDeviceSetup (setup, true);
     auto* device = captureDeviceManager.getCurrentAudioDevice();
     // An empty name "succeeds" with no device at all, and a device without
-    // inputs has nothing to give.
-    if (error.isNotEmpty() || device == nullptr || device->getActiveInputChannels().isZero())
+    // inputs has nothing to give. A JACK device may report its connections a
+    // moment after the open (it restarts us when they show), so its channel
+    // names count, not the channels active so far.
+    if (error.isNotEmpty() || device == nullptr
+        || (device->getActiveInputChannels().isZero() && device->getInputChannelNames().isEmpty()))
     {
         if (device != nullptr)
             captureDeviceManager.closeAudioDevice();

@@ -73,6 +73,7 @@ MainComponent::MainComponent()
     wireEngine();
 
     setUpHeader();
+    setUpDrawersMenusAndKeys();
 
     loadSavedSamplePads();
     deck1Panel->refreshSamplePadButtons();
@@ -104,7 +105,9 @@ MainComponent::MainComponent()
 
 MainComponent::~MainComponent()
 {
-    stopTimer();
+    // Nothing from outside may reach this component once it starts going.
+    removeKeyListener (&keyForwarder);
+    removeGlobalMouseListeners();
 
     // Remember the device for the next start.
     if (auto* device = engine.deviceManager.getCurrentAudioDevice())
@@ -119,6 +122,12 @@ MainComponent::~MainComponent()
             xml.setAttribute ("audioBufferSize", size);
         });
     }
+
+    // A master take still running is finished, not lost.
+    if (engine.masterRecorder.isRecording())
+        engine.stopMasterRecording();
+
+    stopTimer();
 
     // Nothing may keep pointing at our look-and-feel once it is gone.
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -156,6 +165,7 @@ void MainComponent::wireDecks()
     }
 
     wireTransport();
+    wireDeckEffects();
 }
 
 void MainComponent::wireEngine()

@@ -3,6 +3,8 @@
 #include "engine/AudioEngine.h"
 #include "engine/RadioControl.h"
 #include "look/HalvaneLookAndFeel.h"
+#include "main/DrawStyleHost.h"
+#include "main/SettingsDrawer.h"
 #include "panels/deck/DeckContainer.h"
 #include "panels/deck/PlayerPanel.h"
 #include "panels/effects/DelayPanel.h"
@@ -17,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 // Sets every button in a component tree to act on the mouse press.
 void markButtonsRecursively (juce::Component& root);
@@ -164,7 +167,25 @@ public:
 
     bool isFirstDeck1LoadDone() const noexcept { return firstDeck1LoadDone; }
 
+    // Deck effect wiring (MainEffects.cpp): the decks' effect, siren slot,
+    // pad and rewind hooks and the delay panel's mirrors of them.
+
+    // Gate off, a fresh voice, then the gate on again: the siren starts over.
+    void restartSiren();
+    // How long a stored siren slot flashes on the decks.
+    static constexpr juce::uint32 slotFlashMs = 1100;
+
 private:
+    void wireDeckEffects();
+    void deckDelayTimeChanged (int deck, float ms);
+    void deckDelayFeedbackChanged (int deck, float value);
+    void delayPanelFeedbackChanged (float value);
+    void echoBandsFromDeck();
+    void echoBandsFromDelayPanel (bool low, bool mid, bool high);
+    void sirenSlotPressed (int slot);
+    void sirenSlotStored (int slot);
+    void padDelaySendToggled (int deck, bool on);
+
     void timerCallback() override;
     void wireTransport();
     void recClicked();
@@ -274,6 +295,139 @@ private:
     vxm::platform::FileChooserService::Handle recChooser;
     bool recDialogPending = false;
     int recFlow = 0;
+
+    //==============================================================================
+    // Drawers, menus, keys and quitting
+    // (MainDrawers.cpp, MainMenus.cpp, MainKeys.cpp, MainQuit.cpp)
+public:
+    // The master drawer (limiter panel) and the external-input drawer (mic
+    // and line panel): made on first use, then kept. Requests within 250 ms
+    // of a click that dismissed a drawer are dropped.
+    void toggleMasterDrawer();
+    // mode 1: microphone, 2: line input. Closes the drawer when it is open in that mode.
+    void openSettingsDrawer (int mode, const juce::String& title, int height);
+    SettingsDrawer* getMasterDrawer() const noexcept { return masterDrawer.get(); }
+    SettingsDrawer* getExtInputDrawer() const noexcept { return extInputDrawer.get(); }
+    int getExtInputDrawerMode() const noexcept { return extInputDrawerMode; }
+    juce::uint32 getLastDrawerDismissMs() const noexcept { return lastDrawerDismissMs; }
+    static constexpr juce::uint32 drawerGuardMs = 250;
+
+    // The drawers' contents. The mixer panels fill these; until then the
+    // drawers have no opener in the window.
+    std::function<std::unique_ptr<juce::Component>()> makeMasterDrawerContent, makeExtInputDrawerContent;
+    // Puts the external-input content into mode 1 (microphone) or 2 (line).
+    std::function<void (juce::Component&, int mode)> switchExtInputMode;
+
+    // Closes an open drawer on any press outside it.
+    class DrawerDismissListener : public juce::MouseListener
+    {
+    public:
+        explicit DrawerDismissListener (MainComponent& m) : owner (m) {}
+        void mouseDown (const juce::MouseEvent&) override;
+        // The same, for a press at a point on the screen.
+        void pressedAt (juce::Point<int> screenPosition);
+
+    private:
+        MainComponent& owner;
+    };
+    DrawerDismissListener* getDrawerDismissListener() const noexcept { return drawerDismissListener.get(); }
+    // Global mouse listeners our main components have on the desktop right now.
+    static int liveGlobalMouseListeners() noexcept;
+
+    // The header menus, built from the state at the moment, shown attached to
+    // their buttons; each chosen id goes to its handler.
+    juce::PopupMenu buildSettingsMenu() const;
+    juce::PopupMenu buildThemeMenu() const;
+    juce::PopupMenu buildAudioMenu() const;
+    void settingsMenuChosen (int id);
+    void themeMenuChosen (int id);
+    void audioMenuChosen (int id);
+    void showSettingsMenu();
+    void showThemeMenu();
+    void showAudioMenu();
+    // The vinyl stop / rewind delay knobs in a call-out pointing at the
+    // button whose menu asked for them.
+    void showVinylDelaySettings();
+    // The tape-stop rate (speed lost per second) of stop speed 0..2.
+    static double stopRateFor (int speed) noexcept;
+    int getStopSpeed() const noexcept { return stopSpeed; }
+    bool isStopDelayOn() const noexcept { return stopDelayOn; }
+    bool isRewindDelayOn() const noexcept { return rewindDelayOn; }
+    int getRecordingMode() const noexcept { return recordingMode; }
+    DrawStyleHost& getDrawStyleHost() noexcept { return drawStyleHost; }
+
+    // What the MIDI mapper keeps of the keyboard. The mapper supplies it;
+    // until then no key learn is armed and no key is assigned.
+    struct KeyMapState
+    {
+        virtual ~KeyMapState() = default;
+        bool keyLearnArmed = false;
+        juce::String keyLearnTarget;
+        std::map<int, juce::String> keyMappings;   // letters in lower case
+        std::map<int, bool> keyDownStates;
+        // Starts the mapper's key polling unless it runs.
+        virtual void startKeyPolling() {}
+        std::function<void (const juce::String& parameter, int keyCode)> onKeyLearned;
+    };
+    KeyMapState* keyMap = nullptr;
+
+    // True when the key is ours: a pending key assignment, Ctrl+Shift+C,
+    // Ctrl+Q or an assigned key.
+    bool keyPressed (const juce::KeyPress&, juce::Component* originator);
+    using juce::Component::keyPressed;
+    // Letters in lower case; every other code as it is.
+    static int normaliseKeyCode (int code) noexcept;
+    // Ctrl+Q: the window's quit request.
+    std::function<void()> onQuitRequested;
+
+    // Dropped audio files go to the playlist, which has not joined yet.
+    bool isInterestedInFileDrag (const juce::StringArray&) const { return false; }
+
+    // The session save dialog, filled by the session work: it reports
+    // whether a session file was written, or why the write failed (empty
+    // when the performer cancelled). While it is empty quitting is immediate.
+    struct SessionSaveResult
+    {
+        bool written = false;
+        juce::String failure;
+    };
+    std::function<void (std::function<void (SessionSaveResult)>)> saveSessionDialog;
+    // Asks whether to save before quitting; quit ends the message loop.
+    void promptSaveSessionThenQuit (std::function<void()> quit);
+    bool isQuitPromptOpen() const noexcept { return quitPromptOpen; }
+
+private:
+    void setUpDrawersMenusAndKeys();
+    juce::uint32 nowMs() const;
+    void addGlobalMouseListener (juce::MouseListener&);
+    void removeGlobalMouseListeners();
+    void ensureDismissListener();
+    SettingsDrawer& makeDrawer (std::unique_ptr<SettingsDrawer>&, juce::Component& content, int height);
+    void showMenu (juce::PopupMenu, juce::Button& anchor, void (MainComponent::*handler) (int));
+    void setVinylStopModeFromMenu();
+    void setStopSpeed (int speed);
+    void setWaveformChoice (bool mono, int colourIndex);
+    void selectCueMode (int comboId);
+
+    class KeyForwarder : public juce::KeyListener
+    {
+    public:
+        explicit KeyForwarder (MainComponent& m) : owner (m) {}
+        bool keyPressed (const juce::KeyPress& key, juce::Component* c) override { return owner.keyPressed (key, c); }
+
+    private:
+        MainComponent& owner;
+    };
+
+    std::unique_ptr<DrawerDismissListener> drawerDismissListener;
+    std::vector<juce::MouseListener*> globalMouseListeners;
+    std::unique_ptr<juce::Component> masterDrawerContent, extInputContent;
+    std::unique_ptr<SettingsDrawer> masterDrawer, extInputDrawer;
+    DrawStyleHost drawStyleHost { *this };
+    KeyForwarder keyForwarder { *this };
+    // The header button whose menu is open or was opened last.
+    juce::Component::SafePointer<juce::Component> menuAnchor;
+    // End of drawers, menus, keys and quitting.
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -107,7 +107,7 @@ void MainComponent::setUpHeader()
 
     // Their actions come with later work; until then they are not shown.
     for (auto* b : { &playlistButton, &popOutButton, &sessionButton, &initButton, &midiLearnButton,
-                     &keyAssignButton, &masterButton, &micButton, &lineButton, &radioButton, &settingsButton })
+                     &keyAssignButton, &masterButton, &micButton, &lineButton, &radioButton })
         b->setVisible (false);
 
     oneDeckButton.onClick = [this]

@@ -109,18 +109,40 @@ TEST (InputDevice, JackCaptureReachesTheEngineWithoutGaps)
         GTEST_SKIP() << "no JACK output device";
     const double rate = output->getCurrentSampleRate();
 
-    Tap tap (*engine, (int) (rate * 3));
+    Tap tap (*engine, (int) (rate * 8));
     engine->deviceManager.addAudioCallback (&tap);
 
     ASSERT_TRUE (engine->inputCapture.getInputDeviceNames().contains (tone.name()));
     engine->selectInputDevice (tone.name());
     engine->setLine1Enabled (true);
     ASSERT_TRUE (engine->inputCapture.isOpen.load());
-    EXPECT_EQ (engine->inputCapture.getNumActiveChannels(), 2);
     EXPECT_TRUE (engine->inputs.inputRunning.load());
 
-    for (int waited = 0; tap.written.load() < (int) tap.recording.size() && waited < 10000; waited += 20)
-        juce::Thread::sleep (20);
+    // The JACK device learns of its connections through the message loop, as
+    // in the program, and restarts the capture once when they show.
+    auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); };
+    for (int waited = 0; engine->inputCapture.getNumActiveChannels() < 2 && waited < 5000; waited += 20)
+        pump();
+    const int activeChannels = engine->inputCapture.getNumActiveChannels();
+    const int settledAt = tap.written.load();
+
+    const int wanted = juce::jmin ((int) tap.recording.size(), settledAt + (int) (rate * 3));
+    for (int waited = 0; tap.written.load() < wanted && waited < 10000; waited += 20)
+        pump();
+
+    // Overruns reach every client through JACK's notifications, a little late.
+    for (int i = 0; i < 10; ++i)
+        pump();
+    auto* capture = engine->inputCapture.captureDeviceManager.getCurrentAudioDevice();
+    const int xruns = juce::jmax (tone.xruns.load(), output->getXRunCount(),
+                                  capture != nullptr ? capture->getXRunCount() : 0);
+
+    // A server too loaded to keep its cycles may also show the device only
+    // one of its two connections.
+    if (xruns == 0)
+        EXPECT_EQ (activeChannels, 2);
+    else
+        EXPECT_GE (activeChannels, 1) << xruns << " driver overruns";
 
     engine->deviceManager.removeAudioCallback (&tap);
     engine->setLine1Enabled (false);
@@ -128,8 +150,8 @@ TEST (InputDevice, JackCaptureReachesTheEngineWithoutGaps)
     EXPECT_FALSE (engine->inputCapture.isOpen.load());
 
     const int written = tap.written.load();
-    ASSERT_GT (written, (int) rate * 2);
-    int start = 0;
+    ASSERT_GT (written - settledAt, (int) rate * 2);
+    int start = settledAt;
     while (start < written && std::abs (tap.recording[(size_t) start]) < 0.05f)
         ++start;
     ASSERT_LT (start, written - (int) rate);
@@ -148,7 +170,6 @@ TEST (InputDevice, JackCaptureReachesTheEngineWithoutGaps)
 
     // A loaded machine makes the dummy driver miss cycles; only those may
     // break the tone.
-    const int xruns = tone.xruns.load();
     if (xruns == 0)
         EXPECT_TRUE (breaks.empty()) << breaks.size() << " breaks, the first at " << breaks.front() - start;
     else

@@ -24,8 +24,11 @@ struct RealtimeRun
 // Renders one block to get first-block preparation out of the way, then
 // renders the engine on its own thread under a RealtimeGuard while work runs
 // here on the message thread. Once work returns, the audio thread renders 20
-// more blocks to catch up with the last writes before it is stopped.
-inline RealtimeRun renderOnAudioThreadWhile (EngineHarness& h, const std::function<void()>& work)
+// more blocks to catch up with the last writes before it is stopped. The
+// renderer is an EngineHarness or anything else whose renderBlock() renders
+// one block and returns it.
+template <typename Renderer>
+RealtimeRun renderOnAudioThreadWhile (Renderer& h, const std::function<void()>& work)
 {
     h.renderBlock();
 

@@ -128,6 +128,7 @@ PlayerPanel::PlayerPanel (AudioFilePlayer& playerToUse, const juce::String& name
     setUpPads();
     setUpLevels();
     setUpPitch();
+    wireControls();
 
     // Children in their stacking order: later ones lie above earlier ones.
     for (juce::Component* c : std::initializer_list<juce::Component*> {
@@ -201,22 +202,7 @@ juce::Array<juce::Component*> PlayerPanel::controlsAwaitingWiring() noexcept
         // Transport wiring: NEXT.
         &nextButton,
         // Microphone and line input hooks.
-        &micOnButton, &micSettingsButton, &lineSettingsButton, &micMuteButton,
-        // Sends, echo bands, dub gestures, phaser.
-        &delaySendButton, &reverbSendButton, delaySendKnob.get(), intensityKnob.get(), &intensityTitleButton,
-        &killButton, &infiniteButton, &dubButton, &throwButton, &secondDubButton, reverbSendKnob.get(),
-        &echoLowButton, &echoMidButton, &echoHighButton, &phaserButton, &phaserHoldButton, phaserRateKnob.get(),
-        // Filter sweep.
-        &filterLowPassButton, &filterHighPassButton, &filterStepButton, &filterOnButton, filterCutoffKnob.get(),
-        filterResonanceKnob.get(), &resonanceSlider, &resonanceLowButton, &resonanceMedButton,
-        &resonanceHighButton, &cutoffLabel, &resonanceLabel, &resonanceTitleLabel, &resonanceValueLabel,
-        // Pads and their bus.
-        padVolumeKnob.get(), padDelaySendKnob.get(), &padDelaySendButton, &padVolumeTitleButton,
-        // Siren slots, REWIND.
-        &sirenSlot1Button, &sirenSlot2Button, &sirenSlot3Button, &sirenSlot4Button, &rewindButton,
-        // Level, trim and pitch.
-        &volumeSlider, trimKnob.get(), &trimTitleLabel, &trimValueLabel, &volumeTitleLabel, &volumeValueLabel,
-        &pitchSlider, &pitchValueLabel, &pitchTitleLabel, &pitchUpButton, &pitchDownButton
+        &micOnButton, &micSettingsButton, &lineSettingsButton, &micMuteButton
     };
     for (auto& pad : padButtons)
         list.add (&pad);
@@ -547,7 +533,7 @@ void PlayerPanel::setTooltips()
         { &sirenSlot4Button, "Siren preset S4 - hold to play, right-click to configure" },
         { &pitchUpButton, "Pitch nudge +0.5%" },
         { &pitchDownButton, "Pitch nudge -0.5%" },
-        { &pitchSlider, "Pitch / tempo: shift playback up to +/-18 semitones." },
+        { &pitchSlider, "Pitch / tempo: shift playback up to +/-18 percent." },
         { &volumeSlider, "Deck volume: 0 dB (unity) to -inf. No boost. Use TRIM for gain. Double-click to reset." },
         { &resonanceSlider, "Filter resonance (Q): 0.1 = flat, 0.707 = Butterworth, 10 = very resonant." },
         { &trimKnob->slider, "Trim: -12 to +12 dB. Double-click to reset to 0 dB." },

@@ -298,6 +298,36 @@ public:
     // The children whose actions arrive with later work, hidden until then.
     juce::Array<juce::Component*> controlsAwaitingWiring() noexcept;
 
+    //==============================================================================
+    // Filter sweep (message thread)
+
+    // What the filter knob asks of the filter: a cutoff, its type, and
+    // whether the filter runs at all (false: bypassed).
+    struct FilterCutoff
+    {
+        float cutoffHz = 20000.0f;
+        bool highPass = false;
+        bool active = false;
+    };
+    // The eight cutoffs of STEP mode, low to high.
+    static constexpr std::array<float, 8> steppedFilterCutoffs { 50.0f, 120.0f, 330.0f, 1030.0f,
+                                                                 2200.0f, 3300.0f, 4700.0f, 8100.0f };
+    // The cutoff for a knob value (-1..1) under the LP, HP and STEP buttons.
+    FilterCutoff computeFilterCutoff (double knobValue) const;
+    // Applies the knob and the buttons to the deck's filter.
+    void applyFilterKnob();
+    // The knob's step for STEP and the locks, its value snapped to it silently.
+    void updateFilterKnobStep();
+
+    // The intensity knob edits the delay time (true) or the feedback (false).
+    void setIntensityKnobMode (bool timeMode);
+
+    // Shows a siren slot's "SET Sn" menu at the slot's button; the default
+    // opens it asynchronously, tests replace it.
+    std::function<void (const juce::PopupMenu&, juce::Component& target, std::function<void (int)> chosen)>
+        showSlotMenu;
+    static juce::PopupMenu makeSirenSlotMenu (int slot);
+
 private:
     void setUpTransportButtons();
     void setUpSendButtons();
@@ -307,6 +337,29 @@ private:
     void setUpPitch();
     void setTooltips();
     void applyDeferredLook();
+
+    // The actions of the deck's own controls (PlayerPanelControls.cpp).
+    void wireControls();
+    void wireFilterControls();
+    void wireSendControls();
+    void wireDubAndPhaserControls();
+    void wireLevelControls();
+    void wirePadAndSlotControls();
+    void filterKnobChanged();
+    void filterLockClicked (bool lowPass);
+    void filterMorphClicked();
+    void filterStepClicked();
+    void filterOnClicked();
+    void delaySendClicked();
+    void reverbSendClicked();
+    void intensityKnobChanged();
+    void echoBandClicked (juce::TextButton&, std::atomic<bool>&);
+    void phaseHeld (bool down);
+    void volumeChanged();
+    void trimChanged();
+    void pitchChanged();
+    void padDelaySendClicked();
+    void showFilterText();
 
     void playClicked();
     void restartClicked();

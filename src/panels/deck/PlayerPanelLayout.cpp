@@ -375,13 +375,6 @@ void PlayerPanel::paint (juce::Graphics& g)
     drawSectionBox (g, sendBox, "SEND", juce::Colour (ink), titleInk, true);
     drawSectionBox (g, filterBox, "FILTER", juce::Colour (ink), titleInk, true);
 
-    for (auto* label : { &cutoffLabel, &resonanceValueLabel, &pitchValueLabel })
-        if (label->isVisible() && label->getWidth() > 0)
-        {
-            const auto b = label->getBounds().toFloat();
-            drawPanelBackground (g, b, b.getWidth() * 0.08f, 1.5f);
-        }
-
     drawSectionBox (g, sirenBox, "SIREN", juce::Colour (ink), titleInk, false);
 
     if (! padArea.isEmpty())
@@ -414,6 +407,16 @@ void PlayerPanel::paint (juce::Graphics& g)
         g.drawRoundedRectangle (r.getX() + 0.5f, r.getY() + 0.5f, juce::jmax (r.getWidth() - 1.0f, 0.0f),
                                 juce::jmax (r.getHeight() - 1.0f, 0.0f), 4.0f, 1.0f);
     }
+
+    // Read-outs in the light value ink sit on the dark readout field, so they
+    // stay readable on a light theme's panel; after the level box, which
+    // would cover the volume's.
+    for (auto* label : { &cutoffLabel, &resonanceValueLabel, &pitchValueLabel, &trimValueLabel, &volumeValueLabel })
+        if (label->isVisible() && label->getWidth() > 0)
+        {
+            const auto b = label->getBounds().toFloat();
+            drawPanelBackground (g, b, b.getWidth() * 0.08f, 1.5f);
+        }
 
     if (dragHover && ! dragOverPads && ! anyPadDropHover())
     {

@@ -1,0 +1,69 @@
+#include "main/MainComponent.h"
+#include "platform/DialogService.h"
+
+void MainComponent::promptSaveSessionThenQuit (std::function<void()> quit)
+{
+    // Without a way to save a session there is nothing to ask.
+    if (! saveSessionDialog)
+    {
+        if (quit)
+            quit();
+        return;
+    }
+
+    if (quitPromptOpen)
+        return;
+    quitPromptOpen = true;
+
+    vxm::platform::DialogService::Box box;
+    box.icon = juce::MessageBoxIconType::QuestionIcon;
+    box.title = "Quit Vexmoor";
+    box.message = "Do you want to save the current session before quitting?";
+    box.buttons = { "Save", "Don't Save", "Cancel" };
+    box.associated = this;
+
+    juce::Component::SafePointer<MainComponent> safe (this);
+    vxm::platform::DialogService::current().show (box, [safe, quit] (int result)
+    {
+        if (safe == nullptr)
+            return;
+
+        if (result == 2)
+        {
+            // The flag stays set: the application is ending.
+            if (quit)
+                quit();
+            return;
+        }
+
+        if (result != 1 || ! safe->saveSessionDialog)
+        {
+            safe->quitPromptOpen = false;
+            return;
+        }
+
+        safe->saveSessionDialog ([safe, quit] (SessionSaveResult saved)
+        {
+            if (safe == nullptr)
+                return;
+            safe->quitPromptOpen = false;
+
+            if (saved.written)
+            {
+                if (quit)
+                    quit();
+                return;
+            }
+
+            // A cancelled dialog returns quietly; a failed write must not
+            // pass for a saved session and end the program.
+            if (saved.failure.isEmpty())
+                return;
+            auto failed = vxm::platform::DialogService::message (juce::MessageBoxIconType::WarningIcon, "Session Not Saved",
+                                                               "The session could not be saved, so Vexmoor keeps "
+                                                               "running.\n\n" + saved.failure);
+            failed.associated = safe.getComponent();
+            vxm::platform::DialogService::current().show (failed, [] (int) {});
+        });
+    });
+}
