@@ -9,6 +9,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <typeinfo>
 #include <ctime>
 #include <pthread.h>
 #include <thread>
@@ -26,6 +30,7 @@
 //   audio_worst_cpu_us  the worst block's CPU time (without waits for a core)
 //   audio_mean_us       the mean block time
 //   audio_worst_of_deadline  audio_worst_us over the block's length
+// With WINDOW_COST_PAINTERS set, each scene also lists what its paints covered.
 //   audio_blocks, audio_blocks_over_quarter  blocks rendered, and those that
 //                       took more than a quarter of their length
 namespace
@@ -48,11 +53,94 @@ public:
     void paintOverChildren (juce::Graphics& g) override
     {
         ++paints;
-        pixels += (double) g.getClipBounds().getWidth() * g.getClipBounds().getHeight();
+        const auto clip = g.getClipBounds();
+        pixels += (double) clip.getWidth() * clip.getHeight();
+        if (auto* c = getComponentAt (clip.getCentre()))
+        {
+            // The smallest component that holds the whole repainted area.
+            while (c != this && c->getParentComponent() != nullptr
+                   && ! getLocalArea (c, c->getLocalBounds()).contains (clip))
+                c = c->getParentComponent();
+            painter[describe (*c)] += 1;
+        }
+    }
+
+    static juce::String describe (juce::Component& c)
+    {
+        juce::String name = typeid (c).name();
+        if (c.getName().isNotEmpty())
+            name << " \"" << c.getName() << "\"";
+        if (c.getComponentID().isNotEmpty())
+            name << " #" << c.getComponentID();
+        return name;
+    }
+
+    // What the paints covered, by the smallest component holding each.
+    juce::String topPainters (int count) const
+    {
+        std::vector<std::pair<int, juce::String>> sorted;
+        for (const auto& [name, n] : painter)
+            sorted.emplace_back (n, name);
+        std::sort (sorted.rbegin(), sorted.rend());
+        juce::String out;
+        for (int i = 0; i < count && i < (int) sorted.size(); ++i)
+            out << "  " << sorted[(size_t) i].first << "  " << sorted[(size_t) i].second << "\n";
+        return out;
     }
 
     int paints = 0;
     double pixels = 0.0;
+    std::map<juce::String, int> painter;
+};
+
+// For WINDOW_COST_PAINTERS: sits in every component's cached-image slot,
+// paints as usual and counts the repaints asked of its component (a child's
+// repaint also counts for each parent, so the leaves show who asks).
+class RepaintCounter : public juce::CachedComponentImage
+{
+public:
+    RepaintCounter (juce::Component& c, std::map<juce::String, std::pair<int, double>>& t) : owner (c), tally (t) {}
+    void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
+    bool invalidateAll() override { return note (owner.getLocalBounds()); }
+    bool invalidate (const juce::Rectangle<int>& area) override { return note (area); }
+    void releaseResources() override {}
+
+    // The components own what they are given.
+    static void attach (juce::Component& c, std::map<juce::String, std::pair<int, double>>& t,
+                        std::vector<RepaintCounter*>& keep)
+    {
+        if (c.getCachedComponentImage() == nullptr)
+        {
+            keep.push_back (new RepaintCounter (c, t));
+            c.setCachedComponentImage (keep.back());
+        }
+        for (auto* child : c.getChildren())
+            attach (*child, t, keep);
+    }
+
+    static void detach (juce::Component& c, const std::vector<RepaintCounter*>& keep)
+    {
+        for (auto* k : keep)
+            if (c.getCachedComponentImage() == k)
+                c.setCachedComponentImage (nullptr);
+        for (auto* child : c.getChildren())
+            detach (*child, keep);
+    }
+
+private:
+    bool note (const juce::Rectangle<int>& area)
+    {
+        auto name = CountingHost::describe (owner);
+        if (auto* parent = owner.getParentComponent())
+            name << " in " << CountingHost::describe (*parent);
+        auto& entry = tally[name];
+        ++entry.first;
+        entry.second += (double) area.getWidth() * area.getHeight();
+        return true;
+    }
+
+    juce::Component& owner;
+    std::map<juce::String, std::pair<int, double>>& tally;
 };
 
 // A drawer with something in it, as the settings drawer shows its menus.
@@ -207,10 +295,17 @@ void windowCost (benchmark::State& state)
         drawer.openDrawer();
     mm->runDispatchLoopUntil (3000);
 
+    const bool listPainters = std::getenv ("WINDOW_COST_PAINTERS") != nullptr;
+    std::map<juce::String, std::pair<int, double>> tally;
+    std::vector<RepaintCounter*> counters;
+    if (listPainters)
+        RepaintCounter::attach (main, tally, counters);
+
     for (auto _ : state)
     {
         host.paints = 0;
         host.pixels = 0.0;
+        host.painter.clear();
         const double cpu0 = threadCpuSeconds();
         const auto wall0 = std::chrono::steady_clock::now();
         const int seconds = scene == 0 ? windowSeconds : windowSeconds / 2;
@@ -226,6 +321,18 @@ void windowCost (benchmark::State& state)
         state.counters["msg_cpu_of_core"] = cpu / wall;
         state.counters["repaints_per_s"] = host.paints / wall;
         state.counters["repainted_mpx_per_s"] = host.pixels / wall / 1.0e6;
+    }
+    if (listPainters)
+    {
+        std::cerr << "scene " << scene << ", window paints by what they covered:\n" << host.topPainters (12);
+        std::vector<std::pair<int, juce::String>> sorted;
+        for (const auto& [name, entry] : tally)
+            sorted.emplace_back (entry.first, name + "  (" + juce::String (entry.second / 1.0e6, 2) + " Mpx)");
+        std::sort (sorted.rbegin(), sorted.rend());
+        std::cerr << "repaints asked, by component:\n";
+        for (size_t i = 0; i < sorted.size() && i < 30; ++i)
+            std::cerr << "  " << sorted[i].first << "  " << sorted[i].second << "\n";
+        RepaintCounter::detach (main, counters);
     }
     pacer.stop();
     state.counters["audio_worst_us"] = pacer.worstSeconds() * 1.0e6;

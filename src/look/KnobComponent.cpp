@@ -176,6 +176,14 @@ void KnobComponent::setDimmed (bool active)
     if (getAlpha() < 1.0f)
         setAlpha (1.0f);
 
+    // Owners call this on every tick: a knob already so is not drawn again.
+    const float labelAlpha = active ? 1.0f : 0.3f;
+    const auto& shown = slider.getProperties()["ringDimmed"];
+    // (alpha is kept in steps of 1/255)
+    const auto near = [labelAlpha] (float a) { return std::abs (a - labelAlpha) < 0.01f; };
+    if (! shown.isVoid() && (bool) shown == ! active && near (titleLabel.getAlpha()) && near (valueLabel.getAlpha()))
+        return;
+
     slider.getProperties().set ("ringDimmed", ! active);
     titleLabel.setAlpha (active ? 1.0f : 0.3f);
     valueLabel.setAlpha (active ? 1.0f : 0.3f);
