@@ -238,3 +238,40 @@ TEST_F (KnobStyle, DotsAndDimming)
     EXPECT_TRUE (untitled->titleLabel.getText().isEmpty());
     EXPECT_EQ (untitled->valueLabel.getText(), "0.25");
 }
+
+// A deck tells its send knobs on every tick whether they are dimmed; only a
+// change may ask for the knob to be drawn again.
+TEST_F (KnobStyle, DimmingTheSameWayAgainDrawsNothing)
+{
+    // Counts the repaints asked of a component, and paints as usual.
+    struct Counter : juce::CachedComponentImage
+    {
+        explicit Counter (juce::Component& c) : owner (c) {}
+        void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
+        bool invalidateAll() override { ++asked; return true; }
+        bool invalidate (const juce::Rectangle<int>&) override { ++asked; return true; }
+        void releaseResources() override {}
+        juce::Component& owner;
+        int asked = 0;
+    };
+
+    KnobComponent knob ("SEND", 0.0, 1.0, 0.5, "");
+    knob.setSize (60, 80);
+    knob.setVisible (true);
+    auto* counter = new Counter (knob.slider);   // the slider owns it
+    knob.slider.setCachedComponentImage (counter);
+
+    knob.setDimmed (false);
+    const int first = counter->asked;
+    EXPECT_GT (first, 0) << "the first call draws";
+    EXPECT_TRUE ((bool) knob.slider.getProperties()["ringDimmed"]);
+    for (int i = 0; i < 5; ++i)
+        knob.setDimmed (false);
+    EXPECT_EQ (counter->asked, first) << "nothing changed, nothing drawn";
+
+    knob.setDimmed (true);
+    EXPECT_GT (counter->asked, first) << "a change draws";
+    EXPECT_FALSE ((bool) knob.slider.getProperties()["ringDimmed"]);
+    EXPECT_NEAR (knob.titleLabel.getAlpha(), 1.0f, 0.01f);
+    knob.slider.setCachedComponentImage (nullptr);
+}
