@@ -20,6 +20,8 @@
 // Xlib's macros stay out of every header above.
 #include "app/XClient.h"
 
+#include <X11/keysym.h>
+
 // The built program played as a performer plays it: started from nothing,
 // two generated tracks loaded and playing, the dub gestures and the siren
 // during a master recording, then closed. The take is checked afterwards.
@@ -342,47 +344,82 @@ TEST (EndToEnd, PerformanceIsRecordedAndTheProgramEndsCleanly)
     ASSERT_TRUE (program.waitFor ([] (const Shown& s) { return s.title.contains ("Iron Dub"); }, 10000).has_value())
         << "deck 2 did not load";
 
-    // Both decks at once: exclusive play off in the settings menu, where the
-    // window has it; without it the second PLAY stops the first deck.
-    bool bothPlay = false;
+    // Both decks at once: exclusive play off in the settings menu; with it on
+    // the second PLAY would stop the first deck. The menu is opened again
+    // until its tick shows the item off.
     auto menuItem = [] (const juce::String& start)
     {
         return [start] (const Shown& s) { return s.type.contains ("PopupMenu") && s.title.startsWith (start); };
     };
-    // Menu items act on the release of a press that came after the menu opened.
-    auto pressAndRelease = [&] (const Shown& s)
+    // Until the probe's list shows no menu: a list written before a menu
+    // closed would still place its items.
+    auto closeMenus = [&]
     {
-        x.press (0, s.bounds.getCentreX(), s.bounds.getCentreY());
-        sleepMs (150);
-        x.release();
-    };
-    if (auto settings = program.waitFor (titled ("SETTINGS"), 500))
-    {
-        clickOn (*settings);
-        if (auto audio = program.waitFor (menuItem ("Audio"), 3000))
+        auto isMenu = [] (const Shown& s) { return s.type.contains ("PopupMenu"); };
+        for (int i = 0; i < 40 && ! program.all (isMenu).empty(); ++i)
         {
+            if (i % 10 == 0)
+                x.click (0, 3, 1075);
+            sleepMs (100);
+        }
+    };
+    bool exclusiveOff = false;
+    for (int attempt = 0; attempt < 4 && ! exclusiveOff; ++attempt)
+    {
+        closeMenus();
+        // A menu acts only while the program has the keyboard focus: a click
+        // on the header's empty middle gives it.
+        if (auto main = program.waitFor (ofType ("MainComponent"), 1000))
+        {
+            x.click (0, main->bounds.getX() + main->bounds.getWidth() * 2 / 5, main->bounds.getY() + 25);
             sleepMs (300);
-            pressAndRelease (*audio);
-            if (auto item = program.waitFor (menuItem ("Exclusive Play"), 3000))
+        }
+        if (auto settings = program.waitFor (titled ("SETTINGS"), 1000))
+        {
+            clickOn (*settings);
+            if (auto audio = program.waitFor (menuItem ("Audio"), 3000))
             {
-                sleepMs (300);
-                if (item->on)
-                    pressAndRelease (*item);
-                bothPlay = true;
+                // A submenu opens under the resting pointer.
+                x.moveTo (audio->bounds.getCentreX() - 20, audio->bounds.getCentreY());
+                sleepMs (100);
+                x.moveTo (audio->bounds.getCentreX(), audio->bounds.getCentreY());
+                if (auto item = program.waitFor (menuItem ("Exclusive Play"), 3000))
+                {
+                    sleepMs (300);
+                    if (item->on)
+                    {
+                        // Lit under the resting pointer, then taken with Return.
+                        x.moveTo (item->bounds.getCentreX() - 20, item->bounds.getCentreY());
+                        sleepMs (100);
+                        x.moveTo (item->bounds.getCentreX(), item->bounds.getCentreY());
+                        sleepMs (300);
+                        x.pressKey (XK_Return);
+                        sleepMs (300);
+                    }
+                    else
+                        exclusiveOff = true;
+                }
             }
         }
-        // Whatever menu is still open closes.
-        if (program.waitFor ([] (const Shown& s) { return s.type.contains ("PopupMenu"); }, 300))
-            x.click (0, 3, 1075);
-        sleepMs (300);
     }
+    closeMenus();
+    ASSERT_TRUE (exclusiveOff) << "\"Exclusive Play\" under SETTINGS > Audio could not be switched off";
 
     auto plays = program.all (titled ("PLAY"));
     std::sort (plays.begin(), plays.end(), [] (const Shown& a, const Shown& b) { return a.bounds.getX() < b.bounds.getX(); });
     ASSERT_EQ (plays.size(), 2u);
-    clickOn (plays[0]);
-    sleepMs (300);
-    clickOn (plays[1]);
+    // PLAY lights while its deck plays; a press the window missed is pressed again.
+    auto playingAt = [&] (const Shown& play)
+    {
+        return program.waitFor ([&play] (const Shown& s) { return s.bounds == play.bounds && s.on; }, 1500).has_value();
+    };
+    for (int i = 0; i < 3 && ! playingAt (plays[0]); ++i)
+        clickOn (plays[0]);
+    for (int i = 0; i < 3 && ! playingAt (plays[1]); ++i)
+        clickOn (plays[1]);
+    sleepMs (500);
+    ASSERT_TRUE (playingAt (plays[0])) << "deck 1 stopped when deck 2 started";
+    ASSERT_TRUE (playingAt (plays[1])) << "deck 2 does not play";
 
     // The delay row, then the siren row (which may close the delay row to fit).
     if (auto delayRow = program.waitFor (ofType ("DelayPanel"), 2000))
@@ -489,10 +526,7 @@ TEST (EndToEnd, PerformanceIsRecordedAndTheProgramEndsCleanly)
     const auto piece = monoOf (recorded, (int) (0.4 * rate), 16384);
     const double deck1 = bestCorrelation (piece, monoOf (track1, 0, track1.getNumSamples()));
     const double deck2 = bestCorrelation (piece, monoOf (track2, 0, track2.getNumSamples()));
-    if (bothPlay)
-        EXPECT_GT (deck1, 0.3) << "deck 1 is not in the master";
-    else
-        std::cout << "exclusive play cannot be switched off in this window: deck 1 stopped when deck 2 started" << std::endl;
+    EXPECT_GT (deck1, 0.3) << "deck 1 is not in the master";
     EXPECT_GT (deck2, 0.3) << "deck 2 is not in the master";
 
     // The siren's pitch stands out of the noise while TRIGGER is held, and not

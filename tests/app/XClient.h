@@ -93,6 +93,34 @@ public:
         flush (display);
     }
 
+    // Moves the pointer only, as a hand hovering before it clicks.
+    void moveTo (int screenX, int screenY)
+    {
+        if (! canClick())
+            return;
+        fakeMotion (display, -1, screenX, screenY, 0);
+        flush (display);
+    }
+
+    // Presses and releases one key (an X keysym, e.g. XK_Return) where the
+    // keyboard focus is.
+    void pressKey (unsigned long keysym)
+    {
+        if (! canClick())
+            return;
+        if (fakeKey == nullptr)
+        {
+            fakeKey = reinterpret_cast<decltype (fakeKey)> (dlsym (xtest, "XTestFakeKeyEvent"));
+            load (keysymToKeycode, "XKeysymToKeycode");
+        }
+        if (fakeKey == nullptr || keysymToKeycode == nullptr)
+            return;
+        const auto code = keysymToKeycode (display, (KeySym) keysym);
+        fakeKey (display, code, True, 0);
+        fakeKey (display, code, False, 30);
+        flush (display);
+    }
+
     // A press held until release(), for buttons that act while held.
     void press (Window w, int x, int y)
     {
@@ -240,6 +268,8 @@ private:
     void* xtest = nullptr;
     int (*fakeMotion) (Display*, int, int, int, unsigned long) = nullptr;
     int (*fakeButton) (Display*, unsigned, Bool, unsigned long) = nullptr;
+    int (*fakeKey) (Display*, unsigned, Bool, unsigned long) = nullptr;
+    KeyCode (*keysymToKeycode) (Display*, KeySym) = nullptr;
     Bool (*translate) (Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
     Display* display = nullptr;
     Atom protocolsAtom = 0, deleteAtom = 0, pidAtom = 0;
