@@ -156,6 +156,7 @@ void MainComponent::wireDecks()
     }
 
     wireTransport();
+    wireDeckHooks();
 }
 
 void MainComponent::wireEngine()

@@ -200,8 +200,8 @@ juce::Array<juce::Component*> PlayerPanel::controlsAwaitingWiring() noexcept
     juce::Array<juce::Component*> list {
         // Transport wiring: NEXT.
         &nextButton,
-        // Microphone and line input hooks.
-        &micOnButton, &micSettingsButton, &lineSettingsButton, &micMuteButton,
+        // The microphone and line drawers.
+        &micSettingsButton, &lineSettingsButton,
         // Sends, echo bands, dub gestures, phaser.
         &delaySendButton, &reverbSendButton, delaySendKnob.get(), intensityKnob.get(), &intensityTitleButton,
         &killButton, &infiniteButton, &dubButton, &throwButton, &secondDubButton, reverbSendKnob.get(),
@@ -253,10 +253,20 @@ void PlayerPanel::setUpTransportButtons()
 
     setFlags (micOnButton, true, true);
     micOnButton.setComponentID ("mic_on");
+    micOnButton.onClick = [this]
+    {
+        if (onMicToggle)
+            onMicToggle (micOnButton.getToggleState());
+    };
     setFlags (micSettingsButton, true, true);
     setFlags (lineSettingsButton, true, true);
     setFlags (micMuteButton, true, true);
     micMuteButton.setComponentID ("mic_mute");
+    micMuteButton.onClick = [this]
+    {
+        if (onMicMute)
+            onMicMute (micMuteButton.getToggleState());
+    };
 
     setFlags (nextButton, false, true);
     nextButton.getProperties().set ("midiParam", prefixed ("next"));
@@ -714,6 +724,8 @@ void PlayerPanel::setRadioMode (bool on, const juce::String& name, const juce::S
 
     if (waveform != nullptr)
     {
+        // In radio mode a press on the display is the panel's: it opens the station's page.
+        waveform->setInterceptsMouseClicks (! on, ! on);
         waveform->radioMode = on;
         waveform->radioTitle = on ? name : juce::String();
         waveform->supportUrl = webPage;
