@@ -409,10 +409,13 @@ juce::Component* findMenuWindow()
 // it stands on the screen.
 juce::Image windowWithMenu (juce::Component& main, juce::Component& menu)
 {
-    auto image = main.createComponentSnapshot (main.getLocalBounds());
-    const auto at = menu.getScreenPosition() - main.getScreenPosition();
+    const auto all = main.getScreenBounds().getUnion (menu.getScreenBounds());
+    juce::Image image (juce::Image::ARGB, all.getWidth(), all.getHeight(), true);
     juce::Graphics g (image);
-    g.drawImageAt (menu.createComponentSnapshot (menu.getLocalBounds()), at.x, at.y);
+    const auto mainAt = main.getScreenPosition() - all.getPosition();
+    const auto menuAt = menu.getScreenPosition() - all.getPosition();
+    g.drawImageAt (main.createComponentSnapshot (main.getLocalBounds()), mainAt.x, mainAt.y);
+    g.drawImageAt (menu.createComponentSnapshot (menu.getLocalBounds()), menuAt.x, menuAt.y);
     return image;
 }
 
@@ -457,6 +460,18 @@ TEST (RadioMenuOnScreen, MenuOpenOverDeckOneInTheRadioView)
         ASSERT_TRUE (waitFor ([&] { return main->getEngine().radio.audioStarted.load(); }, 5000));
         ASSERT_TRUE (pumpMessagesUntil ([&] { return main->getDeck1Panel()->streamTitle == "Title 0.2"; }));
         pumpMessages (100);
+
+        // The support link's text reads on its dark pill in every theme.
+        {
+            auto& display = *main->getDeck1Panel()->waveform;
+            const auto link = display.createComponentSnapshot (display.getLocalBounds())
+                                  .getClippedImage (display.getLinkBounds().reduced (16, 6));
+            int light = 0;
+            for (int y = 0; y < link.getHeight(); ++y)
+                for (int x = 0; x < link.getWidth(); ++x)
+                    light += link.getPixelAt (x, y).getPerceivedBrightness() > 0.6f ? 1 : 0;
+            EXPECT_GT (light, 40) << "link text";
+        }
 
         juce::Desktop::getInstance().getMainMouseSource().setScreenPosition ({ 1.0f, 1.0f });
         juce::Component* menu = nullptr;
