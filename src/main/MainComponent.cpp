@@ -166,6 +166,7 @@ void MainComponent::wireDecks()
 
     wireTransport();
     wireDeckEffects();
+    wireDeckHooks();
 }
 
 void MainComponent::wireEngine()

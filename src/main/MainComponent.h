@@ -175,6 +175,32 @@ public:
     // How long a stored siren slot flashes on the decks.
     static constexpr juce::uint32 slotFlashMs = 1100;
 
+    // Radio, cue and deck hooks (MainRadio.cpp, MainCue.cpp, MainDeckHooks.cpp)
+    // The RADIO menu built from the current state: ids 1-3 start their
+    // station, 9 stops the radio; its answer goes to radioMenuChosen.
+    juce::PopupMenu buildRadioMenu() const;
+    void radioMenuChosen (int id);
+    // The cue combo's change handler.
+    void cueModeChanged();
+    // The output devices of the cue's device type as a menu (ids 1..N), or the
+    // "No Devices" box; the answer goes to cueDeviceChosen with the names shown.
+    void showCueDevicePicker();
+    void cueDeviceChosen (int id, const juce::StringArray& names);
+    // CUE DEV's caption for a device: up to 14 characters whole, else 12 and "..".
+    static juce::String cueDeviceCaption (const juce::String& deviceName);
+    juce::TextButton& getRadioButton() noexcept { return radioButton; }
+    juce::TextButton& getCueDeviceButton() noexcept { return cueDeviceButton; }
+    juce::ComboBox& getCueModeCombo() noexcept { return cueModeCombo; }
+    static const juce::String microphoneAlertTitle, microphoneAlertText;
+
+private:
+    void wireRadioAndCue();
+    void wireDeckHooks();
+    void selectDeck (int deck);
+    void showMicrophoneAlert();
+    // End of the radio, cue and deck hooks.
+
+
 private:
     void wireDeckEffects();
     void deckDelayTimeChanged (int deck, float ms);

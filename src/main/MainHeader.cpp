@@ -107,7 +107,7 @@ void MainComponent::setUpHeader()
 
     // Their actions come with later work; until then they are not shown.
     for (auto* b : { &playlistButton, &popOutButton, &sessionButton, &initButton, &midiLearnButton,
-                     &keyAssignButton, &masterButton, &micButton, &lineButton, &radioButton })
+                     &keyAssignButton, &masterButton, &micButton, &lineButton, &extInButton })
         b->setVisible (false);
 
     oneDeckButton.onClick = [this]
@@ -144,6 +144,8 @@ void MainComponent::setUpHeader()
     deck1Panel->onCueChanged = [this] (bool on) { deckCueChanged (0, on); };
     deck2Panel->onCueChanged = [this] (bool on) { deckCueChanged (1, on); };
     // The playlist's cue preview hook joins here with the playlist; it calls cuePreview.
+
+    wireRadioAndCue();
 }
 
 juce::Component* MainComponent::getHeaderControl (const juce::String& caption) noexcept
