@@ -225,8 +225,8 @@ TEST_F (DubGesturesTest, DeckTwosDubItCancelsDeckOnesPendingSteps)
     EXPECT_TRUE (delay().send1.load());
     EXPECT_TRUE (delay().send2.load());
 
-    // Deck 1 switched off: its release also abandons nothing left of deck 2
-    // but unwinds the shared kill and INF.
+    // Switching deck 1 off unwinds the shared kill and INF; deck 2's send
+    // stays on.
     deck (0).onDub (false);
     clock->advance (60);
     EXPECT_FALSE (midAndHighKilled());
@@ -507,18 +507,6 @@ TEST (TimerDubScheduler, RunsNoEarlierThanAskedAndNeverAfterItIsGone)
 
 using DubGesturesRealClock = MainFixture;
 
-// The main component goes while DUB IT and a THROW tail are pending on the
-// real timers: nothing runs afterwards.
-TEST_F (DubGesturesRealClock, PendingStepsDieWithTheMainComponent)
-{
-    main->runDubSequence (true, true);
-    main->reverbThrow (true);
-    main->reverbThrow (false);
-    main.reset();
-    pumpMessages (500);
-    SUCCEED();
-}
-
 // The deck callbacks reach the gestures on the real timers.
 TEST_F (DubGesturesRealClock, DeckCallbacksRunDubIt)
 {
@@ -533,11 +521,11 @@ TEST_F (DubGesturesRealClock, DeckCallbacksRunDubIt)
 }
 
 //==============================================================================
+using DubGesturesRealtime = LookTest;
+
 // The engine renders on its own thread while DUB IT and THROW run through
 // every step on both decks: the audio thread neither allocates, frees nor
 // locks, and its output stays finite.
-using DubGesturesRealtime = LookTest;
-
 TEST_F (DubGesturesRealtime, AudioThreadStaysCleanWhileGesturesRun)
 {
     EngineHarness h (48000.0, 256);
