@@ -78,9 +78,7 @@ public:
     static constexpr float throwWetLevel = 0.7f;
     static constexpr float throwSendLevel = 0.3f;
 
-    int getDubGeneration() const noexcept { return dubGeneration; }
     int getThrowHolds() const noexcept { return throwHolds; }
-    const ThrowSnapshot& getThrowSnapshot() const noexcept { return throwSnapshot; }
     // The running tail watch; null when none is running.
     const TailWatcher* getTailWatcher() const noexcept { return tailWatcher.get(); }
 
