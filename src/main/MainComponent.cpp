@@ -71,6 +71,7 @@ MainComponent::MainComponent()
 
     wireDecks();
     wireEngine();
+    wireDubGestures();
 
     setUpHeader();
     setUpDrawersMenusAndKeys();

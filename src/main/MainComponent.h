@@ -4,6 +4,7 @@
 #include "engine/RadioControl.h"
 #include "look/HalvaneLookAndFeel.h"
 #include "main/DrawStyleHost.h"
+#include "main/DubGestures.h"
 #include "main/SettingsDrawer.h"
 #include "panels/deck/DeckContainer.h"
 #include "panels/deck/PlayerPanel.h"
@@ -292,13 +293,18 @@ private:
     bool stopDelayOn = true, rewindDelayOn = true;
     bool firstDeck1LoadDone = false;
 
-    struct ThrowSnapshot
-    {
-        float wetLevel = 0.45f;
-        bool sendOn[2] { false, false };
-        float sendLevel[2] { 1.0f, 1.0f };
-    };
-    ThrowSnapshot throwSnapshot;
+    // DUB IT and THROW (MainDubGestures.cpp): both decks' gestures share one
+    // sequence counter and one reverb snapshot, kept by dubGestures.
+public:
+    void runDubSequence (bool on, bool deck1);
+    void reverbThrow (bool down);
+    DubGestures& getDubGestures() noexcept { return *dubGestures; }
+
+private:
+    void wireDubGestures();
+    std::unique_ptr<DubGestures> dubGestures;
+    // End of DUB IT and THROW.
+
     int lastBetweenTracksSlot = -1;
 
     // midiMapper: the MIDI and key mappings join here.
