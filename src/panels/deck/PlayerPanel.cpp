@@ -218,8 +218,6 @@ juce::Array<juce::Component*> PlayerPanel::controlsAwaitingWiring() noexcept
         &volumeSlider, trimKnob.get(), &trimTitleLabel, &trimValueLabel, &volumeTitleLabel, &volumeValueLabel,
         &pitchSlider, &pitchValueLabel, &pitchTitleLabel, &pitchUpButton, &pitchDownButton
     };
-    for (auto& pad : padButtons)
-        list.add (&pad);
     return list;
 }
 
