@@ -196,10 +196,25 @@ TEST_F (PadHooks, TheDeckChooserLoadsThePadRefreshesEveryViewAndSaves)
 TEST_F (PadHooks, DropsOnADeckPadLoadItAndKeepTheDeckHighlightAlive)
 {
     auto& pad = deck (1).padButtons[3];
-    deck (1).lastDragMs = 0;
+    juce::uint32 now = 100000;
+    deck (1).millisecondClock = [&] { return now; };
+
+    // While drag events keep arriving the deck's watchdog leaves the highlight alone.
     pad.fileDragEnter ({ "/x/a.wav" }, 2, 2);
-    EXPECT_NE (deck (1).lastDragMs, 0u);
+    EXPECT_EQ (deck (1).lastDragMs, now);
     EXPECT_TRUE (deck (1).anyPadDropHover());
+    for (int step = 0; step < 4; ++step)
+    {
+        now += 1000;
+        pad.fileDragMove ({ "/x/a.wav" }, 3, 3);
+        deck (1).timerCallback();
+        EXPECT_TRUE (pad.dropHover) << step;
+    }
+    // A drag the system dropped without an exit: cleared once events stop.
+    now += PlayerPanel::dragWatchdogMs + 1;
+    deck (1).timerCallback();
+    EXPECT_FALSE (pad.dropHover);
+    pad.fileDragEnter ({ "/x/a.wav" }, 2, 2);
 
     // Not audio: the pad stays as it was.
     const auto bad = corrupt ("fake.wav");

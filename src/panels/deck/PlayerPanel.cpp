@@ -442,7 +442,7 @@ void PlayerPanel::setUpPads()
         };
         pad.onDragActivity = [this]
         {
-            lastDragMs = juce::Time::getMillisecondCounter();
+            lastDragMs = millisecondClock();
             repaint();
         };
     }
