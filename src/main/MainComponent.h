@@ -8,6 +8,7 @@
 #include "main/SettingsDrawer.h"
 #include "panels/deck/DeckContainer.h"
 #include "panels/deck/PlayerPanel.h"
+#include "panels/deck/SamplePadPanel.h"
 #include "panels/effects/DelayPanel.h"
 #include "panels/effects/EQPanel.h"
 #include "panels/effects/ReverbPanel.h"
@@ -235,7 +236,6 @@ private:
     void wireEngine();
     void scheduleDeferredActions();
     void setUpHeader();
-    void toggleSection (int row, bool expandedNow);
 
     // First member: every child painted during construction already finds it,
     // and it outlives them all.
@@ -251,8 +251,44 @@ private:
     std::unique_ptr<EQPanel> eqPanel;
     std::unique_ptr<ReverbPanel> reverbPanel;
     std::unique_ptr<DelayPanel> delayPanel;
-    // samplePadPanel, crossoverPanel: join here as their code arrives.
+    // crossoverPanel: joins here as its code arrives.
     std::unique_ptr<SirenPanel> sirenPanel;
+
+    //==============================================================================
+    // Pads and panel hooks (MainPads.cpp, MainPanelHooks.cpp)
+public:
+    SamplePadPanel* getSamplePadPanel() const noexcept { return samplePadPanel.get(); }
+    // Writes "sample_pads.xml" from the pad bank; a failed write keeps the old file.
+    void saveSamplePads();
+    // Every view of the pads from the bank: both decks' buttons and the panel's captions.
+    void refreshPadViews();
+    // A deck's pad hooks: the chooser "Load sample for pad A".."H", a load
+    // (refresh every view, then save) and a clear (the bank fades the pad out).
+    void choosePadSample (int pad);
+    void loadPadSample (int pad, const juce::File& file);
+    void clearPadSample (int pad);
+    // A panel's header opened or closed its row (0 delay and reverb, 1 EQ,
+    // 2 sample pads and siren, 3 crossover): the partner follows, and a row
+    // that does not fit the window closes the others.
+    void toggleSection (int row, bool expandedNow);
+    // The crossover's BASS/MID (1) and MID/HIGH (2) splits move the echo bands.
+    void crossoverSplitChanged (int index, float hz);
+    // An EQ panel trim of a crossover band, in dB.
+    void crossoverTrimChanged (int band, float db);
+    // The window height kept for everything but the rows, and each row's height open and closed.
+    static constexpr int rowReserve = 432;
+    static constexpr std::array<int, 4> rowOpenHeight { 200, 232, 240, 140 };
+    static constexpr std::array<int, 4> rowClosedHeight { 32, 44, 40, 40 };
+
+private:
+    void wirePads();
+    void wirePanelHooks();
+    void setRowOpen (int row, bool open);
+    std::unique_ptr<SamplePadPanel> samplePadPanel;
+    // The open pad chooser, alive until it answers.
+    vxm::platform::FileChooserService::Handle padChooser;
+    // End of pads and panel hooks.
+
     // playlistPanel: joins here with the playlist.
     // compactPlayer: created on the first switch to the compact player.
 

@@ -204,8 +204,6 @@ juce::Array<juce::Component*> PlayerPanel::controlsAwaitingWiring() noexcept
         // The microphone and line drawers.
         &micSettingsButton, &lineSettingsButton
     };
-    for (auto& pad : padButtons)
-        list.add (&pad);
     return list;
 }
 
@@ -430,7 +428,7 @@ void PlayerPanel::setUpPads()
         };
         pad.onDragActivity = [this]
         {
-            lastDragMs = juce::Time::getMillisecondCounter();
+            lastDragMs = millisecondClock();
             repaint();
         };
     }
