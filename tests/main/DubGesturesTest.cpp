@@ -143,6 +143,7 @@ TEST_F (DubGesturesTest, DubItTurnsTheDecksSendOnAtFullAndOffLeavesTheKnob)
     EXPECT_FALSE (delay().send1.load());
     EXPECT_TRUE (pumpMessagesUntil ([&] { return knob.getValue() == 1.0; }));
     EXPECT_EQ (deck (1).delaySendKnob->valueLabel.getText(), "100%");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return delay().send2Level.load() == 1.0f; })) << "the send level follows its knob";
     EXPECT_DOUBLE_EQ (deck (0).delaySendKnob->slider.getValue(), 1.0);
 
     clock->advance (400);
