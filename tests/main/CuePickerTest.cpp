@@ -181,9 +181,7 @@ TEST (CuePickerOnScreen, TheDeviceMenuOpensAndDismissingItChangesNothing)
     main->setTopLeftPosition (0, 0);
     main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     main->setVisible (true);
-    main->toFront (true);
-    for (int waited = 0; ! juce::Process::isForegroundProcess() && waited < 3000; waited += 10)
-        pumpMessages (10);
+    vxm::test::bringToFront (*main);
     juce::Desktop::getInstance().getMainMouseSource().setScreenPosition ({ 300.0f, 200.0f });
 
     main->showCueDevicePicker();

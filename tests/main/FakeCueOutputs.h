@@ -1,68 +1,36 @@
 #pragma once
 
-#include <juce_audio_devices/juce_audio_devices.h>
+#include "support/FakeAudioDevice.h"
 
 // A stand-in output device type for the cue: devices that open without
 // hardware (or refuse to, by name) and run no thread of their own.
 namespace vxm::test
 {
-class FakeOutputDevice : public juce::AudioIODevice
+class FakeOutputDevice : public FakeAudioDevice
 {
 public:
-    FakeOutputDevice (const juce::String& name, bool failsToOpen) : juce::AudioIODevice (name, "Fake Out"), fails (failsToOpen) {}
+    FakeOutputDevice (const juce::String& name, bool failsToOpen) : FakeAudioDevice (name, "Fake Out"), fails (failsToOpen) {}
     ~FakeOutputDevice() override { close(); }
 
     juce::StringArray getOutputChannelNames() override { return { "out 1", "out 2" }; }
     juce::StringArray getInputChannelNames() override { return {}; }
     juce::Array<double> getAvailableSampleRates() override { return { 44100.0, 48000.0 }; }
     juce::Array<int> getAvailableBufferSizes() override { return { 256, 512 }; }
-    int getDefaultBufferSize() override { return 512; }
 
     juce::String open (const juce::BigInteger&, const juce::BigInteger&, double sampleRate, int bufferSize) override
     {
         if (fails)
             return "The device does not answer";
-        rate = sampleRate > 0.0 ? sampleRate : 48000.0;
+        currentRate = sampleRate > 0.0 ? sampleRate : 48000.0;
         block = bufferSize > 0 ? bufferSize : 512;
         opened = true;
         return {};
     }
-    void close() override
-    {
-        stop();
-        opened = false;
-    }
-    bool isOpen() override { return opened; }
-    void start (juce::AudioIODeviceCallback* cb) override
-    {
-        if (cb != nullptr)
-            cb->audioDeviceAboutToStart (this);
-        callback = cb;
-    }
-    void stop() override
-    {
-        if (auto* cb = callback)
-        {
-            callback = nullptr;
-            cb->audioDeviceStopped();
-        }
-    }
-    bool isPlaying() override { return callback != nullptr; }
-    juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return block; }
-    double getCurrentSampleRate() override { return rate; }
-    int getCurrentBitDepth() override { return 32; }
     juce::BigInteger getActiveOutputChannels() const override { return 3; }
     juce::BigInteger getActiveInputChannels() const override { return {}; }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
 
 private:
     const bool fails;
-    double rate = 48000.0;
-    int block = 512;
-    bool opened = false;
-    juce::AudioIODeviceCallback* callback = nullptr;
 };
 
 class FakeOutputType : public juce::AudioIODeviceType

@@ -376,9 +376,7 @@ protected:
 
     void putInFront()
     {
-        main->toFront (true);
-        for (int waited = 0; ! juce::Process::isForegroundProcess() && waited < 3000; waited += 10)
-            pumpMessages (10);
+        vxm::test::bringToFront (*main);
     }
 
     static void closeCallOuts()

@@ -2,6 +2,7 @@
 #include "persistence/AppFolders.h"
 #include "persistence/SamplePadFile.h"
 #include "support/CompressedFixtures.h"
+#include "support/UiTestSupport.h"
 
 using namespace vxm::test;
 
@@ -11,11 +12,7 @@ const juce::ModifierKeys ctrlLeft (juce::ModifierKeys::ctrlModifier | juce::Modi
 
 juce::MouseEvent eventAt (juce::Component& c, float x, juce::ModifierKeys mods, int clicks = 1)
 {
-    const juce::Point<float> at (x, (float) c.getHeight() / 2.0f);
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, at, now,
-                             clicks, false);
+    return vxm::test::mouseAt (c, x, mods, clicks);
 }
 
 juce::MouseWheelDetails wheel (float deltaY)

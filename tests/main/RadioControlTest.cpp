@@ -452,9 +452,7 @@ TEST (RadioMenuOnScreen, MenuOpenOverDeckOneInTheRadioView)
         main->setTopLeftPosition (0, 0);
         main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         main->setVisible (true);
-        main->toFront (true);
-        for (int waited = 0; ! juce::Process::isForegroundProcess() && waited < 3000; waited += 10)
-            pumpMessages (10);
+        vxm::test::bringToFront (*main);
 
         main->radioMenuChosen (2);
         ASSERT_TRUE (waitFor ([&] { return main->getEngine().radio.audioStarted.load(); }, 5000));

@@ -14,11 +14,7 @@ namespace
 {
 juce::MouseEvent eventAt (juce::Component& c, float x, juce::ModifierKeys mods, int clicks = 1)
 {
-    const juce::Point<float> at (x, (float) c.getHeight() / 2.0f);
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, at, now,
-                             clicks, false);
+    return vxm::test::mouseAt (c, x, mods, clicks);
 }
 
 const juce::ModifierKeys ctrlLeft (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::leftButtonModifier);
@@ -439,9 +435,7 @@ TEST (SamplePadButtonOnScreen, RightClickMenuClearsThePad)
         deck.panel.setTopLeftPosition (20, 20);
         deck.panel.addToDesktop (0);
         deck.panel.setVisible (true);
-        deck.panel.toFront (true);
-        for (int waited = 0; ! juce::Process::isForegroundProcess() && waited < 3000; waited += 10)
-            runMessages (10);
+        vxm::test::bringToFront (deck.panel);
         runMessages (50);
 
         auto& pad = deck.panel.padButtons[4];
