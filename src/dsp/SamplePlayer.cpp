@@ -1,6 +1,7 @@
 #include "dsp/SamplePlayer.h"
 
 #include "dsp/AudioFileGuard.h"
+#include "platform/M4aAudioFormat.h"
 
 #include <cmath>
 #include <new>
@@ -34,6 +35,7 @@ void SamplePad::setRate (float newRate) noexcept { rate.store (heldRate (newRate
 SamplePlayer::SamplePlayer()
 {
     formatManager.registerBasicFormats();
+    vxm::registerPlatformFormats (formatManager);   // ".m4a" and ".mp4" pads
     setSampleRate (44100.0);
 }
 

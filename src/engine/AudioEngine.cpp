@@ -261,6 +261,14 @@ void AudioEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, int 
     if (radioMode.load())
     {
         renderRadioDeck (buffer, start, n);
+        // The file player runs on unheard while it still plays, so a fade-out
+        // asked for when the radio took over completes and the deck stops.
+        // Deck 2's bus is free until deck 2 renders below.
+        if (deck1Player.isPlaying())
+        {
+            deck2Buffer.clear();
+            deck1Player.getNextAudioBlock (juce::AudioSourceChannelInfo (&deck2Buffer, 0, n));
+        }
     }
     else
     {

@@ -13,11 +13,17 @@ const RadioStation& RadioControl::station (int index) const
     return stations[(size_t) juce::jlimit (0, 2, index)];
 }
 
+bool RadioControl::stationHasNoAddress() const
+{
+    return radioOn && station (radioStation).streamUrl.trim().isEmpty();
+}
+
 void RadioControl::stopStreamer()
 {
     auto& radio = engine.radio;
-    // The thread frees its own stream as it ends; it is never killed.
-    radio.stopStreaming (stopTimeoutMs);
+    // Never waits for the thread: it ends on its own and frees its own
+    // stream, and nothing it still delivers reaches the ring or the title.
+    radio.stopStreaming (0);
     radio.clearState();
     engine.radioMode.store (false);
 }
@@ -50,7 +56,9 @@ void RadioControl::startRadioStation (int index)
     engine.radioPeakEnvelope.store (0.0f);
     engine.radioMode.store (true);
 
-    if (! engine.radio.isThreadRunning())
+    // A station without a stream address is reported unavailable at once,
+    // without a network attempt (timerTick).
+    if (row.streamUrl.trim().isNotEmpty())
         engine.radio.startStreaming();
 }
 
@@ -79,12 +87,14 @@ RadioControl::TickResult RadioControl::timerTick()
     }
 
     const double elapsed = now - radioStartMs;
-    if (elapsed < graceMs)
+    const bool noAddress = stationHasNoAddress();
+    if (elapsed < graceMs && ! noAddress)
         return TickResult::nothing;
 
     const auto& radio = engine.radio;
     const bool connected = radio.connected.load();
-    const bool stationFailed = (! connected && elapsed > connectLimitMs)
+    const bool stationFailed = noAddress
+                            || (! connected && elapsed > connectLimitMs)
                             || radio.failed.load()
                             || (connected && radio.audioStarted.load() && radio.silenceSeconds.load() >= silenceLimitSeconds);
     if (! stationFailed)

@@ -40,6 +40,10 @@ public:
     // The current station's row, index clamped to 0..2.
     const RadioStation& station (int index) const;
 
+    // The radio is on a station that has no stream address: it never
+    // connects, and counts as failed from the start.
+    bool stationHasNoAddress() const;
+
     bool radioOn = false;
     int radioStation = 0;
     double radioStartMs = 0.0;
@@ -51,7 +55,6 @@ public:
     static constexpr double connectLimitMs = 25000.0;
     static constexpr float silenceLimitSeconds = 15.0f;
     static constexpr double switchDelayMs = 6500.0;
-    int stopTimeoutMs = 5000;
 
 private:
     void stopStreamer();

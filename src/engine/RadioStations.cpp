@@ -3,17 +3,19 @@
 const RadioStationTable& builtInRadioStations()
 {
     static const RadioStationTable stations {
-        RadioStation { "https://stream.alphaboysschoolradio.com/radio/8000/live.mp3",
+        RadioStation { "http://alphaboys-live.streamguys1.com/alphaboys.mp3",
                        "Alpha Boys School Radio",
-                       "https://alphaboysschoolradio.com/donate",
+                       "https://alphaboysschoolradio.com/",
                        ">>  You are listening to Alpha Boys School Radio  --  Kingston, Jamaica  --  Ska, Reggae, Jazz & Dub  --  24/7 Live          " },
-        RadioStation { "https://stream.realrootsradio.com/live.aac",
+        RadioStation { "https://streams.radio.co/s1df61e0af/listen",
                        "Real Roots Radio",
-                       "https://realrootsradio.com/support",
+                       "https://realrootsradio.net/",
                        ">>  You are listening to Real Roots Radio  --  Reggae, Dub, Ska, Roots & Culture  --  24/7 Live          " },
-        RadioStation { "http://stream.scratchradio.net:8000/scratch.ogg",
+        // No public stream address is known: the station is reported
+        // unavailable and the next one takes over.
+        RadioStation { "",
                        "Scratch Radio",
-                       "https://scratchradio.net/support",
+                       "",
                        ">>  You are listening to Scratch Radio  --  mento  |  ska  |  rocksteady  |  reggae  |  dub  --  24/7 Live          " },
     };
     return stations;

@@ -92,11 +92,104 @@ int RadioStreamer::Resampler::process (const float* input, int frames, int chans
 }
 
 //==============================================================================
-RadioStreamer::RadioStreamer() : juce::Thread ("RadioStream") {}
+namespace
+{
+class NetworkSource final : public RadioStreamer::Source
+{
+public:
+    explicit NetworkSource (std::unique_ptr<vxm::radio::Stream> s) : stream (std::move (s)) {}
+    int getSampleRate() const override { return stream->getSampleRate(); }
+    int getNumChannels() const override { return stream->getNumChannels(); }
+    std::vector<std::string> getTags (vxm::radio::TagKind kind) const override { return stream->getTags (kind); }
+    int read (float* dest, int maxFrames, vxm::radio::Error& error) override { return stream->read (dest, maxFrames, error); }
+
+private:
+    std::unique_ptr<vxm::radio::Stream> stream;
+};
+} // namespace
+
+RadioStreamer::Opener RadioStreamer::networkOpener()
+{
+    return [] (const std::string& url, const vxm::radio::Settings& settings, std::function<bool()> shouldAbort,
+               vxm::radio::Error& error) -> std::unique_ptr<Source>
+    {
+        auto stream = vxm::radio::Stream::open (url, settings, std::move (shouldAbort), error);
+        if (stream == nullptr)
+            return nullptr;
+        return std::make_unique<NetworkSource> (std::move (stream));
+    };
+}
+
+//==============================================================================
+// One generation's thread. Everything it hands to the streamer goes through
+// publish(), which drops it once the generation has ended.
+class RadioStreamer::Worker : public juce::Thread
+{
+public:
+    Worker (RadioStreamer& owner, juce::uint32 generationToServe, const juce::String& url,
+            const juce::String& name, Opener opener)
+        : juce::Thread ("RadioStream"), streamer (owner), myGeneration (generationToServe), streamUrl (url),
+          stationName (name), openSource (std::move (opener))
+    {
+    }
+
+    ~Worker() override { stopThread (-1); }
+
+    void run() override;
+
+private:
+    enum class Ending
+    {
+        stopped, // our own stop
+        ended,   // the server ended the stream
+        failed   // the stream turned out unplayable
+    };
+
+    bool isCurrent() const noexcept { return streamer.generation.load() == myGeneration; }
+    bool shouldStop() const { return threadShouldExit() || ! isCurrent(); }
+
+    // Runs write while holding the streamer's lock, only for the current
+    // generation; false when the write was dropped.
+    template <typename Fn>
+    bool publish (Fn&& write)
+    {
+        const juce::ScopedLock hold (streamer.lock);
+        if (! isCurrent())
+            return false;
+        write();
+        return true;
+    }
+
+    void setStatus (const juce::String& text)
+    {
+        publish ([&] { streamer.statusText = text; });
+    }
+
+    void showNameIfStatusIs (const juce::String& a, const juce::String& b)
+    {
+        publish ([&]
+        {
+            auto& status = streamer.statusText;
+            if (status == a || (b.isNotEmpty() && status == b))
+                status = streamer.icyName.isNotEmpty() ? streamer.icyName : stationName;
+        });
+    }
+
+    void failAndPause();
+    Ending playStream (Source& stream);
+
+    RadioStreamer& streamer;
+    const juce::uint32 myGeneration;
+    const juce::String streamUrl, stationName;
+    const Opener openSource;
+};
+
+//==============================================================================
+RadioStreamer::RadioStreamer() = default;
 
 RadioStreamer::~RadioStreamer()
 {
-    // Every wait of the thread is abortable, so this returns promptly.
+    // Every wait of the network layer is abortable, so this returns promptly.
     while (! stopStreaming (5000))
     {
     }
@@ -119,6 +212,9 @@ void RadioStreamer::prepare (double outputSampleRate)
 
 void RadioStreamer::clearState()
 {
+    // Under the lock: a write of an ended generation that was under way has
+    // finished, and every later one is dropped.
+    const juce::ScopedLock hold (lock);
     connected.store (false);
     failed.store (false);
     audioStarted.store (false);
@@ -128,19 +224,71 @@ void RadioStreamer::clearState()
 
 void RadioStreamer::startStreaming()
 {
-    if (isThreadRunning())
+    if (current != nullptr && current->isThreadRunning())
         return;
-    stopRequested.store (false);
+    if (current != nullptr)
+        ended.push_back (std::move (current));
+    reapEnded();
+
+    juce::String url, name;
+    juce::uint32 serving = 0;
+    {
+        const juce::ScopedLock hold (lock);
+        serving = generation.load() + 1;
+        generation.store (serving);
+        url = streamUrl;
+        name = stationName;
+    }
     clearState();
-    startThread (juce::Thread::Priority::normal);
+    current = std::make_unique<Worker> (*this, serving, url, name, openSource);
+    current->startThread (juce::Thread::Priority::normal);
 }
 
 bool RadioStreamer::stopStreaming (int timeoutMs)
 {
-    stopRequested.store (true);
-    signalThreadShouldExit();
-    notify();
-    return waitForThreadToExit (timeoutMs);
+    if (current != nullptr)
+    {
+        {
+            const juce::ScopedLock hold (lock);
+            generation.store (generation.load() + 1);
+            connected.store (false);
+            audioStarted.store (false);
+        }
+        current->signalThreadShouldExit();
+        current->notify();
+        ended.push_back (std::move (current));
+    }
+
+    const auto until = juce::Time::getMillisecondCounterHiRes() + juce::jmax (0, timeoutMs);
+    for (;;)
+    {
+        reapEnded();
+        if (ended.empty())
+            return true;
+        const auto left = until - juce::Time::getMillisecondCounterHiRes();
+        if (left <= 0.0)
+            return false;
+        ended.front()->waitForThreadToExit ((int) juce::jmax (1.0, juce::jmin (left, 50.0)));
+    }
+}
+
+bool RadioStreamer::isThreadRunning() const
+{
+    return current != nullptr && current->isThreadRunning();
+}
+
+int RadioStreamer::runningThreads() const
+{
+    int n = isThreadRunning() ? 1 : 0;
+    for (const auto& w : ended)
+        n += w->isThreadRunning() ? 1 : 0;
+    return n;
+}
+
+void RadioStreamer::reapEnded()
+{
+    ended.erase (std::remove_if (ended.begin(), ended.end(), [] (const auto& w) { return ! w->isThreadRunning(); }),
+                 ended.end());
 }
 
 juce::String RadioStreamer::getStatusText() const
@@ -149,22 +297,10 @@ juce::String RadioStreamer::getStatusText() const
     return statusText;
 }
 
-bool RadioStreamer::shouldStop() const
-{
-    return stopRequested.load() || threadShouldExit();
-}
-
 void RadioStreamer::setStatus (const juce::String& text)
 {
     const juce::ScopedLock hold (lock);
     statusText = text;
-}
-
-void RadioStreamer::showNameIfStatusIs (const juce::String& a, const juce::String& b)
-{
-    const juce::ScopedLock hold (lock);
-    if (statusText == a || (b.isNotEmpty() && statusText == b))
-        statusText = icyName.isNotEmpty() ? icyName : stationName;
 }
 
 juce::String RadioStreamer::fromBytes (const std::string& bytes)
@@ -253,46 +389,47 @@ void RadioStreamer::parseHeaderTags (const std::vector<std::string>& lines)
 }
 
 //==============================================================================
-void RadioStreamer::failAndPause()
+void RadioStreamer::Worker::failAndPause()
 {
-    connected.store (false);
-    audioStarted.store (false);
-    failed.store (true);
-    setStatus (retryingText);
-    for (int waited = 0; waited < retryPauseMs && ! shouldStop(); waited += 100)
+    publish ([this]
+    {
+        streamer.connected.store (false);
+        streamer.audioStarted.store (false);
+        streamer.failed.store (true);
+        streamer.statusText = retryingText;
+    });
+    for (int waited = 0; waited < streamer.retryPauseMs && ! shouldStop(); waited += 100)
         wait (100);
 }
 
-void RadioStreamer::run()
+void RadioStreamer::Worker::run()
 {
     int shortConnections = 0;
 
     while (! shouldStop())
     {
-        if (! libraryReady.load())
+        if (! streamer.libraryReady.load())
         {
             wait (500);
             continue;
         }
 
-        connected.store (false);
-        audioStarted.store (false);
-        ring.discardWritten();
-        setStatus (connectingText);
-
-        juce::String url;
+        publish ([this]
         {
-            const juce::ScopedLock hold (lock);
-            url = streamUrl;
-        }
+            streamer.connected.store (false);
+            streamer.audioStarted.store (false);
+            streamer.ring.discardWritten();
+            streamer.statusText = connectingText;
+        });
 
         // Nothing a stream does may end this thread unseen: whatever escapes
         // is a failure of the station, shown and retried like any other.
         try
         {
-            const vxm::radio::Settings settings { connectTimeoutMs, readTimeoutMs };
+            const vxm::radio::Settings settings { streamer.connectTimeoutMs, streamer.readTimeoutMs };
             auto error = vxm::radio::Error::none;
-            auto stream = vxm::radio::Stream::open (url.toStdString(), settings, [this] { return shouldStop(); }, error);
+            auto stream = openSource ? openSource (streamUrl.toStdString(), settings, [this] { return shouldStop(); }, error)
+                                     : nullptr;
 
             if (stream == nullptr)
             {
@@ -315,15 +452,18 @@ void RadioStreamer::run()
             }
 
             // A stream that keeps ending soon after it opens is not hammered.
-            if (juce::Time::getMillisecondCounterHiRes() - openedAt >= shortConnectionMs)
+            if (juce::Time::getMillisecondCounterHiRes() - openedAt >= streamer.shortConnectionMs)
                 shortConnections = 0;
             else if (shortConnections++ > 0)
             {
-                connected.store (false);
-                audioStarted.store (false);
-                setStatus (connectingText);
-                const int pause = (int) juce::jmin ((juce::int64) retryPauseMs,
-                                                    (juce::int64) firstBackoffMs << juce::jmin (shortConnections - 2, 16));
+                publish ([this]
+                {
+                    streamer.connected.store (false);
+                    streamer.audioStarted.store (false);
+                    streamer.statusText = connectingText;
+                });
+                const int pause = (int) juce::jmin ((juce::int64) streamer.retryPauseMs,
+                                                    (juce::int64) streamer.firstBackoffMs << juce::jmin (shortConnections - 2, 16));
                 for (int waited = 0; waited < pause && ! shouldStop(); waited += 50)
                     wait (juce::jmin (50, pause - waited));
             }
@@ -336,11 +476,14 @@ void RadioStreamer::run()
         }
     }
 
-    connected.store (false);
-    audioStarted.store (false);
+    publish ([this]
+    {
+        streamer.connected.store (false);
+        streamer.audioStarted.store (false);
+    });
 }
 
-RadioStreamer::Ending RadioStreamer::playStream (vxm::radio::Stream& stream)
+RadioStreamer::Worker::Ending RadioStreamer::Worker::playStream (Source& stream)
 {
     using vxm::radio::TagKind;
 
@@ -348,7 +491,7 @@ RadioStreamer::Ending RadioStreamer::playStream (vxm::radio::Stream& stream)
     if (! vxm::radio::isPlayableRate (stream.getSampleRate()) || stream.getNumChannels() < 1)
         return Ending::failed;
     const int chans = stream.getNumChannels();
-    const double outputRate = sampleRate.load();
+    const double outputRate = streamer.sampleRate.load();
     if (! (outputRate >= 1000.0 && outputRate <= 1.0e6))
         return Ending::failed;
     const double step = stream.getSampleRate() / outputRate;
@@ -358,13 +501,18 @@ RadioStreamer::Ending RadioStreamer::playStream (vxm::radio::Stream& stream)
     auto headers = stream.getTags (TagKind::icyHeaders);
     if (headers.empty())
         headers = stream.getTags (TagKind::httpHeaders);
-    parseHeaderTags (headers);
-    for (const auto& block : stream.getTags (TagKind::icyMetadata))
-        parseStreamTitle (fromBytes (block));
-    showNameIfStatusIs (bufferingText, connectingText);
+    const auto metadata = stream.getTags (TagKind::icyMetadata);
     // Connected only once the status names the station, so that whoever sees
     // the connection also sees its name.
-    connected.store (true);
+    if (! publish ([&]
+        {
+            streamer.parseHeaderTags (headers);
+            for (const auto& block : metadata)
+                streamer.parseStreamTitle (fromBytes (block));
+        }))
+        return Ending::stopped;
+    showNameIfStatusIs (bufferingText, connectingText);
+    publish ([this] { streamer.connected.store (true); });
 
     // Allocated once per connection, never per read.
     std::vector<float> decoded ((size_t) chans * framesPerRead);
@@ -374,10 +522,11 @@ RadioStreamer::Ending RadioStreamer::playStream (vxm::radio::Stream& stream)
     resampler.reset();
     bool started = false;
     int reads = 0;
+    auto& ring = streamer.ring;
 
     while (! shouldStop())
     {
-        const double rate = sampleRate.load();
+        const double rate = streamer.sampleRate.load();
 
         // Read only while 2 s of space are free: a full ring waits for the audio thread.
         if ((double) ring.availableToWrite() < (double) (int) (2.0 * rate))
@@ -406,12 +555,12 @@ RadioStreamer::Ending RadioStreamer::playStream (vxm::radio::Stream& stream)
         }
 
         const int made = resampler.process (decoded.data(), frames, chans, step, resampled.data(), outMax);
-        if (made > 0)
-            ring.push (resampled.data(), (size_t) made);
+        if (made > 0 && ! publish ([&] { ring.push (resampled.data(), (size_t) made); }))
+            return Ending::stopped;
 
         if (! started && (double) ring.availableToRead() >= (double) (int) (3.0 * rate))
         {
-            audioStarted.store (true);
+            publish ([this] { streamer.audioStarted.store (true); });
             showNameIfStatusIs (bufferingText, {});
             started = true;
         }
@@ -420,8 +569,12 @@ RadioStreamer::Ending RadioStreamer::playStream (vxm::radio::Stream& stream)
         if (before >= readsPerTitlePoll)
         {
             reads = 0;
-            for (const auto& block : stream.getTags (TagKind::icyMetadata))
-                parseStreamTitle (fromBytes (block));
+            const auto titles = stream.getTags (TagKind::icyMetadata);
+            publish ([&]
+            {
+                for (const auto& block : titles)
+                    streamer.parseStreamTitle (fromBytes (block));
+            });
         }
     }
     return Ending::stopped;

@@ -1,24 +1,47 @@
 #pragma once
 
 #include "dsp/Realtime.h"
+#include "platform/RadioLibrary.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
-
-namespace vxm::radio
-{
-class Stream;
-}
 
 // Internet radio for deck 1: a thread that opens the station's stream, takes
 // its name and titles, decodes and resamples it to the engine's rate, and fills
 // the ring that the audio thread plays.
-class RadioStreamer : public juce::Thread
+//
+// Each start is a generation of its own. A stop ends the generation at once
+// and never waits for its thread: a thread that is slow to end (a network
+// call that does not give up) finishes on its own, and whatever it still
+// delivers (audio, flags, names, titles) is dropped because its generation is
+// no longer the current one.
+class RadioStreamer
 {
 public:
+    // One open stream as the radio thread reads it.
+    class Source
+    {
+    public:
+        virtual ~Source() = default;
+        virtual int getSampleRate() const = 0;
+        virtual int getNumChannels() const = 0;
+        virtual std::vector<std::string> getTags (vxm::radio::TagKind kind) const = 0;
+        virtual int read (float* dest, int maxFrames, vxm::radio::Error& error) = 0;
+    };
+
+    // Opens url, polling shouldAbort in every wait; null with error set on failure.
+    using Opener = std::function<std::unique_ptr<Source> (const std::string& url, const vxm::radio::Settings&,
+                                                          std::function<bool()> shouldAbort, vxm::radio::Error&)>;
+
+    // The network layer; tests put their own streams here before starting.
+    static Opener networkOpener();
+    Opener openSource = networkOpener();
+
     static constexpr int ringSize = 1 << 21; // frames, about 43 s at 48 kHz
 
     struct Frame
@@ -44,14 +67,13 @@ public:
     };
 
     RadioStreamer();
-    ~RadioStreamer() override;
+    ~RadioStreamer();
 
     // Station data, written by the message thread (under lock).
     juce::String streamUrl, pageUrl, stationName;
     void setStation (const juce::String& url, const juce::String& page, const juce::String& name);
 
     std::atomic<bool> libraryReady { false };
-    std::atomic<bool> stopRequested { false };
     std::atomic<bool> connected { false };
     std::atomic<bool> failed { false };       // an open failed; never cleared by the thread
     std::atomic<bool> audioStarted { false }; // 3 s buffered since the stream opened
@@ -59,11 +81,15 @@ public:
     std::atomic<float> silenceSeconds { 0.0f };
     std::atomic<double> sampleRate { 48000.0 };
 
-    juce::CriticalSection lock; // guards the texts above and below; never taken by the audio thread
+    // Guards the texts above and below, and every write a radio thread makes
+    // (ring, flags, texts), which it makes only while its generation is the
+    // current one. Held for short copies only; never taken by the audio thread.
+    juce::CriticalSection lock;
     juce::String statusText, icyName;
 
     // Radio thread writes, audio thread reads; a reset is a discard that the
-    // audio thread carries out, so each side stores only its own index.
+    // audio thread carries out, so each side stores only its own index. Only
+    // the current generation's thread pushes, under the lock.
     vxm::SpscRing<Frame> ring { ringSize - 1 };
 
     // Network time-outs and the pause before a new attempt.
@@ -83,16 +109,25 @@ public:
     // Engine prepare step: the output rate, and the network layer once.
     void prepare (double outputSampleRate);
 
-    // Clears the flags, the silence time and the ring; the thread must be stopped.
+    // Clears the flags, the silence time and the ring. Anything a thread of
+    // an ended generation still delivers stays out.
     void clearState();
 
-    // Clears the stop request and the state and starts the thread.
+    // Starts a new generation on the station's stream with a fresh state;
+    // nothing when one is streaming already.
     void startStreaming();
 
-    // Asks the thread to end, breaks off any network wait and waits up to
-    // timeoutMs. Never kills the thread: the stream is freed by the thread
-    // itself as it ends. Returns true once the thread has ended.
+    // Ends the current generation at once (its thread is told to end and
+    // breaks off its network waits), then waits up to timeoutMs for every
+    // thread to end; 0 does not wait. Threads are never killed: each frees
+    // its own stream as it ends. Returns true when no thread runs any more.
     bool stopStreaming (int timeoutMs = 5000);
+
+    // A generation is streaming (its thread has not been stopped).
+    bool isThreadRunning() const;
+    // Threads still running, of the current generation and of ended ones.
+    int runningThreads() const;
+    juce::uint32 getGeneration() const noexcept { return generation.load(); }
 
     juce::String getStatusText() const;
 
@@ -113,19 +148,16 @@ public:
     static juce::String readableText (const juce::String& text);
 
 private:
-    void run() override;
-    bool shouldStop() const;
-    void setStatus (const juce::String& text);
-    void showNameIfStatusIs (const juce::String& a, const juce::String& b);
-    void failAndPause();
+    class Worker;
+    friend class Worker;
 
-    enum class Ending
-    {
-        stopped, // our own stop
-        ended,   // the server ended the stream
-        failed   // the stream turned out unplayable
-    };
-    Ending playStream (vxm::radio::Stream& stream);
+    // Deletes the threads of ended generations that have finished.
+    void reapEnded();
+    void setStatus (const juce::String& text);
+
+    std::atomic<juce::uint32> generation { 0 };
+    std::unique_ptr<Worker> current;
+    std::vector<std::unique_ptr<Worker>> ended;
 
     JUCE_DECLARE_NON_COPYABLE (RadioStreamer)
 };

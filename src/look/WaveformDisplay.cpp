@@ -1,5 +1,6 @@
 #include "look/WaveformDisplay.h"
 
+#include "look/Contrast.h"
 #include "look/ThemePalette.h"
 #include "look/WaveformLogo.h"
 #include "platform/WebLink.h"
@@ -621,9 +622,12 @@ void WaveformDisplay::paintRadio (juce::Graphics& g, juce::Rectangle<int> view)
     const auto link = linkBounds.toFloat();
     g.setColour (Colour (0xee1a1008));
     g.fillRoundedRectangle (link, 14.0f);
-    g.setColour (withAlpha (p.text, 0xa6));
+    // The pill stays dark in every theme: a light theme's dark text gives way.
+    const auto linkText = vxm::look::readableOn (Colour (p.text), Colour (0xff1a1008), vxm::look::bodyContrast,
+                                                 Colour (vxm::look::lightOnDarkText));
+    g.setColour (linkText.withMultipliedAlpha (0xa6 / 255.0f));
     g.drawRoundedRectangle (link, 14.0f, 1.2f);
-    g.setColour (Colour (p.text));
+    g.setColour (linkText);
     g.setFont (juce::Font (12.0f, juce::Font::bold));
     g.drawText ("Support " + (supportName.isNotEmpty() ? supportName : juce::String ("the Station")), linkBounds,
                 juce::Justification::centred, true);

@@ -7,8 +7,6 @@
 
 namespace
 {
-constexpr float minSplitHz = 20.0f, maxSplitHz = 20000.0f;
-
 // The framework's one-shot timers can fire early by as long as their thread
 // last slept; the deadline is checked and the rest waited for again.
 void callAtDeadline (juce::uint32 deadlineMs, std::function<void()> action)
@@ -34,11 +32,6 @@ void markButtonsRecursively (juce::Component& root)
         markButtonsRecursively (*child);
 }
 
-juce::File MainComponent::getSamplePadsFile()
-{
-    return vxm::appDataFolder().getChildFile ("sample_pads.xml");
-}
-
 MainComponent::MainComponent()
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
@@ -55,7 +48,8 @@ MainComponent::MainComponent()
     eqPanel = std::make_unique<EQPanel> (engine.eq);
     reverbPanel = std::make_unique<ReverbPanel> (engine.reverb);
     delayPanel = std::make_unique<DelayPanel> (engine.mainDelay, engine.bpmSync);
-    // Then: SamplePadPanel (pads) and CrossoverPanel, as their code arrives.
+    samplePadPanel = std::make_unique<SamplePadPanel> (engine.samplePlayer);
+    // Then: CrossoverPanel, as its code arrives.
     sirenPanel = std::make_unique<SirenPanel> (engine.siren, engine);
     // Then: PlaylistPanel (both deck players).
 
@@ -66,18 +60,18 @@ MainComponent::MainComponent()
 
     wireEffectPanels();
 
-    // Then the sample pad, crossover and playlist panels, as their code arrives.
+    addAndMakeVisible (*samplePadPanel);
+    // Then the crossover and playlist panels, as their code arrives.
     addAndMakeVisible (*sirenPanel);
 
     wireDecks();
     wireEngine();
+    wireDubGestures();
 
     setUpHeader();
     setUpDrawersMenusAndKeys();
 
     loadSavedSamplePads();
-    deck1Panel->refreshSamplePadButtons();
-    deck2Panel->refreshSamplePadButtons();
 
     logoImage = makeHeaderLogo();
     addAndMakeVisible (logoLink);
@@ -139,18 +133,7 @@ MainComponent::~MainComponent()
 void MainComponent::wireEffectPanels()
 {
     // Delay, reverb, EQ, sample pad, siren and crossover panel hooks.
-
-    // Expanding or collapsing a section resizes its row.
-    eqPanel->onCollapseToggled = [this] { toggleSection (1, eqPanel->expanded); };
-    delayPanel->onCollapseToggled = [this] { toggleSection (0, delayPanel->expanded); };
-    reverbPanel->onExpandedChanged = [this] { toggleSection (0, reverbPanel->expanded); };
-    sirenPanel->onCollapseToggled = [this] { toggleSection (2, sirenPanel->expanded); };
-
-    // The echo bands split where the crossover splits BASS/MID and MID/HIGH.
-    engine.mainDelay.bandSplitLow.store (juce::jlimit (minSplitHz, maxSplitHz, engine.crossover.splitHz[1]));
-    engine.mainDelay.updateBandFilter();
-    engine.mainDelay.bandSplitHigh.store (juce::jlimit (minSplitHz, maxSplitHz, engine.crossover.splitHz[2]));
-    engine.mainDelay.updateBandFilter();
+    wirePanelHooks();
 }
 
 void MainComponent::wireDecks()
@@ -164,8 +147,10 @@ void MainComponent::wireDecks()
         deck->refreshSamplePadButtons();
     }
 
+    wirePads();
     wireTransport();
     wireDeckEffects();
+    wireDeckHooks();
 }
 
 void MainComponent::wireEngine()
@@ -206,27 +191,6 @@ void MainComponent::scheduleDeferredActions()
 }
 
 //==============================================================================
-void MainComponent::loadSavedSamplePads()
-{
-    const auto file = getSamplePadsFile();
-    if (! file.existsAsFile())
-        return;
-    const auto xml = juce::XmlDocument::parse (file);
-    if (xml == nullptr || xml->getTagName() != "VexmoorSamplePads")
-        return;
-
-    for (auto* entry : xml->getChildIterator())
-    {
-        const int index = entry->getIntAttribute ("index", -1);
-        const auto path = entry->getStringAttribute ("path");
-        if (index < 0 || index >= SamplePlayer::numPads || path.isEmpty() || ! juce::File::isAbsolutePath (path))
-            continue;
-        const juce::File sample (path);
-        if (sample.existsAsFile())
-            engine.samplePlayer.loadFile (index, sample);
-    }
-}
-
 void MainComponent::applyDeckLayout()
 {
     deckContainer->singleDeck = singleDeckView;

@@ -4,9 +4,11 @@
 #include "engine/RadioControl.h"
 #include "look/HalvaneLookAndFeel.h"
 #include "main/DrawStyleHost.h"
+#include "main/DubGestures.h"
 #include "main/SettingsDrawer.h"
 #include "panels/deck/DeckContainer.h"
 #include "panels/deck/PlayerPanel.h"
+#include "panels/deck/SamplePadPanel.h"
 #include "panels/effects/DelayPanel.h"
 #include "panels/effects/EQPanel.h"
 #include "panels/effects/ReverbPanel.h"
@@ -175,6 +177,32 @@ public:
     // How long a stored siren slot flashes on the decks.
     static constexpr juce::uint32 slotFlashMs = 1100;
 
+    // Radio, cue and deck hooks (MainRadio.cpp, MainCue.cpp, MainDeckHooks.cpp)
+    // The RADIO menu built from the current state: ids 1-3 start their
+    // station, 9 stops the radio; its answer goes to radioMenuChosen.
+    juce::PopupMenu buildRadioMenu() const;
+    void radioMenuChosen (int id);
+    // The cue combo's change handler.
+    void cueModeChanged();
+    // The output devices of the cue's device type as a menu (ids 1..N), or the
+    // "No Devices" box; the answer goes to cueDeviceChosen with the names shown.
+    void showCueDevicePicker();
+    void cueDeviceChosen (int id, const juce::StringArray& names);
+    // CUE DEV's caption for a device: up to 14 characters whole, else 12 and "..".
+    static juce::String cueDeviceCaption (const juce::String& deviceName);
+    juce::TextButton& getRadioButton() noexcept { return radioButton; }
+    juce::TextButton& getCueDeviceButton() noexcept { return cueDeviceButton; }
+    juce::ComboBox& getCueModeCombo() noexcept { return cueModeCombo; }
+    static const juce::String microphoneAlertTitle, microphoneAlertText;
+
+private:
+    void wireRadioAndCue();
+    void wireDeckHooks();
+    void selectDeck (int deck);
+    void showMicrophoneAlert();
+    // End of the radio, cue and deck hooks.
+
+
 private:
     void wireDeckEffects();
     void deckDelayTimeChanged (int deck, float ms);
@@ -208,7 +236,6 @@ private:
     void wireEngine();
     void scheduleDeferredActions();
     void setUpHeader();
-    void toggleSection (int row, bool expandedNow);
 
     // First member: every child painted during construction already finds it,
     // and it outlives them all.
@@ -224,8 +251,44 @@ private:
     std::unique_ptr<EQPanel> eqPanel;
     std::unique_ptr<ReverbPanel> reverbPanel;
     std::unique_ptr<DelayPanel> delayPanel;
-    // samplePadPanel, crossoverPanel: join here as their code arrives.
+    // crossoverPanel: joins here as its code arrives.
     std::unique_ptr<SirenPanel> sirenPanel;
+
+    //==============================================================================
+    // Pads and panel hooks (MainPads.cpp, MainPanelHooks.cpp)
+public:
+    SamplePadPanel* getSamplePadPanel() const noexcept { return samplePadPanel.get(); }
+    // Writes "sample_pads.xml" from the pad bank; a failed write keeps the old file.
+    void saveSamplePads();
+    // Every view of the pads from the bank: both decks' buttons and the panel's captions.
+    void refreshPadViews();
+    // A deck's pad hooks: the chooser "Load sample for pad A".."H", a load
+    // (refresh every view, then save) and a clear (the bank fades the pad out).
+    void choosePadSample (int pad);
+    void loadPadSample (int pad, const juce::File& file);
+    void clearPadSample (int pad);
+    // A panel's header opened or closed its row (0 delay and reverb, 1 EQ,
+    // 2 sample pads and siren, 3 crossover): the partner follows, and a row
+    // that does not fit the window closes the others.
+    void toggleSection (int row, bool expandedNow);
+    // The crossover's BASS/MID (1) and MID/HIGH (2) splits move the echo bands.
+    void crossoverSplitChanged (int index, float hz);
+    // An EQ panel trim of a crossover band, in dB.
+    void crossoverTrimChanged (int band, float db);
+    // The window height kept for everything but the rows, and each row's height open and closed.
+    static constexpr int rowReserve = 432;
+    static constexpr std::array<int, 4> rowOpenHeight { 200, 232, 240, 140 };
+    static constexpr std::array<int, 4> rowClosedHeight { 32, 44, 40, 40 };
+
+private:
+    void wirePads();
+    void wirePanelHooks();
+    void setRowOpen (int row, bool open);
+    std::unique_ptr<SamplePadPanel> samplePadPanel;
+    // The open pad chooser, alive until it answers.
+    vxm::platform::FileChooserService::Handle padChooser;
+    // End of pads and panel hooks.
+
     // playlistPanel: joins here with the playlist.
     // compactPlayer: created on the first switch to the compact player.
 
@@ -266,13 +329,18 @@ private:
     bool stopDelayOn = true, rewindDelayOn = true;
     bool firstDeck1LoadDone = false;
 
-    struct ThrowSnapshot
-    {
-        float wetLevel = 0.45f;
-        bool sendOn[2] { false, false };
-        float sendLevel[2] { 1.0f, 1.0f };
-    };
-    ThrowSnapshot throwSnapshot;
+    // DUB IT and THROW (MainDubGestures.cpp): both decks' gestures share one
+    // sequence counter and one reverb snapshot, kept by dubGestures.
+public:
+    void runDubSequence (bool on, bool deck1);
+    void reverbThrow (bool down);
+    DubGestures& getDubGestures() noexcept { return *dubGestures; }
+
+private:
+    void wireDubGestures();
+    std::unique_ptr<DubGestures> dubGestures;
+    // End of DUB IT and THROW.
+
     int lastBetweenTracksSlot = -1;
 
     // midiMapper: the MIDI and key mappings join here.

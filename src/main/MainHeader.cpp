@@ -107,7 +107,7 @@ void MainComponent::setUpHeader()
 
     // Their actions come with later work; until then they are not shown.
     for (auto* b : { &playlistButton, &popOutButton, &sessionButton, &initButton, &midiLearnButton,
-                     &keyAssignButton, &masterButton, &micButton, &lineButton, &radioButton })
+                     &keyAssignButton, &masterButton, &micButton, &lineButton, &extInButton })
         b->setVisible (false);
 
     oneDeckButton.onClick = [this]
@@ -144,6 +144,8 @@ void MainComponent::setUpHeader()
     deck1Panel->onCueChanged = [this] (bool on) { deckCueChanged (0, on); };
     deck2Panel->onCueChanged = [this] (bool on) { deckCueChanged (1, on); };
     // The playlist's cue preview hook joins here with the playlist; it calls cuePreview.
+
+    wireRadioAndCue();
 }
 
 juce::Component* MainComponent::getHeaderControl (const juce::String& caption) noexcept
@@ -201,64 +203,4 @@ void MainComponent::cuePreview (const juce::File& file, bool start)
     engine.cuePreview.store (false);
     preview.stopHold.store (true);
     preview.pauseHold.store (true);
-}
-
-void MainComponent::setSectionExpanded (int row, bool open)
-{
-    const int r = juce::jlimit (0, 3, row);
-    sectionExpanded[(size_t) r] = open;
-    switch (r)
-    {
-        case 0:
-            delayPanel->expanded = open;
-            reverbPanel->expanded = open;
-            break;
-        case 1: eqPanel->expanded = open; break;
-        case 2: sirenPanel->expanded = open; break;
-        default: break;
-    }
-    resized();
-    repaint();
-}
-
-void MainComponent::toggleSection (int row, bool expandedNow)
-{
-    const int r = juce::jlimit (0, 3, row);
-    auto setRow = [this] (int index, bool open)
-    {
-        sectionExpanded[(size_t) index] = open;
-        switch (index)
-        {
-            case 0:
-                delayPanel->expanded = open;
-                reverbPanel->expanded = open;
-                break;
-            case 1: eqPanel->expanded = open; break;
-            case 2: sirenPanel->expanded = open; break;
-            default: break;   // the crossover row joins with its panel
-        }
-    };
-
-    setRow (r, expandedNow);
-
-    if (expandedNow)
-    {
-        static constexpr int openHeight[] { 170, 220, 240, 140 };
-        int total = 0;
-        for (int i = 0; i < 4; ++i)
-            total += sectionExpanded[(size_t) i] ? openHeight[i] : 40;
-        // Opening a row that does not fit closes all the others.
-        if (total > getHeight() - 432)
-        {
-            for (int i : { 1, 2, 0, 3 })
-                setRow (i, false);
-            setRow (r, true);
-        }
-    }
-
-    resized();
-    repaint();
-    for (auto* panel : std::initializer_list<juce::Component*> { eqPanel.get(), delayPanel.get(), reverbPanel.get(),
-                                                                 sirenPanel.get() })
-        panel->repaint();
 }

@@ -3,7 +3,7 @@
 #include "platform/DialogService.h"
 
 // What the decks' PLAY, STOP, NEXT and RESTART do, how files dropped on a deck
-// are loaded, and the radio on deck 1.
+// are loaded; the radio on deck 1 is in MainRadio.cpp.
 
 void MainComponent::wireTransport()
 {
@@ -197,27 +197,4 @@ void MainComponent::loadIntoDeck (int deck, const juce::File& file)
 void MainComponent::deckLoadedFile (int, const juce::File&)
 {
     // Marking the playlist row and taking its tempo come with the playlist.
-}
-
-//==============================================================================
-void MainComponent::startRadioStation (int index)
-{
-    index = juce::jlimit (0, 2, index);
-    radio.startRadioStation (index);
-
-    const auto& row = radio.station (index);
-    if (deck1Panel != nullptr)
-    {
-        deck1Panel->setRadioMode (true, row.name, row.webPage, row.marquee);
-        deck1Panel->setStreamTitle (row.name);
-    }
-    repaint();
-}
-
-void MainComponent::stopRadio()
-{
-    radio.stopRadio();
-    if (deck1Panel != nullptr)
-        deck1Panel->setRadioMode (false, {}, {}, {});
-    repaint();
 }

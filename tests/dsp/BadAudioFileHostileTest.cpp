@@ -339,14 +339,15 @@ std::vector<Case> makeCases()
                                   && patchFlac (f, 1000000, 4410);
                        },
                        Expect::refused, Expect::refused });
-    // FFmpeg takes the length from the packets it finds, whatever the boxes say.
+    // FFmpeg takes the length from the packets it finds, whatever the boxes
+    // say: deck and pad alike read the tenth of a second that is really there.
     cases.push_back ({ "M4A whose boxes claim 2 billion frames",
                        [] (const juce::File& f)
                        {
                            return writeCompressedFile (f, makeSine (441.0, 44100.0, 4410), 44100.0, Codec::alac)
                                   && patchMp4Duration (f, 0x7fffffff, 0x10000000);
                        },
-                       Expect::either, Expect::refused });
+                       Expect::either, Expect::either });
     // Real bytes, but more than a pad (sparse: 70 MB of 8-bit mono) or a
     // deck (600 MB) holds once decoded to float.
     cases.push_back ({ "WAV larger than a pad holds",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/EngineHarness.h"
+#include "support/FakeAudioDevice.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -20,7 +21,7 @@ struct FakeDeviceSetup
 
 class FakeCaptureType;
 
-class FakeCaptureDevice : public juce::AudioIODevice
+class FakeCaptureDevice : public FakeAudioDevice
 {
 public:
     FakeCaptureDevice (FakeCaptureType& owner, const FakeDeviceSetup& setup);
@@ -42,7 +43,6 @@ public:
         return r;
     }
     juce::Array<int> getAvailableBufferSizes() override { return { 64, 128, 256, 441, 512, 1024 }; }
-    int getDefaultBufferSize() override { return 512; }
 
     juce::String open (const juce::BigInteger& inputs, const juce::BigInteger&, double rate, int bufferSize) override
     {
@@ -60,31 +60,8 @@ public:
         opened = true;
         return {};
     }
-    void close() override { stop(); opened = false; }
-    bool isOpen() override { return opened; }
-    void start (juce::AudioIODeviceCallback* cb) override
-    {
-        if (cb != nullptr)
-            cb->audioDeviceAboutToStart (this);
-        callback = cb;
-    }
-    void stop() override
-    {
-        if (auto* cb = callback)
-        {
-            callback = nullptr;
-            cb->audioDeviceStopped();
-        }
-    }
-    bool isPlaying() override { return callback != nullptr; }
-    juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return block; }
-    double getCurrentSampleRate() override { return currentRate; }
-    int getCurrentBitDepth() override { return 32; }
     juce::BigInteger getActiveOutputChannels() const override { return {}; }
     juce::BigInteger getActiveInputChannels() const override { return active; }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
 
     // Delivers n frames of source (one channel per active input, missing
     // channels as silence) from start, as the device's thread would.
@@ -95,10 +72,6 @@ public:
 private:
     FakeCaptureType& owner;
     juce::BigInteger active;
-    double currentRate = 48000.0;
-    int block = 512;
-    bool opened = false;
-    juce::AudioIODeviceCallback* callback = nullptr;
     juce::AudioBuffer<float> scratch { 8, 8192 };
 };
 
@@ -144,7 +117,7 @@ private:
 };
 
 inline FakeCaptureDevice::FakeCaptureDevice (FakeCaptureType& t, const FakeDeviceSetup& s)
-    : juce::AudioIODevice (s.name, "Fake"), setup (s), owner (t)
+    : FakeAudioDevice (s.name, "Fake"), setup (s), owner (t)
 {
     owner.current = this;
     ++owner.devicesCreated;

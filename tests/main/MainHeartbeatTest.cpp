@@ -24,7 +24,6 @@ protected:
                        RadioStation { closedUrl(), "One", "http://one.example/", "m1" },
                        RadioStation { closedUrl(), "Two", "http://two.example/", "m2" } };
         r.clock = [this] { return now; };
-        r.stopTimeoutMs = 2000;
         main->msClock = [this] { return ms; };
     }
 
@@ -234,7 +233,6 @@ TEST (HeartbeatLook, StationUnavailableScreenshotsInDarkAndLightThemes)
         auto& r = main->getRadioControl();
         double now = 1.0e6;
         r.clock = [&now] { return now; };
-        r.stopTimeoutMs = 2000;
         r.stations = { RadioStation { closedUrl(), "Zero FM", "http://zero.example/", "m0" },
                        RadioStation { closedUrl(), "One FM", "http://one.example/", "m1" },
                        RadioStation { closedUrl(), "Two FM", "http://two.example/", "m2" } };

@@ -281,7 +281,6 @@ TEST_F (Recording, ClicksWhileADialogIsOpenAreIgnoredAndEveryStopEmptiesTheFile)
     main->getRadioControl().stations = { RadioStation { "http://127.0.0.1:1/", "A", "", "" },
                                          RadioStation { "http://127.0.0.1:1/", "B", "", "" },
                                          RadioStation { "http://127.0.0.1:1/", "C", "", "" } };
-    main->getRadioControl().stopTimeoutMs = 2000;
     main->startRadioStation (0);
     EXPECT_FALSE (engine().masterRecorder.isRecording());
     EXPECT_FALSE (recOn());

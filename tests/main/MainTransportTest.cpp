@@ -20,7 +20,6 @@ protected:
                        RadioStation { closedUrl(), "One", "http://one.example/", "m1" },
                        RadioStation { closedUrl(), "Two", "http://two.example/", "m2" } };
         r.clock = [this] { return now; };
-        r.stopTimeoutMs = 2000;
     }
 
     ~Transport() override

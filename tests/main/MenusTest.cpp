@@ -370,10 +370,13 @@ protected:
         main->setTopLeftPosition (20, 20);
         main->setVisible (true);
         // Menus close themselves while the program is not in front.
-        main->toFront (true);
-        for (int waited = 0; ! juce::Process::isForegroundProcess() && waited < 3000; waited += 10)
-            pumpMessages (10);
+        putInFront();
         pumpMessages (100);
+    }
+
+    void putInFront()
+    {
+        vxm::test::bringToFront (*main);
     }
 
     static void closeCallOuts()
@@ -413,13 +416,20 @@ TEST_F (MenusOnScreen, SettingsOpensItsMenuAndTheDelayCallOutPointsAtIt)
         HalvaneLookAndFeel::setTheme (theme);
         main->repaint();
 
-        // The button's click opens the menu asynchronously, at the button.
-        settingsButton->onClick();
-        EXPECT_TRUE (pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; },
-                                        1000));
-        if (auto* menuWindow = juce::Component::getCurrentlyModalComponent())
+        // The button's click opens the menu asynchronously, at the button. A
+        // menu closes itself when another window takes the front; open it again.
+        juce::Component::SafePointer<juce::Component> menuWindow;
+        for (int attempt = 0; attempt < 3 && menuWindow == nullptr; ++attempt)
         {
+            putInFront();
+            settingsButton->onClick();
+            EXPECT_TRUE (pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; },
+                                            1000));
+            menuWindow = juce::Component::getCurrentlyModalComponent();
             pumpMessages (100);
+        }
+        if (menuWindow != nullptr)
+        {
             auto image = main->createComponentSnapshot (main->getLocalBounds());
             juce::Graphics g (image);
             const auto at = menuWindow->getScreenPosition() - main->getScreenPosition();

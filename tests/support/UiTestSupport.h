@@ -14,6 +14,26 @@ inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> at)
                              false);
 }
 
+// The same at x on c's middle line, with buttons and keys held and a click count.
+inline juce::MouseEvent mouseAt (juce::Component& c, float x, juce::ModifierKeys mods, int clicks = 1)
+{
+    const juce::Point<float> at (x, (float) c.getHeight() / 2.0f);
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, at, now,
+                             clicks, false);
+}
+
+// Brings a window on the desktop to the front and waits, running the message
+// loop, until the program is in front: menus and call-outs close themselves
+// while it is not.
+inline void bringToFront (juce::Component& window, int timeoutMs = 3000)
+{
+    window.toFront (true);
+    for (int waited = 0; ! juce::Process::isForegroundProcess() && waited < timeoutMs; waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+
 // Writes image as name.png into folder (made when missing), replacing an
 // older file of that name; returns the file.
 inline juce::File writePng (const juce::Image& image, const juce::File& folder, const juce::String& name)

@@ -201,11 +201,9 @@ juce::Array<juce::Component*> PlayerPanel::controlsAwaitingWiring() noexcept
     juce::Array<juce::Component*> list {
         // Transport wiring: NEXT.
         &nextButton,
-        // Microphone and line input hooks.
-        &micOnButton, &micSettingsButton, &lineSettingsButton, &micMuteButton
+        // The microphone and line drawers.
+        &micSettingsButton, &lineSettingsButton
     };
-    for (auto& pad : padButtons)
-        list.add (&pad);
     return list;
 }
 
@@ -430,7 +428,7 @@ void PlayerPanel::setUpPads()
         };
         pad.onDragActivity = [this]
         {
-            lastDragMs = juce::Time::getMillisecondCounter();
+            lastDragMs = millisecondClock();
             repaint();
         };
     }
@@ -700,6 +698,8 @@ void PlayerPanel::setRadioMode (bool on, const juce::String& name, const juce::S
 
     if (waveform != nullptr)
     {
+        // In radio mode a press on the display is the panel's: it opens the station's page.
+        waveform->setInterceptsMouseClicks (! on, ! on);
         waveform->radioMode = on;
         waveform->radioTitle = on ? name : juce::String();
         waveform->supportUrl = webPage;

@@ -58,9 +58,10 @@ public:
         void mouseUp (const juce::MouseEvent&) override;
     };
 
-    // One of the deck's eight views of the sample pads. Its drawing, mouse
-    // handling and drops come with the pad buttons; here it carries its state
-    // and the callbacks the deck wires.
+    // One of the deck's eight views of the sample pads: a click plays it, a
+    // Ctrl-drag or the wheel sets its volume, a right click opens its menu and
+    // an audio file dropped on it loads it. It reports through its on...
+    // members, which the deck wires; the deck's timer keeps playing current.
     class SamplePadButton : public juce::Component,
                             public juce::FileDragAndDropTarget,
                             public juce::SettableTooltipClient
@@ -81,8 +82,34 @@ public:
 
         bool isLoaded() const { return sampleName != "---"; }
 
-        bool isInterestedInFileDrag (const juce::StringArray&) override { return false; }
-        void filesDropped (const juce::StringArray&, int, int) override {}
+        // The volume for a press at x on a button w wide: 0 at 8 px from the
+        // left edge, 1 at 8 px from the right one.
+        static float volumeAt (float x, int w) noexcept;
+        // The sample's name as drawn: without a short extension.
+        static juce::String shownName (const juce::String& sampleName);
+
+        // The right-click menu: 1 "Load Sample..."; on a loaded pad also
+        // 2 "Clear Pad" and the volume submenu, 10..13 for 25..100 %.
+        juce::PopupMenu createMenu() const;
+        // What a menu result does; 0 (dismissed) and unknown ids do nothing.
+        void handleMenuResult (int result);
+
+        void paint (juce::Graphics&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        void mouseDoubleClick (const juce::MouseEvent&) override;
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+        bool isInterestedInFileDrag (const juce::StringArray&) override;
+        void fileDragEnter (const juce::StringArray&, int, int) override;
+        void fileDragMove (const juce::StringArray&, int, int) override;
+        void fileDragExit (const juce::StringArray&) override;
+        void filesDropped (const juce::StringArray&, int, int) override;
+
+    private:
+        void setVolume (float volume);
+        void dragActivity();
     };
 
     PlayerPanel (AudioFilePlayer& player, const juce::String& name, DelayProcessor& delay, ReverbProcessor& reverb,

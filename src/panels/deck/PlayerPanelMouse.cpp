@@ -1,5 +1,6 @@
 #include "look/ThemePalette.h"
 #include "panels/deck/PlayerPanel.h"
+#include "platform/WebLink.h"
 
 namespace
 {
@@ -26,7 +27,13 @@ void PlayerPanel::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    // (A radio-mode click on the waveform opens the station's page: comes with the radio.)
+    // In radio mode the display opens the page of the station that plays.
+    if (radioMode && waveform != nullptr && waveform->getBounds().contains (pos))
+    {
+        if (waveform->openAddress && vxm::platform::isWebAddress (stationWebPage))
+            waveform->openAddress (stationWebPage.trim());
+        return;
+    }
 
     if (onSelected)
         onSelected();

@@ -639,9 +639,7 @@ TEST_F (DeckControls, SirenSlotMenuOpensOnScreen)
     bool opened = false;
     for (int attempt = 0; attempt < 5 && ! opened; ++attempt)
     {
-        panel.toFront (true);
-        for (int waited = 0; ! juce::Process::isForegroundProcess() && waited < 3000; waited += 10)
-            pumpMessages (10);
+        vxm::test::bringToFront (panel);
         pumpMessages (30);
         pressOn (panel.sirenSlot3Button, true);
         pumpMessages (30);
