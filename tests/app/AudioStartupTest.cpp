@@ -8,32 +8,6 @@
 
 namespace
 {
-struct JackDevice
-{
-    juce::String name;
-    double sampleRate = 0.0;
-    int bufferSize = 0;
-};
-
-// The dummy server's output device with the rate and buffer size it runs at.
-JackDevice probeJackDevice()
-{
-    juce::AudioDeviceManager probe;
-    for (auto* type : probe.getAvailableDeviceTypes())
-        if (type->getTypeName() == "JACK")
-        {
-            type->scanForDevices();
-            const auto names = type->getDeviceNames (false);
-            if (names.isEmpty())
-                return {};
-            std::unique_ptr<juce::AudioIODevice> device (type->createDevice (names[0], {}));
-            if (device == nullptr)
-                return {};
-            return { names[0], device->getCurrentSampleRate(), device->getCurrentBufferSizeSamples() };
-        }
-    return {};
-}
-
 // Start-up as the window runs it: the stored file, then the device.
 std::unique_ptr<AudioEngine> startFromSettingsFile()
 {
@@ -101,7 +75,7 @@ TEST (AudioStartup, IgnoresMissingOrNonPositiveStoredValues)
 // Opens the real device through the start-up path: needs the JACK dummy server.
 TEST (AudioStartupDevice, StartPathRunsTheEngineCallback)
 {
-    const auto jack = probeJackDevice();
+    const auto jack = vxm::test::probeJackDevice();
     if (jack.name.isEmpty())
         GTEST_SKIP() << "no JACK server running";
 
@@ -142,7 +116,7 @@ TEST (AudioStartupDevice, StartPathRunsTheEngineCallback)
 
 TEST (AudioStartupDevice, UnusableSettingsStartOnTheDefaultDevice)
 {
-    const auto jack = probeJackDevice();
+    const auto jack = vxm::test::probeJackDevice();
     if (jack.name.isEmpty())
         GTEST_SKIP() << "no JACK server running";
 

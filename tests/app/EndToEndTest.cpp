@@ -43,31 +43,6 @@ void sleepMs (int ms)
     std::this_thread::sleep_for (std::chrono::milliseconds (ms));
 }
 
-struct JackDevice
-{
-    juce::String name;
-    double rate = 0.0;
-};
-
-JackDevice findJackDevice()
-{
-    juce::AudioDeviceManager probe;
-    for (auto* type : probe.getAvailableDeviceTypes())
-        if (type->getTypeName() == "JACK")
-        {
-            type->scanForDevices();
-            const auto names = type->getDeviceNames (false);
-            if (names.isEmpty())
-                return {};
-            std::unique_ptr<juce::AudioIODevice> device (type->createDevice (names[0], {}));
-            if (device == nullptr)
-                return {};
-            const auto rates = device->getAvailableSampleRates();
-            return { names[0], rates.isEmpty() ? 0.0 : rates[0] };
-        }
-    return {};
-}
-
 // One line of the probe's file.
 struct Shown
 {
@@ -281,13 +256,13 @@ TEST (EndToEnd, PerformanceIsRecordedAndTheProgramEndsCleanly)
     vxm::test::XClient x;
     if (! x.canClick())
         GTEST_SKIP() << "no XTest extension to click with";
-    const auto jack = findJackDevice();
-    if (jack.name.isEmpty() || jack.rate <= 0.0)
+    const auto jack = vxm::test::probeJackDevice();
+    if (jack.name.isEmpty() || jack.sampleRate <= 0.0)
         GTEST_SKIP() << "no JACK server running";
 
     vxm::test::TempHome home;
     vxm::test::TempFolder work;
-    const double rate = jack.rate;
+    const double rate = jack.sampleRate;
     vxm::test::writeSettingsText ("<VexmoorSettings audioOutputDevice=\"" + jack.name + "\" audioSampleRate=\""
                                   + juce::String (rate) + "\" audioBufferSize=\"256\"/>");
 

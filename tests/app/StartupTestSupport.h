@@ -42,6 +42,33 @@ inline bool jackHasOutputDevice()
     return false;
 }
 
+// The JACK server's first output device with the rate and buffer size it
+// runs at; an empty name when no server runs.
+struct JackDevice
+{
+    juce::String name;
+    double sampleRate = 0.0;
+    int bufferSize = 0;
+};
+
+inline JackDevice probeJackDevice()
+{
+    juce::AudioDeviceManager probe;
+    for (auto* type : probe.getAvailableDeviceTypes())
+        if (type->getTypeName() == "JACK")
+        {
+            type->scanForDevices();
+            const auto names = type->getDeviceNames (false);
+            if (names.isEmpty())
+                return {};
+            std::unique_ptr<juce::AudioIODevice> device (type->createDevice (names[0], {}));
+            if (device == nullptr)
+                return {};
+            return { names[0], device->getCurrentSampleRate(), device->getCurrentBufferSizeSamples() };
+        }
+    return {};
+}
+
 inline juce::Button* findCard (juce::Component& chooser, const juce::String& label)
 {
     for (auto* child : chooser.getChildren())

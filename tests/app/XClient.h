@@ -81,16 +81,8 @@ public:
 
     void click (Window w, int x, int y)
     {
-        if (! canClick())
-            return;
-        int sx = x, sy = y;
-        Window child = 0;
-        if (w != 0 && translate (display, w, DefaultRootWindow (display), x, y, &sx, &sy, &child) == 0)
-            return;
-        fakeMotion (display, -1, sx, sy, 0);
-        fakeButton (display, 1, True, 0);
-        fakeButton (display, 1, False, 20);
-        flush (display);
+        if (press (w, x, y))
+            release (20);
     }
 
     // Moves the pointer only, as a hand hovering before it clicks.
@@ -122,24 +114,27 @@ public:
     }
 
     // A press held until release(), for buttons that act while held.
-    void press (Window w, int x, int y)
+    // True when the press was made.
+    bool press (Window w, int x, int y)
     {
         if (! canClick())
-            return;
+            return false;
         int sx = x, sy = y;
         Window child = 0;
         if (w != 0 && translate (display, w, DefaultRootWindow (display), x, y, &sx, &sy, &child) == 0)
-            return;
+            return false;
         fakeMotion (display, -1, sx, sy, 0);
         fakeButton (display, 1, True, 0);
         flush (display);
+        return true;
     }
 
-    void release()
+    // After delayMs, as the server counts it.
+    void release (unsigned long delayMs = 0)
     {
         if (! canClick())
             return;
-        fakeButton (display, 1, False, 0);
+        fakeButton (display, 1, False, delayMs);
         flush (display);
     }
 
