@@ -371,7 +371,15 @@ protected:
         main->setVisible (true);
         // Menus close themselves while the program is not in front.
         putInFront();
-        pumpMessages (100);
+        // The window manager places and decorates the window a moment later.
+        auto at = main->getScreenPosition();
+        for (int steady = 0, waited = 0; steady < 10 && waited < 3000; waited += 10)
+        {
+            pumpMessages (10);
+            const auto now = main->getScreenPosition();
+            steady = now == at ? steady + 1 : 0;
+            at = now;
+        }
     }
 
     void putInFront()
@@ -422,11 +430,19 @@ TEST_F (MenusOnScreen, SettingsOpensItsMenuAndTheDelayCallOutPointsAtIt)
         for (int attempt = 0; attempt < 3 && menuWindow == nullptr; ++attempt)
         {
             putInFront();
+            const auto anchor = settingsButton->getScreenBounds();
             settingsButton->onClick();
             EXPECT_TRUE (pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; },
                                             1000));
             menuWindow = juce::Component::getCurrentlyModalComponent();
             pumpMessages (100);
+            // A window the window manager moved under the open menu left it behind.
+            if (settingsButton->getScreenBounds() != anchor)
+            {
+                juce::PopupMenu::dismissAllActiveMenus();
+                pumpMessages (50);
+                menuWindow = nullptr;
+            }
         }
         if (menuWindow != nullptr)
         {
