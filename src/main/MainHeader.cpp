@@ -107,8 +107,14 @@ void MainComponent::setUpHeader()
 
     // Their actions come with later work; until then they are not shown.
     for (auto* b : { &playlistButton, &popOutButton, &sessionButton, &initButton, &midiLearnButton,
-                     &keyAssignButton, &masterButton, &micButton, &lineButton, &extInButton })
+                     &keyAssignButton, &micButton, &lineButton, &extInButton })
         b->setVisible (false);
+
+    // MASTER and either deck's limiter lamp slide the master drawer in and out.
+    makeMasterDrawerContent = [this] { return std::make_unique<MasterLimiterPanel> (engine); };
+    masterButton.onClick = [this] { toggleMasterDrawer(); };
+    deck1Panel->onLimiterClicked = [this] { toggleMasterDrawer(); };
+    deck2Panel->onLimiterClicked = [this] { toggleMasterDrawer(); };
 
     oneDeckButton.onClick = [this]
     {
