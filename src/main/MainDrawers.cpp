@@ -96,7 +96,6 @@ void MainComponent::toggleMasterDrawer()
         masterDrawer->closeDrawer();
     else
         masterDrawer->openDrawer();
-    masterButton.setToggleState (masterDrawer->isOpen(), juce::dontSendNotification);
 }
 
 void MainComponent::openSettingsDrawer (int mode, const juce::String& title, int height)

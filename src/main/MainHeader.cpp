@@ -112,9 +112,14 @@ void MainComponent::setUpHeader()
 
     // MASTER and either deck's limiter lamp slide the master drawer in and out.
     makeMasterDrawerContent = [this] { return std::make_unique<MasterLimiterPanel> (engine); };
-    masterButton.onClick = [this] { toggleMasterDrawer(); };
-    deck1Panel->onLimiterClicked = [this] { toggleMasterDrawer(); };
-    deck2Panel->onLimiterClicked = [this] { toggleMasterDrawer(); };
+    const auto toggleMaster = [this]
+    {
+        toggleMasterDrawer();
+        masterButton.setToggleState (masterDrawer != nullptr && masterDrawer->isOpen(), juce::dontSendNotification);
+    };
+    masterButton.onClick = toggleMaster;
+    deck1Panel->onLimiterClicked = toggleMaster;
+    deck2Panel->onLimiterClicked = toggleMaster;
 
     oneDeckButton.onClick = [this]
     {
