@@ -1,4 +1,5 @@
 #include "panels/mixer/CrossoverPanel.h"
+#include "panels/mixer/CrossoverSettings.h"
 #include "panels/mixer/MasterLimiterPanel.h"
 #include "panels/mixer/MixerTestSupport.h"
 #include "support/RealtimeRender.h"
@@ -38,7 +39,14 @@ TEST_F (MixerPanelsRealtime, AudioThreadStaysCleanWhilePanelsAreDriven)
             xover.exclusiveSolo = round % 3 != 0;
             xover.linkAdjacent = round % 4 == 0;
             xover.splitFields[(size_t) (round % 3)].setText (juce::String (60 + round * 137), juce::sendNotificationSync);
-            e.crossover.firMode.store (round % 6 < 3);
+            {
+                CrossoverSettingsContent settings (xover);
+                click (round % 6 < 3 ? settings.firButton : settings.iirButton);
+                click (settings.linkButton);
+                click (settings.exclusiveButton);
+                settings.splitEditors[(size_t) ((round + 1) % 3)].setText (juce::String (100 + round * 211),
+                                                                           juce::sendNotificationSync);
+            }
             xover.refreshFromProcessor();
 
             for (auto* k : { &limiter.masterSlider, &limiter.ceilingSlider, &limiter.attackSlider, &limiter.releaseSlider })
