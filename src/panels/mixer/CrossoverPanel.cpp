@@ -316,12 +316,13 @@ void CrossoverPanel::timerCallback()
         setNoNotify (collapsedKillButtons[(size_t) i], k);
         setNoNotify (*b.soloButton, s);
 
+        // The meter redraws its own level; here only a changed tint.
         if (m.killed != k || m.soloed != s)
         {
             m.killed = k;
             m.soloed = s;
+            m.repaint();
         }
-        m.repaint();
 
         if (b.rangeLabel->getWidth() > 0)
         {

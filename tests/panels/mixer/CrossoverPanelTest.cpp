@@ -1,4 +1,5 @@
 #include "panels/mixer/CrossoverPanel.h"
+#include "look/Contrast.h"
 #include "panels/mixer/MixerTestSupport.h"
 
 #include <cmath>
@@ -354,4 +355,23 @@ TEST_F (CrossoverPanelTest, CollapsedTimerRepaintsOnlyWhatChanged)
     processor.bandKill[1].store (true);
     panel->timerCallback();
     EXPECT_EQ (panel->timerRepaints, first + 1) << "one cell";
+}
+
+// In the light theme the band names, ranges and pop-over captions keep
+// readable on the panel, and the gain read-outs on their dark backings.
+TEST_F (CrossoverPanelTest, CreamWhiteKeepsTheTextsReadable)
+{
+    HalvaneLookAndFeel::setTheme (UiTheme::creamWhite);
+    CrossoverPanel cream (processor);
+    cream.expanded = true;
+    cream.setSize (760, 140);
+    const juce::Colour panelColour (vxm::look::palette.panel);
+    for (auto& b : cream.bands)
+    {
+        for (auto* label : { b.nameLabel.get(), b.rangeLabel.get() })
+            EXPECT_GE (vxm::look::contrastRatio (HalvaneLookAndFeel::labelTextColour (*label), panelColour),
+                       vxm::look::captionContrast - 0.01) << label->getText();
+        EXPECT_GE (vxm::look::contrastRatio (HalvaneLookAndFeel::labelTextColour (*b.gainLabel), juce::Colour (0xff0e0a04)),
+                   vxm::look::bodyContrast - 0.01);
+    }
 }
