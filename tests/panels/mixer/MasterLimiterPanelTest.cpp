@@ -163,6 +163,13 @@ TEST_F (MasterLimiterPanelTest, ResetWritesOnlyTheKnobsThatMove)
     EXPECT_FLOAT_EQ (limiter().attackMs.load(), 1.0f);
     EXPECT_FLOAT_EQ (limiter().releaseMs.load(), 200.0f);
     EXPECT_NEAR (panel->ceilingSlider.getValue(), 0.977, 1e-9);
+
+    // From a mode, RESET writes all three.
+    click (panel->softButton);
+    click (panel->resetButton);
+    pumpMessages (100);
+    expectLimiter (0.977f, 1.0f, 200.0f);
+    EXPECT_FALSE (anyModeLit());
 }
 
 TEST_F (MasterLimiterPanelTest, RefreshFromEngineLeavesMasterAndModes)
