@@ -49,7 +49,7 @@ MainComponent::MainComponent()
     reverbPanel = std::make_unique<ReverbPanel> (engine.reverb);
     delayPanel = std::make_unique<DelayPanel> (engine.mainDelay, engine.bpmSync);
     samplePadPanel = std::make_unique<SamplePadPanel> (engine.samplePlayer);
-    // Then: CrossoverPanel, as its code arrives.
+    crossoverPanel = std::make_unique<CrossoverPanel> (engine.crossover);
     sirenPanel = std::make_unique<SirenPanel> (engine.siren, engine);
     // Then: PlaylistPanel (both deck players).
 
@@ -61,7 +61,8 @@ MainComponent::MainComponent()
     wireEffectPanels();
 
     addAndMakeVisible (*samplePadPanel);
-    // Then the crossover and playlist panels, as their code arrives.
+    addAndMakeVisible (*crossoverPanel);
+    // Then the playlist panel, as its code arrives.
     addAndMakeVisible (*sirenPanel);
 
     wireDecks();

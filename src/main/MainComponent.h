@@ -12,6 +12,8 @@
 #include "panels/effects/DelayPanel.h"
 #include "panels/effects/EQPanel.h"
 #include "panels/effects/ReverbPanel.h"
+#include "panels/mixer/CrossoverPanel.h"
+#include "panels/mixer/MasterLimiterPanel.h"
 #include "panels/siren/SirenPanel.h"
 #include "platform/WebLink.h"
 
@@ -117,6 +119,7 @@ public:
     ReverbPanel* getReverbPanel() const noexcept { return reverbPanel.get(); }
     DelayPanel* getDelayPanel() const noexcept { return delayPanel.get(); }
     SirenPanel* getSirenPanel() const noexcept { return sirenPanel.get(); }
+    CrossoverPanel* getCrossoverPanel() const noexcept { return crossoverPanel.get(); }
     const LogoLink& getLogoLink() const noexcept { return logoLink; }
     const juce::Image& getLogoImage() const noexcept { return logoImage; }
 
@@ -251,7 +254,7 @@ private:
     std::unique_ptr<EQPanel> eqPanel;
     std::unique_ptr<ReverbPanel> reverbPanel;
     std::unique_ptr<DelayPanel> delayPanel;
-    // crossoverPanel: joins here as its code arrives.
+    std::unique_ptr<CrossoverPanel> crossoverPanel;
     std::unique_ptr<SirenPanel> sirenPanel;
 
     //==============================================================================
@@ -375,6 +378,8 @@ public:
     // mode 1: microphone, 2: line input. Closes the drawer when it is open in that mode.
     void openSettingsDrawer (int mode, const juce::String& title, int height);
     SettingsDrawer* getMasterDrawer() const noexcept { return masterDrawer.get(); }
+    // The limiter panel in the master drawer; null until the drawer is first opened.
+    MasterLimiterPanel* getLimiterPanel() const noexcept { return limiterPanelView; }
     SettingsDrawer* getExtInputDrawer() const noexcept { return extInputDrawer.get(); }
     int getExtInputDrawerMode() const noexcept { return extInputDrawerMode; }
     juce::uint32 getLastDrawerDismissMs() const noexcept { return lastDrawerDismissMs; }
@@ -491,6 +496,7 @@ private:
     std::vector<juce::MouseListener*> globalMouseListeners;
     std::unique_ptr<juce::Component> masterDrawerContent, extInputContent;
     std::unique_ptr<SettingsDrawer> masterDrawer, extInputDrawer;
+    MasterLimiterPanel* limiterPanelView = nullptr;
     DrawStyleHost drawStyleHost { *this };
     KeyForwarder keyForwarder { *this };
     // The header button whose menu is open or was opened last.

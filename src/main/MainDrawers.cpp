@@ -75,6 +75,8 @@ void MainComponent::toggleMasterDrawer()
         if (masterDrawerContent == nullptr)
             masterDrawerContent = std::make_unique<juce::Component>();
 
+        limiterPanelView = dynamic_cast<MasterLimiterPanel*> (masterDrawerContent.get());
+
         auto& drawer = makeDrawer (masterDrawer, *masterDrawerContent, masterContentHeight);
         drawer.setTitle ("MASTER / LIMITER");
         drawer.setDrawerWidth (masterDrawerWidth);
@@ -86,7 +88,9 @@ void MainComponent::toggleMasterDrawer()
         markButtonsRecursively (drawer);
     }
 
-    // The limiter panel's master gain follows the engine here once the panel joins.
+    // MIDI or a session may have moved the master gain meanwhile.
+    if (limiterPanelView != nullptr)
+        limiterPanelView->masterSlider.setValue (engine.masterVolume.load(), juce::dontSendNotification);
 
     if (masterDrawer->isOpen())
         masterDrawer->closeDrawer();

@@ -107,8 +107,19 @@ void MainComponent::setUpHeader()
 
     // Their actions come with later work; until then they are not shown.
     for (auto* b : { &playlistButton, &popOutButton, &sessionButton, &initButton, &midiLearnButton,
-                     &keyAssignButton, &masterButton, &micButton, &lineButton, &extInButton })
+                     &keyAssignButton, &micButton, &lineButton, &extInButton })
         b->setVisible (false);
+
+    // MASTER and either deck's limiter lamp slide the master drawer in and out.
+    makeMasterDrawerContent = [this] { return std::make_unique<MasterLimiterPanel> (engine); };
+    const auto toggleMaster = [this]
+    {
+        toggleMasterDrawer();
+        masterButton.setToggleState (masterDrawer != nullptr && masterDrawer->isOpen(), juce::dontSendNotification);
+    };
+    masterButton.onClick = toggleMaster;
+    deck1Panel->onLimiterClicked = toggleMaster;
+    deck2Panel->onLimiterClicked = toggleMaster;
 
     oneDeckButton.onClick = [this]
     {

@@ -168,7 +168,8 @@ void MainComponent::resized()
     const auto fxRow = takeRow (fxH);
     delayPanel->setBounds (8, fxRow.first, juce::jmax (bw / 2, 2) - 2, fxRow.second);
     reverbPanel->setBounds (8 + bw / 2, fxRow.first, bw - bw / 2, fxRow.second);
-    takeRow (xoverH);   // the crossover panel's row
+    const auto xoverRow = takeRow (xoverH);
+    crossoverPanel->setBounds (8, xoverRow.first, bw, xoverRow.second);
 
     // Decks, then the playlist's rest.
     const int deckH = juce::jmin (deckArea, deckHeightMax);

@@ -35,7 +35,7 @@ void MainComponent::setRowOpen (int row, bool open)
             samplePadPanel->expanded = open;
             sirenPanel->expanded = open;
             break;
-        default: break;   // the crossover panel joins this row with its own work
+        default: crossoverPanel->expanded = open; break;
     }
 }
 
@@ -71,7 +71,8 @@ void MainComponent::toggleSection (int row, bool expandedNow)
     repaint();
     // A panel whose size stays the same still redraws its header glyph and body.
     for (auto* panel : std::initializer_list<juce::Component*> { delayPanel.get(), reverbPanel.get(), eqPanel.get(),
-                                                                 samplePadPanel.get(), sirenPanel.get() })
+                                                                 samplePadPanel.get(), sirenPanel.get(),
+                                                                 crossoverPanel.get() })
     {
         panel->resized();
         panel->repaint();
@@ -94,7 +95,8 @@ void MainComponent::crossoverTrimChanged (int band, float db)
 {
     if (band >= 0 && band < CrossoverProcessor::numBands)
         storeHeld (engine.crossover.bandGainDb[(size_t) band], db, minBandGainDb, maxBandGainDb);
-    // The crossover panel shows the new gain once it joins the window.
+    if (crossoverPanel != nullptr)
+        crossoverPanel->refreshFromProcessor();
 }
 
 void MainComponent::wirePanelHooks()
@@ -114,6 +116,10 @@ void MainComponent::wirePanelHooks()
     eqPanel->onTrimChanged = [this] (int band, float db) { crossoverTrimChanged (band, db); };
 
     samplePadPanel->onPadsChanged = [this] { saveSamplePads(); };
+
+    crossoverPanel->expanded = false;
+    crossoverPanel->onExpandedChanged = [this] { toggleSection (3, crossoverPanel->expanded); };
+    crossoverPanel->onSplitFrequencyChanged = [this] (int index, float hz) { crossoverSplitChanged (index, hz); };
 
     // The echo bands start where the crossover splits BASS/MID and MID/HIGH.
     crossoverSplitChanged (1, engine.crossover.splitHz[1]);

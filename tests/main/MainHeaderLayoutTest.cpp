@@ -183,10 +183,10 @@ TEST_F (MainHeader, ControlsCarryTheirCaptionsIdsTooltipsColoursAndOrder)
     EXPECT_TRUE (time.getFont().isBold());
 
     // What acts now is shown; what acts with later work is in place but hidden.
-    for (const auto* caption : { "1 DECK", "2 DECKS", "REC", "SETTINGS", "RADIO" })
+    for (const auto* caption : { "1 DECK", "2 DECKS", "REC", "SETTINGS", "RADIO", "MASTER" })
         EXPECT_TRUE (m.getHeaderControl (caption)->isVisible()) << caption;
-    for (const auto* caption : { "PLAYLIST", "^", "SESSION", "INIT", "MIDI LEARN", "KEY ASSIGN", "MASTER", "MIC",
-                                 "LINE", "EXT IN" })
+    for (const auto* caption : { "PLAYLIST", "^", "SESSION", "INIT", "MIDI LEARN", "KEY ASSIGN", "MIC", "LINE",
+                                 "EXT IN" })
         EXPECT_FALSE (m.getHeaderControl (caption)->isVisible()) << caption;
 }
 
@@ -348,6 +348,7 @@ TEST_F (MainHeader, BodyRowsFollowTheOpenSections)
         const int fxTop = top + c.eq + 4 + c.siren + 4;
         EXPECT_EQ (m.getDelayPanel()->getBounds(), juce::Rectangle<int> (8, fxTop, bw / 2 - 2, c.fx));
         EXPECT_EQ (m.getReverbPanel()->getBounds(), juce::Rectangle<int> (8 + bw / 2, fxTop, bw - bw / 2, c.fx));
+        EXPECT_EQ (m.getCrossoverPanel()->getBounds(), juce::Rectangle<int> (8, fxTop + c.fx + 4, bw, xover));
         EXPECT_EQ (m.getDeckContainer()->getBounds(), juce::Rectangle<int> (8, y0, bw, juce::jmin (deckArea, 395)));
     }
 
@@ -379,8 +380,9 @@ TEST_F (MainHeader, AllRowsOpenInA787PixelWindowLeaveTheDecksNothing)
     EXPECT_EQ (m.getDelayPanel()->getBounds().getY(), y0 + 468);
     EXPECT_EQ (m.getDelayPanel()->getHeight(), 170);
     EXPECT_EQ (m.getReverbPanel()->getHeight(), 170);
-    // The crossover row takes the 77 px left; its panel joins later.
+    // The crossover row takes the 77 px left.
     EXPECT_EQ (719 - (220 + 4 + 240 + 4 + 170 + 4), 77);
+    EXPECT_EQ (m.getCrossoverPanel()->getBounds(), juce::Rectangle<int> (8, y0 + 642, 1440 - 16, 77));
 }
 
 TEST_F (MainHeader, OpeningARowThatDoesNotFitClosesTheOthers)

@@ -303,5 +303,5 @@ void MiniDelayControls::ModeSwitch::mouseDown (const juce::MouseEvent&)
 
 void MiniDelayControls::ModeSwitch::paint (juce::Graphics& g)
 {
-    vxm::drawModeSwitch (g, getWidth(), getHeight(), state);
+    vxm::drawModeSwitch (g, state, (float) getWidth(), (float) getHeight());
 }

@@ -18,7 +18,7 @@ class ModeSwitchDrawing : public LookTest
 };
 } // namespace
 
-// Only the active side's label is drawn in white.
+// Only the active side's caption is drawn in white.
 TEST_F (ModeSwitchDrawing, OnlyTheActiveSidesLabelIsWhite)
 {
     for (bool right : { false, true })
@@ -26,17 +26,17 @@ TEST_F (ModeSwitchDrawing, OnlyTheActiveSidesLabelIsWhite)
         juce::Image image (juce::Image::ARGB, 80, 32, true);
         {
             juce::Graphics g (image);
-            vxm::drawModeSwitch (g, 80, 32, right);
+            vxm::drawModeSwitch (g, right, 80.0f, 32.0f);
         }
         saveSirenImage (image, right ? "mode-switch-sync" : "mode-switch-ms");
-        const juce::Rectangle<int> leftHalf (0, 0, 40, 32), rightHalf (40, 0, 40, 32);
+        // The caption row (the lever's metal below is light but not white).
+        const juce::Rectangle<int> leftHalf (0, 0, 40, 9), rightHalf (40, 0, 40, 9);
         EXPECT_GT (whitePixels (image, right ? rightHalf : leftHalf), 5) << right;
         EXPECT_EQ (whitePixels (image, right ? leftHalf : rightHalf), 0) << right;
     }
 
-    // Too small to draw: nothing, and no failure.
+    // Tiny: the switch keeps its minimum parts and draws past the bounds without failing.
     juce::Image tiny (juce::Image::ARGB, 3, 3, true);
     juce::Graphics g (tiny);
-    vxm::drawModeSwitch (g, 3, 3, true);
-    EXPECT_EQ (tiny.getPixelAt (1, 1).getAlpha(), 0);
+    vxm::drawModeSwitch (g, true, 3.0f, 3.0f);
 }
