@@ -5,18 +5,29 @@
 // The 100 ms tick: PLAY buttons kept in step, end detection, the siren
 // between tracks and the automatic load of the next entry.
 
-void PlaylistPanel::showAutoPlayOptions()
+juce::PopupMenu PlaylistPanel::buildAutoPlayOptions() const
 {
     juce::PopupMenu menu;
     menu.addSectionHeader ("Auto-Play Options");
     menu.addItem (1, "Siren between tracks", true, sirenBetweenTracks);
+    return menu;
+}
+
+void PlaylistPanel::autoPlayOptionChosen (int itemId)
+{
+    if (itemId != 1)
+        return;
+    sirenBetweenTracks = ! sirenBetweenTracks;
+    repaint();
+}
+
+void PlaylistPanel::showAutoPlayOptions()
+{
     juce::Component::SafePointer<PlaylistPanel> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&autoButton), [safe] (int id)
+    buildAutoPlayOptions().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&autoButton), [safe] (int id)
     {
-        if (safe == nullptr || id != 1)
-            return;
-        safe->sirenBetweenTracks = ! safe->sirenBetweenTracks;
-        safe->repaint();
+        if (safe != nullptr)
+            safe->autoPlayOptionChosen (id);
     });
 }
 

@@ -111,8 +111,10 @@ public:
     juce::TextButton play1Button { "PLAY 1" }, play2Button { "PLAY 2" }, load1Button { "LOAD 1" }, load2Button { "LOAD 2" }, cueButton { "CUE" }, cueStopButton { "CUE STOP" };
     juce::TableListBox table;
 
-    // AUTO's right-button menu.
+    // AUTO's right-button menu, and what choosing in it does.
     void showAutoPlayOptions();
+    juce::PopupMenu buildAutoPlayOptions() const;
+    void autoPlayOptionChosen (int itemId);
     // Whether the between-tracks siren is sounding now.
     bool isBetweenTracksSirenOpen() const noexcept { return sirenOpen; }
 

@@ -20,7 +20,7 @@ TEST_F (PlaylistModel, AddedFilesListAtOnceSortedAndAreMeasuredOnTheWorker)
     ASSERT_TRUE (writeCompressedFile (a, makeSine (440.0, 44100.0, 44100 * 2), 44100.0, Codec::mp3));
     add ({ b, a, c });
 
-    EXPECT_EQ (names(), juce::StringArray ({ "zz-first.wav", "A.mp3", "b.wav", "c.flac" }));
+    EXPECT_EQ (names().joinIntoString ("|"), "zz-first.wav|A.mp3|b.wav|c.flac");
     EXPECT_TRUE (panel->analysing);
     for (int i = 1; i < 4; ++i)
     {
@@ -68,7 +68,7 @@ TEST_F (PlaylistModel, TakesRegularAudioFilesOnceByExactPath)
                               folder.file ("missing.wav").getFullPathName(), "", "relative.wav",
                               m4a.getFullPathName() };
     panel->addFiles (paths);
-    EXPECT_EQ (names(), juce::StringArray ({ "SONG.MP3", "take.wav", "Take.wav", "tune.m4a" }));
+    EXPECT_EQ (names().joinIntoString ("|"), "SONG.MP3|Take.wav|take.wav|tune.m4a");
 
     panel->addFiles ({ lower.getFullPathName(), capital.getFullPathName() });
     EXPECT_EQ (panel->getNumTracks(), 4);
@@ -76,6 +76,7 @@ TEST_F (PlaylistModel, TakesRegularAudioFilesOnceByExactPath)
     ASSERT_TRUE (waitForAnalysis());
     // The decks' formats: ".m4a" is measured too.
     EXPECT_EQ (panel->tracks[3].durationText, "0:01");
+    EXPECT_NE (panel->tracks[3].bpmText, "...");
 }
 
 TEST_F (PlaylistModel, AnUndecodableFileEndsWithoutLengthTempoOrKey)
@@ -114,14 +115,14 @@ TEST_F (PlaylistModel, RemovingTracksKeepsTheCurrentIndexOnItsTrack)
     panel->table.selectRow (0);
     panel->table.selectRow (1, false, false);
     panel->removeSelectedTracks();
-    EXPECT_EQ (names(), juce::StringArray ({ "c.wav", "d.wav", "e.wav" }));
+    EXPECT_EQ (names().joinIntoString ("|"), "c.wav|d.wav|e.wav");
     EXPECT_EQ (panel->currentIndex, 1);
     EXPECT_EQ (panel->table.getNumSelectedRows(), 0);
 
     panel->table.selectRow (1);
     panel->removeSelectedTracks();
     EXPECT_EQ (panel->currentIndex, -1);
-    EXPECT_EQ (names(), juce::StringArray ({ "c.wav", "e.wav" }));
+    EXPECT_EQ (names().joinIntoString ("|"), "c.wav|e.wav");
 
     // Out of range: empty path and a new entry.
     for (int i : { -1, 2 })
