@@ -1,5 +1,6 @@
 #include "panels/playlist/PlaylistPanel.h"
 
+#include "look/Contrast.h"
 #include "look/PanelDrawing.h"
 #include "look/ThemePalette.h"
 #include "persistence/PlaylistFile.h"
@@ -371,7 +372,7 @@ int PlaylistPanel::getNumRows()
     return (int) tracks.size();
 }
 
-void PlaylistPanel::paintRowBackground (juce::Graphics& g, int row, int width, int height, bool selected)
+juce::Colour PlaylistPanel::rowColour (int row, bool selected) const
 {
     const auto& p = vxm::look::palette;
     auto colour = paletteColour (row % 2 == 0 ? p.panel2 : p.panel);
@@ -379,12 +380,18 @@ void PlaylistPanel::paintRowBackground (juce::Graphics& g, int row, int width, i
         colour = colour.interpolatedWith (paletteColour (p.green), 0.25f);
     if (selected)
         colour = colour.interpolatedWith (paletteColour (p.accent), 0.35f);
-    g.fillAll (colour);
+    return colour;
+}
+
+void PlaylistPanel::paintRowBackground (juce::Graphics& g, int row, int width, int height, bool selected)
+{
+    const auto& p = vxm::look::palette;
+    g.fillAll (rowColour (row, selected));
     g.setColour (paletteColour (p.border).withAlpha (0.5f));
     g.fillRect (0, height - 1, width, 1);
 }
 
-void PlaylistPanel::paintCell (juce::Graphics& g, int row, int column, int width, int height, bool)
+void PlaylistPanel::paintCell (juce::Graphics& g, int row, int column, int width, int height, bool selected)
 {
     if (row < 0 || row >= (int) tracks.size())
         return;
@@ -401,9 +408,10 @@ void PlaylistPanel::paintCell (juce::Graphics& g, int row, int column, int width
         case keyColumn: text = t.keyText; justification = juce::Justification::centred; break;
         default: break;
     }
-    g.setColour (paletteColour (column == titleColumn && ! t.played ? p.text : p.textdim));
+    auto ink = paletteColour (column == titleColumn && ! t.played ? p.text : p.textdim);
     if (t.deckPlaying)
-        g.setColour (paletteColour (p.accent));
+        ink = paletteColour (p.accent);
+    g.setColour (vxm::look::readableOn (ink, rowColour (row, selected), vxm::look::bodyContrast, paletteColour (p.text)));
     g.setFont (juce::Font (uiTypefaceName(), 13.0f, column == titleColumn ? juce::Font::bold : juce::Font::plain));
     g.drawText (text, 6, 0, width - 12, height, justification, true);
 }

@@ -153,6 +153,7 @@ private:
     }
 
     int indexOfPath (const juce::String& path) const;
+    juce::Colour rowColour (int row, bool selected) const;
     void queueAnalysis (std::vector<vxm::playlist::AnalysisJob> jobs);
     void dropAnalysis();
     void applyAnalysis (std::vector<vxm::playlist::AnalysisResult> batch);
