@@ -6,6 +6,8 @@
 #include "persistence/PlaylistFile.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 // The list itself: adding, measuring, removing, marking, and the table.
 
@@ -101,6 +103,11 @@ void PlaylistPanel::addFiles (const juce::StringArray& paths)
         return c != 0 ? c < 0 : a < b;
     });
 
+    // Hundreds of files may come at once: the listed paths in a set.
+    std::unordered_set<juce::String> listed;
+    for (const auto& t : tracks)
+        listed.insert (t.path);
+
     std::vector<vxm::playlist::AnalysisJob> jobs;
     for (const auto& path : sorted)
     {
@@ -111,7 +118,7 @@ void PlaylistPanel::addFiles (const juce::StringArray& paths)
         // reader, and folders are not searched.
         if (! vxm::playlistfile::isListable (file))
             continue;
-        if (indexOfPath (file.getFullPathName()) >= 0)
+        if (! listed.insert (file.getFullPathName()).second)
             continue;
 
         PlaylistTrack t;
@@ -147,16 +154,22 @@ void PlaylistPanel::dropAnalysis()
 void PlaylistPanel::applyAnalysis (std::vector<vxm::playlist::AnalysisResult> batch)
 {
     using Kind = vxm::playlist::AnalysisResult::Kind;
+    // A batch can carry hundreds of results: the entries are found through
+    // one map, not one search each.
+    std::unordered_map<juce::String, size_t> byPath;
+    byPath.reserve (tracks.size());
+    for (size_t i = tracks.size(); i-- > 0;)
+        byPath[tracks[i].path] = i; // the first entry of a path wins
     for (auto& r : batch)
     {
         const bool last = r.kind == Kind::analysis || ! r.analysisFollows;
         if (last)
             outstanding = juce::jmax (0, outstanding - 1);
 
-        const int i = indexOfPath (r.path);
-        if (i < 0)
+        const auto found = byPath.find (r.path);
+        if (found == byPath.end())
             continue; // removed meanwhile
-        auto& t = tracks[(size_t) i];
+        auto& t = tracks[found->second];
         if (r.kind == Kind::length)
         {
             if (r.readable)
