@@ -332,11 +332,21 @@ TEST_F (PlaylistAutoPlay, RightPressOnAutoOpensItsMenuOnScreen)
     host.setVisible (true);
     bringToFront (host);
 
+    // A menu is a window of its own on the desktop; it may close itself when
+    // the program loses the front, so its appearing is what is checked.
+    auto& desktop = juce::Desktop::getInstance();
+    const int windowsBefore = desktop.getNumComponents();
+    bool opened = false;
     pressButton (panel->autoButton, juce::ModifierKeys::rightButtonModifier);
-    pumpMessages (30);
+    pumpMessagesUntil ([&]
+    {
+        opened = opened || desktop.getNumComponents() > windowsBefore;
+        return opened;
+    }, 2000);
+    EXPECT_TRUE (opened);
     EXPECT_FALSE (panel->autoPlay);
     EXPECT_FALSE (panel->autoButton.getToggleState());
-    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    juce::PopupMenu::dismissAllActiveMenus();
     pumpMessages (30);
     EXPECT_TRUE (panel->sirenBetweenTracks);
 

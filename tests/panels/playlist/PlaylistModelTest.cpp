@@ -201,3 +201,28 @@ TEST_F (PlaylistModel, ResultsFindTheirEntryByPath)
     EXPECT_EQ (panel->tracks[0].durationText, "0:05");
     EXPECT_EQ (panel->tracks[1].durationText, "0:01");
 }
+
+// Loading a playlist file drops what the old list still had queued.
+TEST_F (PlaylistModel, LoadingAPlaylistDropsQueuedAnalysis)
+{
+    const auto one = writeTrack (folder, "one.wav", 4.0);
+    const auto two = writeTrack (folder, "two.wav", 2.0);
+    juce::StringArray paths;
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto link = folder.file ("copy" + juce::String (i) + ".wav");
+        ASSERT_EQ (::link (one.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+        paths.add (link.getFullPathName());
+    }
+    panel->addFiles (paths);
+    const auto list = folder.file ("l.vxmpl");
+    list.replaceWithText ("<VexmoorPlaylist><Track path=\"two.wav\" bpm=\"100\" key=\"C\" keyIndex=\"0\"/></VexmoorPlaylist>");
+    ASSERT_TRUE (panel->loadPlaylistFrom (list));
+    EXPECT_EQ (panel->analysisOutstanding(), 1);
+    ASSERT_TRUE (waitForAnalysis());
+    pumpMessages (100);
+    ASSERT_EQ (panel->getNumTracks(), 1);
+    EXPECT_EQ (panel->tracks[0].durationText, "0:02");
+    EXPECT_EQ (panel->tracks[0].bpmText, "100");
+    EXPECT_FALSE (panel->analysing);
+}
