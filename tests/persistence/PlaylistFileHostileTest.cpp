@@ -11,7 +11,7 @@ using vxm::test::TempFolder;
 
 // Stored numbers are trusted only in their ranges: anything else, "1e39"
 // among them (infinite as a float), sends the entry to analysis again.
-TEST (PlaylistFileHostile, NumbersOutsideTheirRangesAreAnalysedAgain)
+TEST (HostilePlaylistFile, NumbersOutsideTheirRangesAreAnalysedAgain)
 {
     struct Case
     {
@@ -55,7 +55,7 @@ TEST (PlaylistFileHostile, NumbersOutsideTheirRangesAreAnalysedAgain)
 
 // A document type could pull other files into the list or expand without
 // end: such a file is refused before it is parsed.
-TEST (PlaylistFileHostile, ADocumentTypeIsRefused)
+TEST (HostilePlaylistFile, ADocumentTypeIsRefused)
 {
     TempFolder folder;
     const auto secret = folder.file ("secret.txt");
@@ -82,7 +82,7 @@ TEST (PlaylistFileHostile, ADocumentTypeIsRefused)
     EXPECT_TRUE (pf::read (ok).ok);
 }
 
-TEST (PlaylistFileHostile, DeepOrHugeFilesAndPipesAreRefusedUnread)
+TEST (HostilePlaylistFile, DeepOrHugeFilesAndPipesAreRefusedUnread)
 {
     TempFolder folder;
     const auto deep = folder.file ("deep.vxmpl");

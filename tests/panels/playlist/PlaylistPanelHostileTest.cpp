@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 
 using namespace vxm::test;
-using PlaylistPanelHostile = PlaylistFixture;
+using HostilePlaylistPanel = PlaylistFixture;
 
 // A pipe under an audio name would block any reader that opens it: it is
 // never listed, whether added or named by a playlist file.
-TEST_F (PlaylistPanelHostile, APipeNamedLikeAudioIsSkippedWithoutBlocking)
+TEST_F (HostilePlaylistPanel, APipeNamedLikeAudioIsSkippedWithoutBlocking)
 {
     const auto pipe = folder.file ("x.wav");
     ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
@@ -27,7 +27,7 @@ TEST_F (PlaylistPanelHostile, APipeNamedLikeAudioIsSkippedWithoutBlocking)
 
 // "1e39" as a tempo is infinite as a float: the entry is analysed again
 // rather than shown with a tempo nobody can have.
-TEST_F (PlaylistPanelHostile, AnOutOfRangeTempoIsAnalysedAgain)
+TEST_F (HostilePlaylistPanel, AnOutOfRangeTempoIsAnalysedAgain)
 {
     const auto t = writeTrack (folder, "t.wav", 3.0);
     const auto list = folder.file ("e.vxmpl");
@@ -42,7 +42,7 @@ TEST_F (PlaylistPanelHostile, AnOutOfRangeTempoIsAnalysedAgain)
 }
 
 // A DOCTYPE file is refused and the list stays.
-TEST_F (PlaylistPanelHostile, ADocumentTypeFileIsRefused)
+TEST_F (HostilePlaylistPanel, ADocumentTypeFileIsRefused)
 {
     FakeDialogs dialogs;
     const auto t = writeTrack (folder, "t.wav", 0.5);
@@ -58,7 +58,7 @@ TEST_F (PlaylistPanelHostile, ADocumentTypeFileIsRefused)
 
 // The panel destroyed with 500 files queued goes at once, and nothing the
 // worker finds afterwards reaches it.
-TEST_F (PlaylistPanelHostile, DestroyedWithFiveHundredFilesQueued)
+TEST_F (HostilePlaylistPanel, DestroyedWithFiveHundredFilesQueued)
 {
     const auto one = writeTrack (folder, "one.wav", 2.0);
     juce::StringArray paths;
@@ -76,7 +76,7 @@ TEST_F (PlaylistPanelHostile, DestroyedWithFiveHundredFilesQueued)
 }
 
 // The queue itself: after it is destroyed, nothing is delivered.
-TEST (PlaylistAnalysisQueueHostile, NothingArrivesAfterDestruction)
+TEST (HostilePlaylistAnalysisQueue, NothingArrivesAfterDestruction)
 {
     TempFolder folder;
     const auto one = writeTrack (folder, "one.wav", 2.0);
