@@ -1,0 +1,248 @@
+#include "persistence/PlaylistFile.h"
+
+#include "persistence/AppFolders.h"
+#include "persistence/SettingsFile.h"
+
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vxm::playlistfile
+{
+namespace
+{
+constexpr const char* rootTag = "VexmoorPlaylist";
+constexpr const char* audioExtensions[] = { ".wav", ".aif", ".aiff", ".mp3", ".flac", ".ogg", ".m4a" };
+constexpr int maxNesting = 4; // the root, its tracks, and room for a stray level
+
+// The leading decimal integer of an attribute; -1 without digits or when it is
+// far beyond any key.
+int parseSmallInt (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    while (juce::CharacterFunctions::isWhitespace (*p))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = (p.getAndAdvance() == '-');
+    int value = 0;
+    bool anyDigit = false;
+    while (juce::CharacterFunctions::isDigit (*p))
+    {
+        anyDigit = true;
+        value = value * 10 + (*p - '0');
+        if (value > 100000)
+            return -1;
+        ++p;
+    }
+    if (! anyDigit || (negative && value != 0))
+        return -1;
+    return value;
+}
+
+// Reads at most maxFileBytes of a regular file, opened without waiting so a
+// pipe in its place cannot hold the message thread.
+bool loadText (const juce::File& f, juce::String& text, juce::String& error)
+{
+    const int fd = ::open (f.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+    {
+        error = errno == ENOENT ? "the file does not exist" : "the file cannot be opened";
+        return false;
+    }
+    struct stat info {};
+    bool ok = true;
+    juce::MemoryBlock data;
+    if (::fstat (fd, &info) != 0)
+    {
+        error = "the file cannot be read";
+        ok = false;
+    }
+    else if (! S_ISREG (info.st_mode))
+    {
+        error = "it is not a regular file";
+        ok = false;
+    }
+    else if ((juce::int64) info.st_size > maxFileBytes)
+    {
+        error = "it is too large to be a playlist";
+        ok = false;
+    }
+    else
+    {
+        // One byte beyond the limit tells a file that grew since it was measured.
+        data.setSize ((size_t) maxFileBytes + 1);
+        size_t got = 0;
+        while (got < data.getSize())
+        {
+            const auto n = ::read (fd, static_cast<char*> (data.getData()) + got, data.getSize() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+            {
+                error = "the file cannot be read";
+                ok = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            got += (size_t) n;
+        }
+        if (ok && (juce::int64) got > maxFileBytes)
+        {
+            error = "it is too large to be a playlist";
+            ok = false;
+        }
+        data.setSize (got);
+    }
+    ::close (fd);
+    if (ok)
+        text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+    return ok;
+}
+} // namespace
+
+bool hasAudioExtension (const juce::File& file)
+{
+    const auto ext = file.getFileExtension().toLowerCase();
+    for (auto* e : audioExtensions)
+        if (ext == e)
+            return true;
+    return false;
+}
+
+bool isListable (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    struct stat info {};
+    return path.isNotEmpty() && hasAudioExtension (file) && ::stat (path.toRawUTF8(), &info) == 0
+           && S_ISREG (info.st_mode);
+}
+
+juce::String toText (const std::vector<Entry>& entries)
+{
+    juce::XmlElement root (rootTag);
+    root.setAttribute ("version", 1);
+    for (const auto& e : entries)
+    {
+        auto* track = root.createNewChildElement ("Track");
+        track->setAttribute ("path", e.path);
+        track->setAttribute ("bpm", (double) e.bpm);
+        track->setAttribute ("key", e.key);
+        track->setAttribute ("keyIndex", e.keyIndex);
+    }
+    return vxm::settings::toDocumentText (root);
+}
+
+bool write (const juce::File& target, const std::vector<Entry>& entries)
+{
+    return writeFileAtomically (target, toText (entries));
+}
+
+juce::File withPlaylistExtension (const juce::File& chosen)
+{
+    if (chosen.getFileExtension().equalsIgnoreCase (extension))
+        return chosen;
+    return chosen.withFileExtension ("vxmpl");
+}
+
+bool isPlainDocument (const juce::String& text)
+{
+    int depth = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        if (p.getAndAdvance() != '<')
+            continue;
+        const auto next = *p;
+        if (next == '!')
+        {
+            if (! (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0
+                   || p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0))
+                return false;
+            continue;
+        }
+        if (next == '?')
+            continue;
+        if (next == '/')
+        {
+            depth = juce::jmax (0, depth - 1);
+            continue;
+        }
+        ++depth;
+        juce::juce_wchar quote = 0, last = 0;
+        while (! p.isEmpty())
+        {
+            const auto c = p.getAndAdvance();
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+                last = c;
+                continue;
+            }
+            if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+            {
+                if (last == '/')
+                    --depth;
+                break;
+            }
+            last = c;
+        }
+        if (depth > maxNesting)
+            return false;
+    }
+    return true;
+}
+
+ReadResult read (const juce::File& source)
+{
+    ReadResult result;
+    juce::String text;
+    if (! loadText (source, text, result.error))
+        return result;
+    if (! isPlainDocument (text))
+    {
+        result.error = "it declares a document type or nests too deep, which a playlist never does";
+        return result;
+    }
+    const auto xml = juce::parseXML (text);
+    if (xml == nullptr)
+    {
+        result.error = "it is not an XML document";
+        return result;
+    }
+    if (xml->getTagName() != rootTag)
+    {
+        result.error = "it is not a Vexmoor playlist";
+        return result;
+    }
+
+    const auto folder = source.getParentDirectory();
+    for (const auto* element : xml->getChildIterator())
+    {
+        if (element->getTagName() != "Track")
+            continue;
+        const auto stored = element->getStringAttribute ("path");
+        if (stored.isEmpty())
+            continue;
+        Entry e;
+        e.path = juce::File::isAbsolutePath (stored) ? juce::File (stored).getFullPathName()
+                                                     : folder.getChildFile (stored).getFullPathName();
+        const double bpm = element->getStringAttribute ("bpm").getDoubleValue();
+        const bool bpmOk = std::isfinite (bpm) && bpm > 0.0 && bpm <= 999.0;
+        e.bpm = bpmOk ? (float) bpm : 0.0f;
+        e.key = element->getStringAttribute ("key");
+        const int keyIndex = element->hasAttribute ("keyIndex") ? parseSmallInt (element->getStringAttribute ("keyIndex")) : -1;
+        const bool keyOk = keyIndex >= 0 && keyIndex <= 23;
+        e.keyIndex = keyOk ? keyIndex : 0;
+        e.needsAnalysis = ! (bpmOk && keyOk);
+        result.entries.push_back (std::move (e));
+    }
+    result.ok = true;
+    return result;
+}
+} // namespace vxm::playlistfile
