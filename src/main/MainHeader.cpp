@@ -107,8 +107,10 @@ void MainComponent::setUpHeader()
 
     // Their actions come with later work; until then they are not shown.
     for (auto* b : { &playlistButton, &popOutButton, &sessionButton, &initButton, &midiLearnButton,
-                     &keyAssignButton, &masterButton, &micButton, &lineButton, &extInButton })
+                     &keyAssignButton, &masterButton, &extInButton })
         b->setVisible (false);
+    // EXT IN has no place in the header; its press still works.
+    wireExtInputDrawer();
 
     oneDeckButton.onClick = [this]
     {
