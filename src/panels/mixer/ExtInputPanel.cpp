@@ -407,18 +407,21 @@ void ExtInputPanel::applyLook()
         b->setColour (juce::ComboBox::arrowColourId, juce::Colour (0xffaaaaaa));
     }
 
+    // The theme's text on a fixed dark body: kept light where it would not read.
+    const auto onDarkBody = vxm::look::readableOn (juce::Colour (p.text), juce::Colour (0xff2c2c2c),
+                                                   vxm::look::bodyContrast, juce::Colour (vxm::look::lightOnDarkText));
     micOnButton.setColour (juce::TextButton::buttonColourId, juce::Colour (p.green));
     micOnButton.getProperties().set ("fontScale", 0.82);
     muteButton.getProperties().set ("fontScale", 0.6);
-    setButtonColours (gateButton, juce::Colour (0xff0e0e0e), juce::Colour (p.green), juce::Colour (p.text),
+    setButtonColours (gateButton, juce::Colour (0xff0e0e0e), juce::Colour (p.green), onDarkBody,
                       juce::Colour (0xff0a0a0a));
-    setButtonColours (hpfButton, juce::Colour (0xff0e0e0e), juce::Colour (p.accent), juce::Colour (p.text),
+    setButtonColours (hpfButton, juce::Colour (0xff0e0e0e), juce::Colour (p.accent), onDarkBody,
                       juce::Colour (0xff0a0a0a));
-    setButtonColours (fbKillButton, juce::Colour (0xff0e0e0e), juce::Colour (p.red), juce::Colour (p.text),
+    setButtonColours (fbKillButton, juce::Colour (0xff0e0e0e), juce::Colour (p.red), onDarkBody,
                       juce::Colour (0xff0a0a0a));
-    setButtonColours (infButton, juce::Colour (0xff0e0e0e), juce::Colour (0xffcc2020), juce::Colour (p.text),
+    setButtonColours (infButton, juce::Colour (0xff0e0e0e), juce::Colour (0xffcc2020), onDarkBody,
                       juce::Colour (0xff0a0a0a));
-    setButtonColours (delayButton, juce::Colour (0xff2c2c2c), juce::Colour (0xfff2ecdc), juce::Colour (p.text),
+    setButtonColours (delayButton, juce::Colour (0xff2c2c2c), juce::Colour (0xfff2ecdc), onDarkBody,
                       juce::Colour (0xff0a0a0a));
     setButtonColours (reverbButton, juce::Colour (0xff143a1e), juce::Colour (p.green), juce::Colour (p.green),
                       juce::Colour (0xff0a140a));

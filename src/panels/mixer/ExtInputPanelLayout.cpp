@@ -214,19 +214,24 @@ int ExtInputPanel::layoutMicSection (juce::Rectangle<int> area)
         juce::ignoreUnused (buttons);
 
         content.removeFromLeft (14);
-        const auto gain = content.removeFromLeft (juce::jmin (content.getWidth(), 158));
-        micGainSlider.setBounds (gain.getX() + (gain.getWidth() - 138) / 2, ic, 138, 138);
+        // In a narrow drawer the dial gives way, so the meter keeps its column.
+        const int gainWidth = juce::jlimit (0, 158, juce::jmax (content.getWidth() - 52, juce::jmin (content.getWidth(), 138)));
+        const auto gain = content.removeFromLeft (juce::jmin (content.getWidth(), gainWidth));
+        const int dial = juce::jmin (138, gain.getWidth());
+        micGainSlider.setBounds (gain.getX() + (gain.getWidth() - dial) / 2, ic + (138 - dial) / 2, dial, dial);
 
         content.removeFromLeft (14);
         const auto meter = content.removeFromLeft (juce::jmin (content.getWidth(), 38));
         if (meter.getWidth() > 0)
         {
-            micPeakArea = RectF ((float) meter.getX(), (float) (ic + ch - 14), (float) meter.getWidth(), 14.0f);
+            // The read-out may spread over the gap beside the meter column.
+            micPeakArea = RectF ((float) (meter.getX() - 10), (float) (ic + ch - 14), (float) (meter.getWidth() + 20),
+                                 14.0f);
             micMeterArea = RectF ((float) (meter.getX() + (meter.getWidth() - 24) / 2), (float) ic, 24.0f,
                                   (float) juce::jmax (0, ch - 14));
         }
         micHeadingArea = RectF ((float) xi, (float) (ic - 14), 44.0f, 12.0f);
-        gainHeadingArea = RectF ((float) gain.getX(), (float) (ic - 14), 158.0f, 12.0f);
+        gainHeadingArea = RectF ((float) gain.getX(), (float) (ic - 14), (float) gain.getWidth(), 12.0f);
     }
 
     rows.removeFromTop (8);
@@ -300,6 +305,13 @@ int ExtInputPanel::layoutLineSection (juce::Rectangle<int> area, int line)
 void ExtInputPanel::paint (juce::Graphics& g)
 {
     refreshInk();
+    // The gain dials' value boxes sit on dark screens: they read as knob
+    // value labels (their boxes are made again when the look changes).
+    for (auto* s : { &micGainSlider, &line1GainSlider, &line2GainSlider })
+        for (auto* child : s->getChildren())
+            if (dynamic_cast<juce::Label*> (child) != nullptr && child->getComponentID() != "valueLabel")
+                child->setComponentID ("valueLabel");
+
     const auto& p = vxm::look::palette;
     const auto panel = juce::Colour (p.panel);
 
@@ -533,7 +545,9 @@ void ExtInputPanel::drawNotice (juce::Graphics& g, juce::Rectangle<float> area, 
     g.setColour (lifted (juce::Colour (0xffff9800), ground));
     g.drawText (title, text.removeFromTop (juce::jmin (text.getHeight(), 18.0f)), juce::Justification::centred, true);
     text.removeFromTop (juce::jmin (text.getHeight(), 4.0f));
+    // The second line may take two rows: a narrow drawer would cut it short.
     g.setFont (uiFont (11.0f));
     g.setColour (readable (juce::Colour (0xffaaaaaa), ground));
-    g.drawText (line, text.removeFromTop (juce::jmin (text.getHeight(), 14.0f)), juce::Justification::centred, true);
+    g.drawFittedText (line, text.toNearestInt(), juce::Justification::centredTop, text.getHeight() >= 26.0f ? 2 : 1,
+                      1.0f);
 }
