@@ -473,7 +473,8 @@ void ExtInputPanel::drawGroupBox (juce::Graphics& g, float left, float right, fl
 void ExtInputPanel::drawValueReadout (juce::Graphics& g, const juce::String& caption, const juce::String& value,
                                       juce::Rectangle<float> captionBox, juce::Rectangle<float> screenBox, bool on)
 {
-    if (screenBox.isEmpty())
+    // A meter's 16 ms repaint need not lay out text elsewhere.
+    if (screenBox.isEmpty() || ! g.clipRegionIntersects (screenBox.getUnion (captionBox).getSmallestIntegerContainer()))
         return;
     const auto& p = vxm::look::palette;
     g.setFont (uiFont (9.0f, juce::Font::bold));
@@ -490,7 +491,7 @@ void ExtInputPanel::drawValueReadout (juce::Graphics& g, const juce::String& cap
 
 void ExtInputPanel::drawPeakText (juce::Graphics& g, juce::Rectangle<float> box, float level, bool active, bool isMic)
 {
-    if (box.isEmpty())
+    if (box.isEmpty() || ! g.clipRegionIntersects (box.getSmallestIntegerContainer()))
         return;
     const auto panel = juce::Colour (vxm::look::palette.panel);
     const auto c = peakColour (level, active, isMic);
@@ -500,6 +501,8 @@ void ExtInputPanel::drawPeakText (juce::Graphics& g, juce::Rectangle<float> box,
 
 void ExtInputPanel::drawMeter (juce::Graphics& g, juce::Rectangle<float> area, float level)
 {
+    if (! g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+        return;
     g.setColour (juce::Colour (0xff020604));
     g.fillRoundedRectangle (area, 3.0f);
 
@@ -526,6 +529,8 @@ void ExtInputPanel::drawMeter (juce::Graphics& g, juce::Rectangle<float> area, f
 void ExtInputPanel::drawNotice (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title,
                                 const juce::String& line)
 {
+    if (! g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+        return;
     const auto& p = vxm::look::palette;
     const auto shrunk = RectF (area.getX() + 18.0f, area.getY() + 14.0f, juce::jmax (0.0f, area.getWidth() - 36.0f),
                                juce::jmax (0.0f, area.getHeight() - 28.0f));
