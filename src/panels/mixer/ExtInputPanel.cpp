@@ -43,6 +43,12 @@ void setAlphaIfDifferent (juce::Component& c, float alpha)
         c.setAlpha (alpha);
 }
 
+// An engine value as a control shows it: not a number reads as the default.
+double shown (float value, double fallback)
+{
+    return std::isfinite (value) ? (double) value : fallback;
+}
+
 void setToggleIfDifferent (juce::Button& b, bool on)
 {
     if (b.getToggleState() != on)
@@ -104,10 +110,10 @@ ExtInputPanel::ExtInputPanel (AudioEngine& e) : engine (e)
     for (auto* k : { echoFeedbackKnob.get(), echoLevelKnob.get(), reverbLevelKnob.get() })
         k->formatter = [] (double v) { return percentText (v); };
 
-    echoTimeKnob->slider.setValue (echo.delayMs.load(), juce::dontSendNotification);
-    echoFeedbackKnob->slider.setValue (echo.feedback.load(), juce::dontSendNotification);
-    echoLevelKnob->slider.setValue (in.micDelaySend.load(), juce::dontSendNotification);
-    reverbLevelKnob->slider.setValue (in.micReverbSend.load(), juce::dontSendNotification);
+    echoTimeKnob->slider.setValue (shown (echo.delayMs.load(), 375.0), juce::dontSendNotification);
+    echoFeedbackKnob->slider.setValue (shown (echo.feedback.load(), 0.3), juce::dontSendNotification);
+    echoLevelKnob->slider.setValue (shown (in.micDelaySend.load(), 0.0), juce::dontSendNotification);
+    reverbLevelKnob->slider.setValue (shown (in.micReverbSend.load(), 0.0), juce::dontSendNotification);
 
     for (auto* k : { echoLevelKnob.get(), echoTimeKnob.get(), echoFeedbackKnob.get(), reverbLevelKnob.get() })
     {
@@ -146,7 +152,7 @@ ExtInputPanel::ExtInputPanel (AudioEngine& e) : engine (e)
     micGainSlider.setRange (0.0, 4.0, 0.01);
     micGainSlider.setDoubleClickReturnValue (true, 1.0, juce::ModifierKeys::altModifier);
     micGainSlider.textFromValueFunction = [] (double v) { return micGainText (v); };
-    micGainSlider.setValue (in.micGain.load(), juce::dontSendNotification);
+    micGainSlider.setValue (shown (in.micGain.load(), 1.0), juce::dontSendNotification);
     micGainSlider.getProperties().set ("midiParam", "mic_gain");
     micGainSlider.onValueChange = [this]
     {
@@ -154,7 +160,7 @@ ExtInputPanel::ExtInputPanel (AudioEngine& e) : engine (e)
     };
 
     gateThresholdSlider.setRange (0.005, 0.3, 0.005);
-    gateThresholdSlider.setValue (in.gateThreshold.load(), juce::dontSendNotification);
+    gateThresholdSlider.setValue (shown (in.gateThreshold.load(), 0.02), juce::dontSendNotification);
     gateThresholdSlider.onValueChange = [this]
     {
         engine.inputs.gateThreshold.store (juce::jlimit (0.0f, 1.0f, (float) gateThresholdSlider.getValue()));
@@ -162,7 +168,7 @@ ExtInputPanel::ExtInputPanel (AudioEngine& e) : engine (e)
     };
 
     hpfSlider.setRange (40.0, 400.0, 1.0);
-    hpfSlider.setValue (in.hpfHz.load(), juce::dontSendNotification);
+    hpfSlider.setValue (shown (in.hpfHz.load(), 120.0), juce::dontSendNotification);
     hpfSlider.onValueChange = [this]
     {
         // The engine designs the filter and hands it over at its next block.
@@ -175,8 +181,8 @@ ExtInputPanel::ExtInputPanel (AudioEngine& e) : engine (e)
         s->setRange (0.0, 4.0, 0.01);
         s->setNumDecimalPlacesToDisplay (2);
     }
-    line1GainSlider.setValue (in.line1Gain.load(), juce::dontSendNotification);
-    line2GainSlider.setValue (in.line2Gain.load(), juce::dontSendNotification);
+    line1GainSlider.setValue (shown (in.line1Gain.load(), 1.0), juce::dontSendNotification);
+    line2GainSlider.setValue (shown (in.line2Gain.load(), 1.0), juce::dontSendNotification);
     line1GainSlider.onValueChange = [this]
     {
         engine.inputs.line1Gain.store (juce::jlimit (0.0f, 4.0f, (float) line1GainSlider.getValue()));
@@ -648,13 +654,16 @@ void ExtInputPanel::timerCallback()
     const float fall = 1.0f - (float) std::exp (-dt / 0.13);
 
     // 2., 3. Each meter is drawn again only when its level moved.
-    const auto follow = [fall] (float& shown, float peak)
+    const auto follow = [fall] (float& level, float peak)
     {
-        const float old = shown;
+        const float old = level;
+        // A peak that is not a number shows as silence.
+        if (! std::isfinite (peak))
+            peak = 0.0f;
         float next = peak > old ? peak : old + (peak - old) * fall;
         if (next < 0.0001f)
             next = 0.0f;
-        shown = next;
+        level = next;
         return std::abs (next - old) > 0.0005f;
     };
     const auto repaintArea = [this] (juce::Rectangle<float> r)
