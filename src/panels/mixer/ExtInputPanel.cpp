@@ -404,8 +404,18 @@ void ExtInputPanel::applyLook()
         l->getProperties().set (HalvaneLookAndFeel::onPanelProperty, true);
 
     deviceBox.setComponentID ("preset_screen");
-    deviceBox.setColour (juce::ComboBox::textColourId, juce::Colour (p.green));
-    deviceBox.setColour (juce::ComboBox::arrowColourId, juce::Colour (p.green));
+    // The theme's green on the box's dark screen, lifted where a light theme
+    // darkens it; the box draws "NO INPUT DEVICE" at half alpha, so that must read too.
+    auto screenGreen = juce::Colour (p.green);
+    for (float t = 0.0f; t <= 1.0f; t += 0.05f)
+    {
+        screenGreen = juce::Colour (p.green).interpolatedWith (juce::Colours::white, t);
+        if (vxm::look::contrastRatio (screenGreen.withMultipliedAlpha (0.5f), juce::Colour (0xff020604))
+            >= vxm::look::captionContrast)
+            break;
+    }
+    deviceBox.setColour (juce::ComboBox::textColourId, screenGreen);
+    deviceBox.setColour (juce::ComboBox::arrowColourId, screenGreen);
     for (auto* b : { &micChannelBox, &line1LeftBox, &line1RightBox, &line2LeftBox, &line2RightBox })
     {
         b->setComponentID ("line_screen");
