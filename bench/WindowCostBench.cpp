@@ -232,7 +232,9 @@ private:
 };
 
 // What is on: 0 everything (the figure that counts), 1 the decks alone
-// (rows closed, no drawer), 2 everything open but the decks stopped.
+// (rows closed, no drawer), 2 everything open but the decks stopped, 3 as 0
+// with the MIC drawer (the input panel, its mic meter moving) in place of
+// the settings drawer.
 // At 800 px the window fits one open row at a time (opening another closes
 // the rest), so "every row open" is each row open in turn for a third of the
 // time: delay and reverb, EQ, siren and pads.
@@ -291,8 +293,28 @@ void windowCost (benchmark::State& state)
         main.startDeck (0);
         main.startDeck (1);
     }
-    if (scene != 1)
+    // A live microphone's level, as the engine would publish it.
+    struct MicLevel : juce::Timer
+    {
+        explicit MicLevel (AudioEngine& e) : engine (e) {}
+        void timerCallback() override
+        {
+            phase += 0.21;
+            engine.inputs.micLevel.store ((float) (0.4 + 0.3 * std::sin (phase)));
+        }
+        AudioEngine& engine;
+        double phase = 0.0;
+    } micLevel (engine);
+
+    if (scene == 3)
+    {
+        main.openSettingsDrawer (1, "MIC SETTINGS", 720);
+        micLevel.startTimer (20);
+    }
+    else if (scene != 1)
+    {
         drawer.openDrawer();
+    }
     mm->runDispatchLoopUntil (3000);
 
     const bool listPainters = std::getenv ("WINDOW_COST_PAINTERS") != nullptr;
@@ -343,13 +365,18 @@ void windowCost (benchmark::State& state)
     state.counters["audio_mean_us"] = pacer.meanSeconds() * 1.0e6;
     state.counters["audio_worst_of_deadline"] = pacer.worstSeconds() / (block / rate);
     state.counters["decks_playing"] = (engine.deckPlayer (0).isPlaying() ? 1 : 0) + (engine.deckPlayer (1).isPlaying() ? 1 : 0);
-    state.counters["drawer_open"] = drawer.isOpen() && drawer.isShowing() ? 1 : 0;
+    auto* micDrawer = main.getExtInputDrawer();
+    state.counters["drawer_open"] = (drawer.isOpen() && drawer.isShowing())
+                                            || (micDrawer != nullptr && micDrawer->isOpen() && micDrawer->isShowing())
+                                        ? 1
+                                        : 0;
+    micLevel.stopTimer();
 }
 
 const bool registered = []
 {
     benchmark::RegisterBenchmark ("WindowCost/1440x800", windowCost)
-        ->ArgName ("scene")->Arg (0)->Arg (1)->Arg (2)
+        ->ArgName ("scene")->Arg (0)->Arg (1)->Arg (2)->Arg (3)
         ->UseManualTime()->Iterations (1)->Unit (benchmark::kSecond);
     return true;
 }();

@@ -860,6 +860,32 @@ void DelayProcessor::renderEcho (const juce::AudioBuffer<float>& mic, juce::Audi
 
     const double fs = sampleRate.load();
     const float fb = juce::jlimit (0.0f, 1.15f, feedback.load());
+
+    // INF: the loop glides to feedback 1 and shuts its input over the glide
+    // time, and back again when released; otherwise the feedback is the
+    // stored value at once.
+    const float glide = feedbackGlide.load();
+    if (glide != lastGlide)
+    {
+        vxm::prepareRamp (feedbackRamp, (int) std::floor (glide * fs), feedbackRamp.getCurrentValue());
+        lastGlide = glide;
+    }
+    const bool holding = hold.load();
+    if (holding)
+        echoHoldGlide = true;
+    if (echoHoldGlide)
+    {
+        startRamp (feedbackRamp, holding ? 1.0f : fb);
+        startRamp (inputGainRamp, holding ? 0.0f : 1.0f);
+    }
+    else
+    {
+        feedbackRamp.setCurrentAndTargetValue (fb);
+        inputGainRamp.setCurrentAndTargetValue (1.0f);
+    }
+    const bool gliding = echoHoldGlide;
+    float fbOf[chunkLength], gainOf[chunkLength];
+
     int D = (int) ((float) fs * delayMs.load() * 0.001f);
     D = D > 0 ? juce::jmin (D, lineLength - 1) : 1;
     const float drive = saturation.load();
@@ -913,14 +939,54 @@ void DelayProcessor::renderEcho (const juce::AudioBuffer<float>& mic, juce::Audi
         for (int j = avail; j < len; ++j)
             micInL[j] = micInR[j] = 0.0f;
 
+        if (gliding)
+            for (int j = 0; j < len; ++j)
+            {
+                fbOf[j] = feedbackRamp.getNextValue();
+                gainOf[j] = inputGainRamp.getNextValue();
+                micInL[j] *= gainOf[j];
+                micInR[j] *= gainOf[j];
+            }
+
         writeL = lineL + writePos;
         writeR = lineR + writePos;
         wetOutL = outL != nullptr ? outL + done : nullptr;
         wetOutR = outR != nullptr ? outR + done : nullptr;
     };
 
+    // One sample of the loop while INF holds or lets go: the feedback of that
+    // sample, the hold's soft ceiling instead of the saturation.
+    auto glidingFeedback = [holding, drive, norm, saturate] (float y, float f) noexcept
+    {
+        float s = f * y;
+        if (holding)
+        {
+            const float mag = std::abs (s);
+            return mag > 0.75f ? std::copysign (0.75f + 0.2f * softClip ((mag - 0.75f) / 0.2f), s) : s;
+        }
+        if (saturate)
+            s = softClip (s * drive) / norm;
+        if (f > 0.99f)
+            return 0.92f * std::tanh (s / 0.92f);
+        return juce::jlimit (-0.98f, 0.98f, s);
+    };
+
     auto finishRun = [&] (int start, int end)
     {
+        if (gliding)
+        {
+            for (int k = start; k < end; ++k)
+            {
+                writeL[k] = juce::jlimit (-1.5f, 1.5f, glidingFeedback (wetL[k], fbOf[k]) + micInL[k]);
+                writeR[k] = juce::jlimit (-1.5f, 1.5f, glidingFeedback (wetR[k], fbOf[k]) + micInR[k]);
+                if (wetOutL != nullptr)
+                    wetOutL[k] = echoWetClip (wetL[k] * m * o);
+                if (wetOutR != nullptr)
+                    wetOutR[k] = echoWetClip (wetR[k] * m * o);
+            }
+            return;
+        }
+
         auto feedBack = [&] (auto zero, int j)
         {
             using V = decltype (zero);
@@ -970,4 +1036,8 @@ void DelayProcessor::renderEcho (const juce::AudioBuffer<float>& mic, juce::Audi
     motion.handBack (*this);
     bandPair.storeTo (filterL[band], filterR[band]);
     cutPair.storeTo (filterL[lowCut], filterR[lowCut]);
+
+    // Back on the plain path once the release has arrived.
+    if (! holding && ! feedbackRamp.isSmoothing() && ! inputGainRamp.isSmoothing())
+        echoHoldGlide = false;
 }

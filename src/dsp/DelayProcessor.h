@@ -40,9 +40,9 @@ public:
     // Renders one block and adds the wet signal into io.
     void process (juce::dsp::AudioBlock<float> io) noexcept;
 
-    // The microphone echo's inline render: no input accumulator, no ramps, no
-    // hold, no time smoothing; 0.8 x mic is written to the line and the wet
-    // goes into echoOut (not added to anything).
+    // The microphone echo's inline render: no input accumulator, no time
+    // smoothing, feedback ramps only for the hold; 0.8 x mic is written to the
+    // line and the wet goes into echoOut (not added to anything).
     void renderEcho (const juce::AudioBuffer<float>& mic, juce::AudioBuffer<float>& echoOut, int numSamples) noexcept;
 
     void setTime (float ms);
@@ -191,6 +191,8 @@ private:
 
     vxm::LinearRamp feedbackRamp, inputGainRamp, mixRamp, outputRamp;
     float lastGlide = 0.05f;
+    // The mic echo's inline render: INF holds or is being let go.
+    bool echoHoldGlide = false;
 
     float sandHValue = 0.5f;
     double sandHPhase = 0.0;

@@ -106,6 +106,13 @@ void decay (std::atomic<float>& meter) noexcept
 {
     meter.store (meter.load() * 0.9f);
 }
+
+void decayLine (std::atomic<float>& both, std::atomic<float>& left, std::atomic<float>& right) noexcept
+{
+    decay (both);
+    decay (left);
+    decay (right);
+}
 } // namespace
 
 void AudioEngine::readInputs (int n) noexcept
@@ -120,13 +127,16 @@ void AudioEngine::readInputs (int n) noexcept
     in.line1Active = in.line1On.load() && running && open;
     in.line2Active = in.line2On.load() && running && open;
 
-    if (! (in.micActive || in.line1Active || in.line2Active))
-    {
+    // A meter whose input is not processed this block falls dark.
+    if (! in.micActive)
         decay (in.micLevel);
-        decay (in.line1Level);
-        decay (in.line2Level);
+    if (! in.line1Active)
+        decayLine (in.line1Level, in.line1LevelLeft, in.line1LevelRight);
+    if (! in.line2Active)
+        decayLine (in.line2Level, in.line2LevelLeft, in.line2LevelRight);
+
+    if (! (in.micActive || in.line1Active || in.line2Active))
         return;
-    }
 
     inputCapture.pullBlock (n);
 
@@ -180,7 +190,10 @@ void AudioEngine::readInputs (int n) noexcept
         if (k == 1)
             k = 2;
         if (! (leftPick < k && rightPick < k))
+        {
+            decayLine (level, levelLeft, levelRight);
             return;
+        }
 
         ramp.setTargetValue (gain);
         auto* l = buffer.getWritePointer (0);
@@ -188,7 +201,10 @@ void AudioEngine::readInputs (int n) noexcept
         const bool gotLeft = inputCapture.readChannel (leftPick, l, n);
         const bool gotRight = inputCapture.readChannel (rightPick, r, n);
         if (! (gotLeft || gotRight))
+        {
+            decayLine (level, levelLeft, levelRight);
             return;
+        }
 
         float peakL = 0.0f, peakR = 0.0f;
         for (int i = 0; i < n; ++i)

@@ -115,6 +115,8 @@ public:
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                        int buttonW, int buttonH, juce::ComboBox&) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
+    // On the dark screen styles the placeholder keeps the box's own colour, readable there.
+    void drawComboBoxTextWhenNothingSelected (juce::Graphics&, juce::ComboBox&, juce::Label&) override;
 
     // Value read-outs ("valueLabel" and slider text boxes) get a fixed font and colour.
     void drawLabel (juce::Graphics&, juce::Label&) override;

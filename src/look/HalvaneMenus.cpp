@@ -263,6 +263,28 @@ void HalvaneLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height,
     fillComboArrow (g, width, height, box.findColour (juce::ComboBox::arrowColourId, false));
 }
 
+void HalvaneLookAndFeel::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, juce::ComboBox& box,
+                                                              juce::Label& label)
+{
+    const auto& id = box.getComponentID();
+    if (id != "preset_screen" && id != "line_screen")
+    {
+        juce::LookAndFeel_V4::drawComboBoxTextWhenNothingSelected (g, box, label);
+        return;
+    }
+
+    // The screen is dark in every theme: the theme's text colour would vanish on it.
+    const auto screen = Colour (id == "preset_screen" ? 0xff020604u : 0xff050505u);
+    const auto own = box.findColour (juce::ComboBox::textColourId).withMultipliedAlpha (0.6f);
+    g.setColour (vxm::look::readableOn (own, screen, vxm::look::captionContrast,
+                                        Colour (vxm::look::lightOnDarkText).withAlpha (0.6f)));
+    g.setFont (getLabelFont (label));
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+    g.drawFittedText (box.getTextWhenNothingSelected(), area, label.getJustificationType(),
+                      juce::jmax (1, (int) ((float) area.getHeight() / getLabelFont (label).getHeight())),
+                      label.getMinimumHorizontalScale());
+}
+
 juce::Font HalvaneLookAndFeel::getComboBoxFont (juce::ComboBox&)
 {
     return interfaceFont (11.0f, juce::Font::bold);

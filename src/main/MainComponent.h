@@ -377,6 +377,10 @@ public:
     void toggleMasterDrawer();
     // mode 1: microphone, 2: line input. Closes the drawer when it is open in that mode.
     void openSettingsDrawer (int mode, const juce::String& title, int height);
+    // MIC, LINE, EXT IN and the decks' MIC SET and LINE SET open the input
+    // panel; after each press they show whether the drawer is open and how.
+    void wireExtInputDrawer();
+    void showExtInputDrawerState();
     SettingsDrawer* getMasterDrawer() const noexcept { return masterDrawer.get(); }
     // The limiter panel in the master drawer; null until the drawer is first opened.
     MasterLimiterPanel* getLimiterPanel() const noexcept { return limiterPanelView; }

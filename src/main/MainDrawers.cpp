@@ -1,4 +1,5 @@
 #include "main/MainComponent.h"
+#include "panels/mixer/ExtInputPanel.h"
 
 #include <algorithm>
 
@@ -119,11 +120,7 @@ void MainComponent::openSettingsDrawer (int mode, const juce::String& title, int
 
         auto& drawer = makeDrawer (extInputDrawer, *extInputContent, height);
         drawer.setShowHeader (false);
-        drawer.onClose = [this]
-        {
-            for (auto* b : { &extInButton, &micButton, &lineButton })
-                b->setToggleState (false, juce::dontSendNotification);
-        };
+        drawer.onClose = [this] { showExtInputDrawerState(); };
         addAndMakeVisible (drawer);
         markButtonsRecursively (drawer);
     }
@@ -150,6 +147,52 @@ void MainComponent::openSettingsDrawer (int mode, const juce::String& title, int
     extInButton.setToggleState (true, juce::dontSendNotification);
     micButton.setToggleState (mode == 1, juce::dontSendNotification);
     lineButton.setToggleState (mode == 2, juce::dontSendNotification);
+}
+
+void MainComponent::wireExtInputDrawer()
+{
+    makeExtInputDrawerContent = [this] { return std::make_unique<ExtInputPanel> (engine); };
+    switchExtInputMode = [] (juce::Component& content, int mode)
+    {
+        if (auto* panel = dynamic_cast<ExtInputPanel*> (&content))
+        {
+            // An interface plugged in since the last opening shows up.
+            panel->refreshDeviceList();
+            panel->setMode (mode);
+        }
+    };
+
+    const auto open = [this] (int mode)
+    {
+        if (mode == 1)
+            openSettingsDrawer (1, "MIC SETTINGS", 720);
+        else
+            openSettingsDrawer (2, "LINE SETTINGS", 820);
+        // Also a press the guard dropped leaves the buttons as the drawer is.
+        showExtInputDrawerState();
+    };
+    micButton.onClick = [open] { open (1); };
+    lineButton.onClick = [open] { open (2); };
+    extInButton.onClick = [open] { open (1); };
+    for (auto* deck : { deck1Panel.get(), deck2Panel.get() })
+    {
+        deck->onMicSettings = [open] { open (1); };
+        deck->onLineSettings = [open] { open (2); };
+    }
+}
+
+void MainComponent::showExtInputDrawerState()
+{
+    const bool open = extInputDrawer != nullptr && extInputDrawer->isOpen();
+    const bool mic = open && extInputDrawerMode == 1, line = open && extInputDrawerMode == 2;
+    extInButton.setToggleState (open, juce::dontSendNotification);
+    micButton.setToggleState (mic, juce::dontSendNotification);
+    lineButton.setToggleState (line, juce::dontSendNotification);
+    for (auto* deck : { deck1Panel.get(), deck2Panel.get() })
+    {
+        deck->micSettingsButton.setToggleState (mic, juce::dontSendNotification);
+        deck->lineSettingsButton.setToggleState (line, juce::dontSendNotification);
+    }
 }
 
 void MainComponent::DrawerDismissListener::mouseDown (const juce::MouseEvent& e)

@@ -107,8 +107,10 @@ void MainComponent::setUpHeader()
 
     // Their actions come with later work; until then they are not shown.
     for (auto* b : { &playlistButton, &popOutButton, &sessionButton, &initButton, &midiLearnButton,
-                     &keyAssignButton, &micButton, &lineButton, &extInButton })
+                     &keyAssignButton, &extInButton })
         b->setVisible (false);
+    // EXT IN has no place in the header; its press still works.
+    wireExtInputDrawer();
 
     // MASTER and either deck's limiter lamp slide the master drawer in and out.
     makeMasterDrawerContent = [this] { return std::make_unique<MasterLimiterPanel> (engine); };

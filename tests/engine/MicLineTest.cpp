@@ -299,7 +299,7 @@ TEST (Line, ChannelPicksAgainstTheDevice)
         if (c.expectLeft < 0.0f)
         {
             EXPECT_EQ (peak (out, 0) + peak (out, 1), 0.0f);
-            EXPECT_EQ (meter.load(), 0.5f); // a skipped line keeps its meter
+            EXPECT_LT (meter.load(), 0.01f); // a skipped line's meter falls dark
         }
         else
         {
@@ -319,7 +319,8 @@ TEST (Line, MetersFallWhenEverythingIsOff)
     h.renderBlock();
     EXPECT_NEAR (h->inputs.micLevel.load(), 0.81f, 1.0e-6f);
     EXPECT_NEAR (h->inputs.line2Level.load(), 0.81f, 1.0e-6f);
-    EXPECT_EQ (h->inputs.line1LevelLeft.load(), 0.7f);
+    // Each side of a line falls as well.
+    EXPECT_NEAR (h->inputs.line1LevelLeft.load(), 0.567f, 1.0e-6f);
 }
 
 //==============================================================================

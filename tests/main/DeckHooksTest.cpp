@@ -90,8 +90,8 @@ TEST_F (DeckHooks, MicOnAndMuteAreShownAndDriveTheEngine)
         auto& panel = deck (d);
         EXPECT_TRUE (panel.micOnButton.isVisible());
         EXPECT_TRUE (panel.micMuteButton.isVisible());
-        EXPECT_FALSE (panel.micSettingsButton.isVisible()) << "its drawer comes later";
-        EXPECT_FALSE (panel.lineSettingsButton.isVisible()) << "its drawer comes later";
+        EXPECT_TRUE (panel.micSettingsButton.isVisible()) << "it opens the mic drawer";
+        EXPECT_TRUE (panel.lineSettingsButton.isVisible()) << "it opens the line drawer";
 
         pressOn (panel.micMuteButton);
         EXPECT_TRUE (engine().inputs.micMute.load());

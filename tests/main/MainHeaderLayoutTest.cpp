@@ -183,10 +183,9 @@ TEST_F (MainHeader, ControlsCarryTheirCaptionsIdsTooltipsColoursAndOrder)
     EXPECT_TRUE (time.getFont().isBold());
 
     // What acts now is shown; what acts with later work is in place but hidden.
-    for (const auto* caption : { "1 DECK", "2 DECKS", "REC", "SETTINGS", "RADIO", "MASTER" })
+    for (const auto* caption : { "1 DECK", "2 DECKS", "REC", "SETTINGS", "RADIO", "MASTER", "MIC", "LINE" })
         EXPECT_TRUE (m.getHeaderControl (caption)->isVisible()) << caption;
-    for (const auto* caption : { "PLAYLIST", "^", "SESSION", "INIT", "MIDI LEARN", "KEY ASSIGN", "MIC", "LINE",
-                                 "EXT IN" })
+    for (const auto* caption : { "PLAYLIST", "^", "SESSION", "INIT", "MIDI LEARN", "KEY ASSIGN", "EXT IN" })
         EXPECT_FALSE (m.getHeaderControl (caption)->isVisible()) << caption;
 }
 
