@@ -611,12 +611,13 @@ void PlayerPanel::clearClicked()
 void PlayerPanel::loadClicked()
 {
     vxm::platform::FileChooserService::Request request;
+    request.kind = vxm::platform::FileChooserService::Kind::deckTrack;
     request.title = "Open Audio File";
     request.patterns = audioFilePatterns;
 
     juce::Component::SafePointer<PlayerPanel> safe (this);
     // The new dialog replaces the last one, which goes when its handle does.
-    fileChooser = vxm::platform::FileChooserService::current().browse (request,
+    fileChooser = vxm::platform::FileChooserService::browseFor (request,
         [safe] (const juce::Array<juce::File>& chosen)
         {
             if (safe == nullptr || chosen.isEmpty())
