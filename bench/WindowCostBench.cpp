@@ -22,7 +22,8 @@
 // every row open and a drawer open, for 20 s of the message loop. The engine
 // is driven by a thread of its own in 256-frame blocks at the pace of a 48 kHz
 // device. Two lighter scenes (10 s each) show what the rows and drawer cost
-// and what playing costs. The counters:
+// and what playing costs, and an idle one (10 s) what the window costs while
+// nothing happens: start-up state, nothing loaded, nothing playing. The counters:
 //   msg_cpu_of_core     message-thread CPU seconds per second of wall time
 //   repaints_per_s      window paints per second
 //   repainted_mpx_per_s megapixels of window repainted per second
@@ -33,6 +34,12 @@
 // With WINDOW_COST_PAINTERS set, each scene also lists what its paints covered.
 //   audio_blocks, audio_blocks_over_quarter  blocks rendered, and those that
 //                       took more than a quarter of their length
+namespace juce
+{
+// The framework's own step of its message loop (juce_events).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -44,6 +51,17 @@ double threadCpuSeconds()
     timespec t {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+// Runs the message loop for a while as the program's own loop runs it:
+// asleep until a message comes. (runDispatchLoopUntil wakes every
+// millisecond to look, which alone costs an idle window a few per cent.)
+void runMessageLoopFor (int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    juce::Timer::callAfterDelay (ms, [] {});
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
 }
 
 // The window's content: the main component, with every paint of the window counted.
@@ -232,15 +250,16 @@ private:
 };
 
 // What is on: 0 everything (the figure that counts), 1 the decks alone
-// (rows closed, no drawer), 2 everything open but the decks stopped, 3 as 0
-// with the MIC drawer (the input panel, its mic meter moving) in place of
-// the settings drawer.
+// (rows closed, no drawer), 2 everything open but the decks stopped, 3 the
+// window as it starts, idle, 4 as 0 with the MIC drawer (the input panel, its
+// mic meter moving) in place of the settings drawer.
 // At 800 px the window fits one open row at a time (opening another closes
 // the rest), so "every row open" is each row open in turn for a third of the
 // time: delay and reverb, EQ, siren and pads.
 void windowCost (benchmark::State& state)
 {
     const int scene = (int) state.range (0);
+    const bool idle = scene == 3;
     juce::ScopedJuceInitialiser_GUI juce;
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
@@ -262,33 +281,39 @@ void windowCost (benchmark::State& state)
 
     SettingsDrawer drawer;
     DrawerContent content;
-    main.addAndMakeVisible (drawer);
-    drawer.setTitle ("SETTINGS");
-    drawer.setContent (&content, 320);
+    if (! idle)
+    {
+        main.addAndMakeVisible (drawer);
+        drawer.setTitle ("SETTINGS");
+        drawer.setContent (&content, 320);
+    }
 
     host.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     host.setVisible (true);
 
     auto& engine = main.getEngine();
     engine.prepareToPlay (block, rate);
-    engine.exclusivePlay.store (false);
-    main.singleDeckView = false;
-    main.applyDeckLayout();
     auto openOnly = [&main] (int open)
     {
         for (int row = 0; row < 4; ++row)
             main.setSectionExpanded (row, row == open);
     };
-    openOnly (scene == 1 ? -1 : 2);
-    main.loadIntoDeck (0, track1);
-    main.loadIntoDeck (1, track2);
+    if (! idle)
+    {
+        engine.exclusivePlay.store (false);
+        main.singleDeckView = false;
+        main.applyDeckLayout();
+        openOnly (scene == 1 ? -1 : 2);
+        main.loadIntoDeck (0, track1);
+        main.loadIntoDeck (1, track2);
+    }
 
     AudioPacer pacer (engine);
     // Loads, waveform analysis and the drawer's slide settle first.
     auto* mm = juce::MessageManager::getInstance();
-    for (int i = 0; i < 100 && ! (engine.deckPlayer (0).isLoaded() && engine.deckPlayer (1).isLoaded()); ++i)
+    for (int i = 0; i < 100 && ! idle && ! (engine.deckPlayer (0).isLoaded() && engine.deckPlayer (1).isLoaded()); ++i)
         mm->runDispatchLoopUntil (50);
-    if (scene != 2)
+    if (scene == 0 || scene == 1 || scene == 4)
     {
         main.startDeck (0);
         main.startDeck (1);
@@ -306,12 +331,12 @@ void windowCost (benchmark::State& state)
         double phase = 0.0;
     } micLevel (engine);
 
-    if (scene == 3)
+    if (scene == 4)
     {
         main.openSettingsDrawer (1, "MIC SETTINGS", 720);
         micLevel.startTimer (20);
     }
-    else if (scene != 1)
+    else if (scene == 0 || scene == 2)
     {
         drawer.openDrawer();
     }
@@ -333,9 +358,9 @@ void windowCost (benchmark::State& state)
         const int seconds = scene == 0 ? windowSeconds : windowSeconds / 2;
         for (int row = 0; row < 3; ++row)
         {
-            if (scene != 1)
+            if (scene == 0 || scene == 2 || scene == 4)
                 openOnly (row);
-            mm->runDispatchLoopUntil (seconds * 1000 / 3);
+            runMessageLoopFor (seconds * 1000 / 3);
         }
         const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wall0).count();
         const double cpu = threadCpuSeconds() - cpu0;
@@ -352,7 +377,7 @@ void windowCost (benchmark::State& state)
             sorted.emplace_back (entry.first, name + "  (" + juce::String (entry.second / 1.0e6, 2) + " Mpx)");
         std::sort (sorted.rbegin(), sorted.rend());
         std::cerr << "repaints asked, by component:\n";
-        for (size_t i = 0; i < sorted.size() && i < 30; ++i)
+        for (size_t i = 0; i < sorted.size() && i < 60; ++i)
             std::cerr << "  " << sorted[i].first << "  " << sorted[i].second << "\n";
         RepaintCounter::detach (main, counters);
     }
@@ -376,7 +401,7 @@ void windowCost (benchmark::State& state)
 const bool registered = []
 {
     benchmark::RegisterBenchmark ("WindowCost/1440x800", windowCost)
-        ->ArgName ("scene")->Arg (0)->Arg (1)->Arg (2)->Arg (3)
+        ->ArgName ("scene")->Arg (0)->Arg (1)->Arg (2)->Arg (3)->Arg (4)
         ->UseManualTime()->Iterations (1)->Unit (benchmark::kSecond);
     return true;
 }();

@@ -554,7 +554,20 @@ void HalvaneLookAndFeel::drawKnobTitleCaption (juce::Graphics& g, juce::Button& 
 {
     const auto h = (float) button.getHeight();
     g.setFont (captionFont (clampHeight (0.4f * h, 9.0f, 13.0f), 0.02f));
-    g.setColour (ownColour (button, juce::TextButton::textColourOffId));
+    const auto& properties = button.getProperties();
+    if (properties.contains (captionFieldProperty))
+    {
+        using namespace vxm::look;
+        const auto field = argb (palette.panel).overlaidWith (
+            juce::Colour ((juce::uint32) (juce::int64) properties[captionFieldProperty]));
+        const auto base = argb ((bool) properties[captionDimmedProperty] ? palette.textdim : palette.text);
+        const auto towards = relativeLuminance (field) < 0.18 ? argb (lightOnDarkText) : juce::Colours::black;
+        g.setColour (liftedOn (base, field, captionContrast + 0.1, towards));
+    }
+    else
+    {
+        g.setColour (ownColour (button, juce::TextButton::textColourOffId));
+    }
     drawCentred (g, button.getButtonText(), button.getLocalBounds().toFloat(), false);
 }
 

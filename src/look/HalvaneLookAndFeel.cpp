@@ -346,7 +346,7 @@ juce::Colour HalvaneLookAndFeel::captionColour (const juce::String& c)
     if (c == "HOLD")                                  return colour (0xffcc3333);
     if (c == "MAN")                                   return colour (0xff3a9aaa);
     if (c == "BEND")                                  return colour (0xff9a5fd8);
-    if (isOneOf (c, { "+", "-" }))                    return colour (0xff888888);
+    if (isOneOf (c, { "+", "-" }))                    return colour (0xffc4c4c4);
     if (isOneOf (c, { "SOFT", "MEDIUM", "HARD" }))    return colour (0xffbb8820);
     if (c == "RESET")                                 return colour (0xffddddd0);
     if (c == "OFF")                                   return colour (p.green);

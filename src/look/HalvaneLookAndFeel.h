@@ -125,6 +125,11 @@ public:
     static juce::Colour labelTextColour (const juce::Label&);
     // Set true on a label drawn straight on a themed panel.
     static constexpr const char* onPanelProperty = "textOnPanel";
+    // A knob title's caption on a field: the ARGB laid over the palette's
+    // panel under it, and whether the caption is dimmed. Its colour is then
+    // taken from the theme in use when it is drawn.
+    static constexpr const char* captionFieldProperty = "captionField";
+    static constexpr const char* captionDimmedProperty = "captionDimmed";
 
     void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
                                      const juce::String& sectionName) override;

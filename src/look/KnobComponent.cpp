@@ -171,13 +171,16 @@ void KnobComponent::applyDotsStyle (juce::Colour thumb)
     repaint();
 }
 
+// A dimmed knob's title and read-out fade, but no further than they still read.
+constexpr float dimmedLabelAlpha = 0.62f;
+
 void KnobComponent::setDimmed (bool active)
 {
     if (getAlpha() < 1.0f)
         setAlpha (1.0f);
 
     // Owners call this on every tick: a knob already so is not drawn again.
-    const float labelAlpha = active ? 1.0f : 0.3f;
+    const float labelAlpha = active ? 1.0f : dimmedLabelAlpha;
     const auto& shown = slider.getProperties()["ringDimmed"];
     // (alpha is kept in steps of 1/255)
     const auto near = [labelAlpha] (float a) { return std::abs (a - labelAlpha) < 0.01f; };
@@ -185,8 +188,8 @@ void KnobComponent::setDimmed (bool active)
         return;
 
     slider.getProperties().set ("ringDimmed", ! active);
-    titleLabel.setAlpha (active ? 1.0f : 0.3f);
-    valueLabel.setAlpha (active ? 1.0f : 0.3f);
+    titleLabel.setAlpha (labelAlpha);
+    valueLabel.setAlpha (labelAlpha);
     slider.repaint();
     repaint();
 }

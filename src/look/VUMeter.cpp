@@ -1,5 +1,6 @@
 #include "look/VUMeter.h"
 
+#include "look/Contrast.h"
 #include "look/PanelDrawing.h"
 #include "look/ThemePalette.h"
 
@@ -163,6 +164,9 @@ void VUMeter::paint (juce::Graphics& g)
     drawBar (iw + 2.0f - bw, displayR, peakR);
 
     g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 8.0f, juce::Font::bold));
+    // The scale sits on its panel: a light theme's panel takes the theme's text.
+    const auto scaleInk = vxm::look::readableOn (juce::Colour (0xd1aaaaaa), juce::Colour (vxm::look::palette.panel),
+                                                 vxm::look::captionContrast + 0.1, juce::Colour (vxm::look::palette.text));
     static constexpr int marks[] { 0, -6, -12, -18, -24, -36, -48 };
     for (const int mark : marks)
     {
@@ -173,7 +177,7 @@ void VUMeter::paint (juce::Graphics& g)
         g.fillRect (sx, (float) y, 2.5f, 1.0f);
         g.fillRect (sx + sw - 2.5f, (float) y, 2.5f, 1.0f);
 
-        g.setColour (juce::Colour (0xd1aaaaaa));
+        g.setColour (scaleInk);
         g.drawText (juce::String (mark), juce::Rectangle<int> ((int) sx - 3, y - 5, (int) sw + 6, 11),
                     juce::Justification::centred, false);
     }

@@ -650,7 +650,10 @@ void WaveformDisplay::paintEmpty (juce::Graphics& g)
         g.setOpacity (1.0f);
     }
 
-    g.setColour (Colour (p.textdim).brighter (0.4f));
+    // On the field drawn by paint(); a light theme's field needs darker ink.
+    const auto field = Colour (p.bg).darker (0.3f);
+    g.setColour (vxm::look::readableOn (Colour (p.textdim).brighter (0.4f), field, vxm::look::captionContrast + 0.1,
+                                        Colour (p.text)));
     g.setFont (juce::Font (13.0f));
     g.drawText ("Drop an audio file or click Load", rect (0.0f, 0.65f * h, w, 0.35f * h), juce::Justification::centred,
                 true);

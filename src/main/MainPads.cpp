@@ -64,11 +64,11 @@ void MainComponent::choosePadSample (int pad)
     if (pad < 0 || pad >= SamplePlayer::numPads)
         return;
     vxm::platform::FileChooserService::Request request;
+    request.kind = vxm::platform::FileChooserService::Kind::padSample;
     request.title = "Load sample for pad " + juce::String::charToString ((juce::juce_wchar) ('A' + pad));
     request.patterns = padPatterns;
     juce::Component::SafePointer<MainComponent> safe (this);
-    auto& chooser = vxm::platform::FileChooserService::current();
-    padChooser = chooser.browse (request, [safe, pad] (const juce::Array<juce::File>& files)
+    padChooser = vxm::platform::FileChooserService::browseFor (request, [safe, pad] (const juce::Array<juce::File>& files)
     {
         if (safe != nullptr && ! files.isEmpty())
             safe->loadPadSample (pad, files.getFirst());
@@ -111,11 +111,11 @@ void MainComponent::wirePads()
     samplePadPanel->onPadLoadRequest = [this] (int pad)
     {
         vxm::platform::FileChooserService::Request request;
+        request.kind = vxm::platform::FileChooserService::Kind::padSample;
         request.title = SamplePadPanel::chooserTitle;
         request.patterns = SamplePadPanel::chooserPatterns;
         juce::Component::SafePointer<MainComponent> safe (this);
-        auto& chooser = vxm::platform::FileChooserService::current();
-        padChooser = chooser.browse (request, [safe, pad] (const juce::Array<juce::File>& files)
+        padChooser = vxm::platform::FileChooserService::browseFor (request, [safe, pad] (const juce::Array<juce::File>& files)
         {
             if (safe != nullptr && ! files.isEmpty() && safe->samplePadPanel != nullptr)
                 safe->samplePadPanel->loadPadFile (pad, files.getFirst());

@@ -87,6 +87,7 @@ void MainComponent::startRecordingFlow()
     folder.createDirectory();
 
     vxm::platform::FileChooserService::Request request;
+    request.kind = vxm::platform::FileChooserService::Kind::recording;
     request.title = "Save Recording As";
     request.initialFileOrFolder = folder.getChildFile (suggestedRecordingName (juce::Time::getCurrentTime()));
     request.patterns = "*.wav";
@@ -96,7 +97,7 @@ void MainComponent::startRecordingFlow()
     const int flow = ++recFlow;
     recDialogPending = true;
     juce::Component::SafePointer<MainComponent> safe (this);
-    recChooser = vxm::platform::FileChooserService::current().browse (request,
+    recChooser = vxm::platform::FileChooserService::browseFor (request,
         [safe, flow] (const juce::Array<juce::File>& chosen)
         {
             if (safe != nullptr)

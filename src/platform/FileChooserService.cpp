@@ -1,10 +1,20 @@
 #include "platform/FileChooserService.h"
 
+#include <map>
+
 namespace vxm::platform
 {
 namespace
 {
 FileChooserService* installed = nullptr;
+
+// The last folder chosen from, by kind, for the program's run (message thread).
+using Folders = std::map<FileChooserService::Kind, juce::File>;
+Folders& lastFolders()
+{
+    static Folders folders;
+    return folders;
+}
 
 // For the end-to-end test of the built program, which cannot reach the
 // desktop's dialog: each dialog is answered with the next line of the file
@@ -78,6 +88,49 @@ public:
 };
 } // namespace
 
+juce::File FileChooserService::startFolder (Kind kind, const juce::File& firstTime)
+{
+    const auto& folders = lastFolders();
+    if (const auto it = folders.find (kind); it != folders.end() && it->second.isDirectory())
+        return it->second;
+    if (firstTime.isDirectory())
+        return firstTime;
+    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    if (music.isDirectory())
+        return music;
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
+void FileChooserService::rememberChoice (Kind kind, const juce::File& chosen)
+{
+    if (kind == Kind::unspecified || chosen.getFullPathName().isEmpty())
+        return;
+    const auto folder = chosen.isDirectory() ? chosen : chosen.getParentDirectory();
+    if (folder.isDirectory())
+        lastFolders()[kind] = folder;
+}
+
+FileChooserService::Handle FileChooserService::browseFor (Request request, Callback callback)
+{
+    const auto kind = request.kind;
+    if (kind == Kind::unspecified)
+        return current().browse (request, std::move (callback));
+
+    // A request may name a first folder, or a file whose name a save dialog proposes.
+    const auto given = request.initialFileOrFolder;
+    const bool givenIsFile = given.getFullPathName().isNotEmpty() && ! given.isDirectory();
+    const auto folder = startFolder (kind, givenIsFile ? given.getParentDirectory() : given);
+    request.initialFileOrFolder = givenIsFile ? folder.getChildFile (given.getFileName()) : folder;
+
+    return current().browse (request, [kind, callback = std::move (callback)] (const juce::Array<juce::File>& chosen)
+    {
+        if (! chosen.isEmpty())
+            rememberChoice (kind, chosen.getFirst());
+        if (callback)
+            callback (chosen);
+    });
+}
+
 int FileChooserService::browserFlags (const Request& request) noexcept
 {
     using B = juce::FileBrowserComponent;
@@ -97,13 +150,15 @@ FileChooserService& FileChooserService::current()
 }
 
 ScopedFileChooserService::ScopedFileChooserService (FileChooserService& service)
-    : previous (installed)
+    : previous (installed), savedFolders (std::make_shared<Folders> (lastFolders()))
 {
     installed = &service;
+    lastFolders().clear();
 }
 
 ScopedFileChooserService::~ScopedFileChooserService()
 {
     installed = previous;
+    lastFolders() = *std::static_pointer_cast<Folders> (savedFolders);
 }
 } // namespace vxm::platform

@@ -12,8 +12,21 @@ namespace vxm::platform
 class FileChooserService
 {
 public:
+    // What a dialog is for: each kind starts where the last dialog of its
+    // kind ended during this run.
+    enum class Kind
+    {
+        unspecified,
+        deckTrack,
+        padSample,
+        playlist,
+        preset,
+        recording
+    };
+
     struct Request
     {
+        Kind kind = Kind::unspecified;
         juce::String title;
         juce::File initialFileOrFolder;   // none: the chooser's own choice
         juce::String patterns;            // "*.wav;*.mp3"; empty: every file
@@ -34,6 +47,19 @@ public:
     // Shows the dialog and returns at once; the callback runs on the message thread.
     virtual Handle browse (const Request&, Callback) = 0;
 
+    // Shows the current service's dialog for a request of a kind, starting in
+    // the kind's folder (a file name in the request is kept), and remembers
+    // the folder of what the performer chose. Unspecified requests go as they are.
+    static Handle browseFor (Request, Callback);
+
+    // Where a dialog of the kind starts: the folder of the last choice of that
+    // kind in this run; else firstTime when it is a folder; else the user's
+    // Music folder when there is one; else the home folder.
+    static juce::File startFolder (Kind, const juce::File& firstTime = {});
+
+    // Notes the folder of a chosen file for its kind.
+    static void rememberChoice (Kind, const juce::File& chosen);
+
     // The JUCE chooser flags a request asks for.
     static int browserFlags (const Request&) noexcept;
 
@@ -42,7 +68,8 @@ public:
     static FileChooserService& current();
 };
 
-// Installs a service for the scope, for tests.
+// Installs a service for the scope, for tests. It starts as a fresh run: no
+// folder remembered until the scope ends, when the earlier ones come back.
 class ScopedFileChooserService
 {
 public:
@@ -54,5 +81,6 @@ public:
 
 private:
     FileChooserService* previous;
+    std::shared_ptr<void> savedFolders;
 };
 } // namespace vxm::platform

@@ -82,7 +82,7 @@ TEST_F (ButtonCaptionColour, Table)
         { "HOLD", fixed (0xffcc3333) },
         { "MAN", fixed (0xff3a9aaa) },
         { "BEND", fixed (0xff9a5fd8) },
-        { "-", fixed (0xff888888) },
+        { "-", fixed (0xffc4c4c4) },
         { "HARD", fixed (0xffbb8820) },
         { "RESET", fixed (0xffddddd0) },
         { "OFF", pal (&ThemePalette::green) },

@@ -222,8 +222,8 @@ TEST_F (KnobStyle, DotsAndDimming)
     knob.setDimmed (false);
     EXPECT_EQ (knob.getAlpha(), 1.0f);
     EXPECT_TRUE ((bool) knob.slider.getProperties()["ringDimmed"]);
-    EXPECT_NEAR (knob.titleLabel.getAlpha(), 0.3f, 0.005f);
-    EXPECT_NEAR (knob.valueLabel.getAlpha(), 0.3f, 0.005f);
+    EXPECT_NEAR (knob.titleLabel.getAlpha(), 0.62f, 0.005f);
+    EXPECT_NEAR (knob.valueLabel.getAlpha(), 0.62f, 0.005f);
 
     knob.setDimmed (true);
     EXPECT_FALSE ((bool) knob.slider.getProperties()["ringDimmed"]);

@@ -6,6 +6,8 @@
 
 #include "look/Contrast.h"
 #include "look/KnobComponent.h"
+#include "panels/deck/PlayerPanel.h"
+#include "support/EngineHarness.h"
 
 #include <iomanip>
 #include <map>
@@ -80,6 +82,155 @@ juce::Image opaqueImage (int w, int h, juce::Colour fill)
     return image;
 }
 
+// Paints through the software renderer, noting each glyph drawn with its
+// bounds on the image; with text off it paints everything but the glyphs.
+// So every text is found, whoever paints it: a child label, a button's
+// look-and-feel or a parent's own paint().
+class GlyphNotingContext final : public juce::LowLevelGraphicsContext
+{
+public:
+    struct Glyph
+    {
+        juce::Rectangle<int> bounds;
+        juce::juce_wchar character = 0;
+        juce::Font font;
+        juce::Colour colour;
+        float baseline = 0.0f;
+    };
+
+    GlyphNotingContext (const juce::Image& image, bool withText) : inner (image), text (withText) {}
+
+    std::vector<Glyph> glyphs;
+
+    bool isVectorDevice() const override { return false; }
+    void setOrigin (juce::Point<int> o) override
+    {
+        transform = juce::AffineTransform::translation (o).followedBy (transform);
+        inner.setOrigin (o);
+    }
+    void addTransform (const juce::AffineTransform& t) override
+    {
+        transform = t.followedBy (transform);
+        inner.addTransform (t);
+    }
+    float getPhysicalPixelScaleFactor() override { return inner.getPhysicalPixelScaleFactor(); }
+    bool clipToRectangle (const juce::Rectangle<int>& r) override { return inner.clipToRectangle (r); }
+    bool clipToRectangleList (const juce::RectangleList<int>& r) override { return inner.clipToRectangleList (r); }
+    void excludeClipRectangle (const juce::Rectangle<int>& r) override { inner.excludeClipRectangle (r); }
+    void clipToPath (const juce::Path& p, const juce::AffineTransform& t) override { inner.clipToPath (p, t); }
+    void clipToImageAlpha (const juce::Image& i, const juce::AffineTransform& t) override { inner.clipToImageAlpha (i, t); }
+    bool clipRegionIntersects (const juce::Rectangle<int>& r) override { return inner.clipRegionIntersects (r); }
+    juce::Rectangle<int> getClipBounds() const override { return inner.getClipBounds(); }
+    bool isClipEmpty() const override { return inner.isClipEmpty(); }
+    void saveState() override { saved.push_back (transform); inner.saveState(); }
+    void restoreState() override { pop(); inner.restoreState(); }
+    void beginTransparencyLayer (float opacity) override { saved.push_back (transform); inner.beginTransparencyLayer (opacity); }
+    void endTransparencyLayer() override { pop(); inner.endTransparencyLayer(); }
+    void setFill (const juce::FillType& f) override { fill = f; inner.setFill (f); }
+    void setOpacity (float o) override { inner.setOpacity (o); }
+    void setInterpolationQuality (juce::Graphics::ResamplingQuality q) override { inner.setInterpolationQuality (q); }
+    void fillRect (const juce::Rectangle<int>& r, bool replace) override { inner.fillRect (r, replace); }
+    void fillRect (const juce::Rectangle<float>& r) override { inner.fillRect (r); }
+    void fillRectList (const juce::RectangleList<float>& r) override { inner.fillRectList (r); }
+    void fillPath (const juce::Path& p, const juce::AffineTransform& t) override { inner.fillPath (p, t); }
+    void drawImage (const juce::Image& i, const juce::AffineTransform& t) override { inner.drawImage (i, t); }
+    void drawLine (const juce::Line<float>& l) override { inner.drawLine (l); }
+    void setFont (const juce::Font& f) override { inner.setFont (f); }
+    const juce::Font& getFont() override { return inner.getFont(); }
+
+    void drawGlyph (int glyphNumber, const juce::AffineTransform& t) override
+    {
+        const auto& font = inner.getFont();
+        juce::Path outline;
+        if (auto typeface = font.getTypefacePtr())
+            typeface->getOutlineForGlyph (glyphNumber, outline);
+        const auto h = font.getHeight();
+        const auto toImage = juce::AffineTransform::scale (h * font.getHorizontalScale(), h).followedBy (t).followedBy (transform);
+        const auto clip = inner.getClipBounds().toFloat().transformedBy (transform);
+        const auto bounds = outline.getBoundsTransformed (toImage).expanded (1.5f).getIntersection (clip).getSmallestIntegerContainer();
+        if (! bounds.isEmpty())
+        {
+            float x = 0.0f, y = 0.0f;
+            t.followedBy (transform).transformPoint (x, y);
+            glyphs.push_back ({ bounds, characterOf (font, glyphNumber), font, fill.colour, y });
+        }
+        if (text)
+            inner.drawGlyph (glyphNumber, t);
+    }
+
+private:
+    void pop()
+    {
+        if (! saved.empty())
+        {
+            transform = saved.back();
+            saved.pop_back();
+        }
+    }
+
+    // The printable character a glyph shows, for naming the texts.
+    static juce::juce_wchar characterOf (const juce::Font& font, int glyph)
+    {
+        static std::map<juce::String, std::map<int, juce::juce_wchar>> known;
+        auto typeface = font.getTypefacePtr();
+        if (typeface == nullptr)
+            return '?';
+        auto& table = known[typeface->getName() + "/" + typeface->getStyle()];
+        if (table.empty())
+            for (juce::juce_wchar c = 33; c < 127; ++c)
+            {
+                juce::Array<int> glyphs;
+                juce::Array<float> offsets;
+                typeface->getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
+                if (glyphs.size() == 1 && table.count (glyphs[0]) == 0)
+                    table[glyphs[0]] = c;
+            }
+        const auto it = table.find (glyph);
+        return it != table.end() ? it->second : '?';
+    }
+
+    juce::LowLevelGraphicsSoftwareRenderer inner;
+    bool text;
+    juce::AffineTransform transform;
+    std::vector<juce::AffineTransform> saved;
+    juce::FillType fill;
+};
+
+// A text as drawn: glyphs in one run of one font, colour and baseline.
+struct DrawnText
+{
+    juce::String text;
+    juce::Rectangle<int> bounds;
+    float height = 0.0f;
+};
+
+std::vector<DrawnText> groupGlyphs (const std::vector<GlyphNotingContext::Glyph>& glyphs)
+{
+    std::vector<DrawnText> texts;
+    const GlyphNotingContext::Glyph* last = nullptr;
+    for (const auto& g : glyphs)
+    {
+        const bool sameRun = last != nullptr && g.font == last->font && g.colour == last->colour
+                          && std::abs (g.baseline - last->baseline) < 0.5f
+                          && g.bounds.getX() >= last->bounds.getX() - 1
+                          && g.bounds.getX() - last->bounds.getRight() < (int) g.font.getHeight();
+        if (sameRun)
+        {
+            auto& t = texts.back();
+            if (g.bounds.getX() - last->bounds.getRight() > (int) (0.2f * g.font.getHeight()))
+                t.text << " ";
+            t.text << juce::String::charToString (g.character);
+            t.bounds = t.bounds.getUnion (g.bounds);
+        }
+        else
+        {
+            texts.push_back ({ juce::String::charToString (g.character), g.bounds, g.font.getHeight() });
+        }
+        last = &g;
+    }
+    return texts;
+}
+
 struct ThemeCase
 {
     const char* name;
@@ -117,11 +268,12 @@ protected:
     juce::Image sheet;
     int sheetX = 0, sheetY = 0, rowHeight = 0;
 
-    void check (const ThemeCase& t, const juce::String& element, const Ink& ink, double needed)
+    void check (const ThemeCase& t, const juce::String& element, const Ink& ink, double needed,
+                const juce::String& where = {})
     {
         rows.push_back ({ t.name, element, ink.ratio, needed });
         EXPECT_GE (ink.ratio, needed) << t.name << ": " << element << " text " << ink.text.toDisplayString (true)
-                                      << " on " << ink.background.toDisplayString (true);
+                                      << " on " << ink.background.toDisplayString (true) << where;
     }
 
     void place (const juce::Image& image)
@@ -234,6 +386,84 @@ protected:
             }
     }
 
+    // Every text a deck draws, measured on the deck as painted: with its
+    // delay and reverb sends off (their captions dimmed) and on, on a deck
+    // built in the theme and on one built in the start-up theme before the
+    // switch. Read-outs count as body text, the rest as captions.
+    void deck (const ThemeCase& t, PlayerPanel& startedIn, vxm::test::EngineHarness& h)
+    {
+        PlayerPanel builtIn (h->deck2Player, "DECK 2", h->mainDelay, h->reverb, h->tapeStop[1], h->spinRewind[1],
+                             h->filterSweep[1]);
+        for (auto* panel : { &startedIn, &builtIn })
+        {
+            panel->setSize (714, 560);
+            for (const bool sendsOn : { false, true })
+            {
+                setSends (*panel, sendsOn);
+                // A theme switch repaints; the deck's tick follows within 33 ms.
+                static_cast<juce::Timer&> (*panel).timerCallback();
+                const auto full = renderGlyphs (*panel, true);
+                const auto bare = renderGlyphs (*panel, false);
+                const juce::String state = juce::String (panel == &builtIn ? "deck built in theme" : "deck after switch")
+                                         + (sendsOn ? ", sends on" : ", sends off");
+                for (const auto& text : groupGlyphs (full.second))
+                {
+                    const bool readOut = isReadOut (*panel, text.bounds);
+                    check (t, state + ": \"" + text.text + "\"", measureInk (full.first, bare.first, text.bounds),
+                           readOut ? body : caption, " at " + text.bounds.toString());
+                }
+                if (panel == &builtIn)
+                    vxm::test::saveImage (full.first, juce::String ("contrast-") + t.name + "-deck-sends-" + (sendsOn ? "on" : "off"));
+            }
+            setSends (*panel, false);
+        }
+    }
+
+    static void setSends (PlayerPanel& panel, bool on)
+    {
+        for (auto* b : { &panel.delaySendButton, &panel.reverbSendButton })
+            if (b->getToggleState() != on)
+            {
+                b->setToggleState (on, juce::dontSendNotification);
+                b->onClick();
+            }
+    }
+
+    static std::pair<juce::Image, std::vector<GlyphNotingContext::Glyph>> renderGlyphs (juce::Component& c, bool withText)
+    {
+        auto image = opaqueImage (c.getWidth(), c.getHeight(), juce::Colour (vxm::look::palette.bg));
+        GlyphNotingContext context (image, withText);
+        {
+            juce::Graphics g (context);
+            c.paintEntireComponent (g, false);
+        }
+        return { image, std::move (context.glyphs) };
+    }
+
+    // Value and time read-outs, and the track title.
+    static bool isReadOut (PlayerPanel& panel, juce::Rectangle<int> area)
+    {
+        // The deepest visible component under the text's centre, clicks or not.
+        juce::Component* c = &panel;
+        auto point = area.getCentre();
+        for (bool deeper = true; deeper;)
+        {
+            deeper = false;
+            for (int i = c->getNumChildComponents(); --i >= 0;)
+                if (auto* child = c->getChildComponent (i); child->isVisible() && child->getBounds().contains (point))
+                {
+                    point -= child->getPosition();
+                    c = child;
+                    deeper = true;
+                    break;
+                }
+        }
+        if (auto* label = dynamic_cast<juce::Label*> (c))
+            return label->getComponentID() == "valueLabel" || label == &panel.titleLabel
+                || label == &panel.remainingTimeLabel || label == &panel.totalTimeLabel;
+        return false;
+    }
+
     void menus (const ThemeCase& t)
     {
         const int w = 240, itemH = 24;
@@ -284,6 +514,9 @@ protected:
 
 TEST_F (ThemeContrast, EveryTextReadsInEveryTheme)
 {
+    vxm::test::EngineHarness h;
+    PlayerPanel startedIn (h->deck1Player, "DECK 1", h->mainDelay, h->reverb, h->tapeStop[0], h->spinRewind[0],
+                           h->filterSweep[0]);
     for (const auto& t : themeCases)
     {
         applyTheme (t);
@@ -295,14 +528,15 @@ TEST_F (ThemeContrast, EveryTextReadsInEveryTheme)
         menus (t);
         keys (t, keyCaptions, std::size (keyCaptions), "key", {});
         keys (t, ledCaptions, std::size (ledCaptions), "LED", {});
+        deck (t, startedIn, h);
 
         vxm::test::saveImage (sheet, juce::String ("contrast-") + t.name);
     }
 
     // The table, for the record.
-    std::cout << std::left << std::setw (26) << "theme" << std::setw (30) << "element" << "ratio  needed\n";
+    std::cout << std::left << std::setw (26) << "theme" << std::setw (60) << "element" << "ratio  needed\n";
     for (const auto& r : rows)
-        std::cout << std::setw (26) << r.theme << std::setw (30) << r.element << std::fixed << std::setprecision (2)
+        std::cout << std::setw (26) << r.theme << std::setw (60) << r.element << std::fixed << std::setprecision (2)
                   << std::setw (7) << r.ratio << r.needed << (r.ratio < r.needed ? "  LOW" : "") << "\n";
 }
 

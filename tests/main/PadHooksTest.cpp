@@ -170,7 +170,7 @@ TEST_F (PadHooks, TheDeckChooserLoadsThePadRefreshesEveryViewAndSaves)
     EXPECT_EQ (request.patterns, "*.wav;*.aif;*.aiff;*.mp3;*.flac;*.ogg");
     EXPECT_FALSE (request.saving);
     EXPECT_FALSE (request.multiple);
-    EXPECT_EQ (request.initialFileOrFolder, juce::File());
+    EXPECT_EQ (request.initialFileOrFolder, home.home()) << "a fresh run without a Music folder starts at home";
 
     // Cancelled, or a folder: nothing changes and nothing is written.
     ASSERT_TRUE (chooser.cancel());

@@ -2,6 +2,7 @@
 #include "platform/DialogService.h"
 #include "platform/FileChooserService.h"
 #include "support/FakeServices.h"
+#include "support/Fixtures.h"
 #include "support/PlayerHelpers.h"
 
 #include <gtest/gtest.h>
@@ -104,4 +105,47 @@ TEST (PlatformFileChooser, FlagsFollowTheRequest)
     EXPECT_EQ (FileChooserService::browserFlags (save), B::saveMode | B::canSelectFiles);
     save.warnAboutOverwriting = true;
     EXPECT_EQ (FileChooserService::browserFlags (save), B::saveMode | B::canSelectFiles | B::warnAboutOverwriting);
+}
+
+// Each kind of dialog starts in the folder of its last choice in the run; a
+// save dialog keeps its proposed name; a first-time folder a caller names
+// counts before Music; without a Music folder, home.
+TEST (PlatformFileChooser, EachKindStartsWhereItsLastChoiceWasMade)
+{
+    using Kind = FileChooserService::Kind;
+    vxm::test::TempHome home;
+    vxm::test::TempFolder folder;
+    vxm::test::FakeFileChooser chooser;
+    const auto music = home.home().getChildFile ("Music");
+    const auto recordings = folder.get().getChildFile ("Recordings");
+    const auto crate = folder.get().getChildFile ("crate");
+    ASSERT_TRUE (recordings.createDirectory() && crate.createDirectory());
+
+    const auto proposedFor = [&] (Kind kind, juce::File initial = {})
+    {
+        FileChooserService::Request request;
+        request.kind = kind;
+        request.initialFileOrFolder = initial;
+        FileChooserService::browseFor (request, {});
+        return chooser.opened.back().request.initialFileOrFolder;
+    };
+
+    EXPECT_EQ (proposedFor (Kind::playlist), home.home()) << "no Music folder";
+    ASSERT_TRUE (music.createDirectory());
+    EXPECT_EQ (proposedFor (Kind::playlist), music);
+    EXPECT_EQ (proposedFor (Kind::recording, recordings.getChildFile ("take.wav")), recordings.getChildFile ("take.wav"));
+
+    auto keep = FileChooserService::browseFor ({ Kind::playlist }, {});
+    ASSERT_TRUE (chooser.choose ({ crate.getChildFile ("set.m3u") }));
+    keep = FileChooserService::browseFor ({ Kind::recording }, {});
+    ASSERT_TRUE (chooser.choose ({ crate.getChildFile ("take.wav") }));
+
+    EXPECT_EQ (proposedFor (Kind::playlist), crate);
+    EXPECT_EQ (proposedFor (Kind::recording, recordings.getChildFile ("next.wav")), crate.getChildFile ("next.wav"));
+    for (const auto other : { Kind::deckTrack, Kind::padSample, Kind::preset })
+        EXPECT_EQ (proposedFor (other), music) << "kinds keep their own folders";
+
+    // Requests of no kind go as they are.
+    EXPECT_EQ (proposedFor (Kind::unspecified), juce::File());
+    EXPECT_EQ (proposedFor (Kind::unspecified, recordings), recordings);
 }

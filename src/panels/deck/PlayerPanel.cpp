@@ -1,5 +1,7 @@
 #include "panels/deck/PlayerPanel.h"
 
+#include "look/HalvaneLookAndFeel.h"
+
 #include "look/ThemePalette.h"
 #include "platform/DialogService.h"
 
@@ -283,6 +285,9 @@ void PlayerPanel::setUpSendButtons()
     intensityTitleButton.setInterceptsMouseClicks (false, false);
     intensityTitleButton.setComponentID ("knobTitleCream");
     setColours (intensityTitleButton, transparent, transparent, p.text, {});
+    // It sits in the send box; its colour follows the theme in use.
+    intensityTitleButton.getProperties().set (HalvaneLookAndFeel::captionFieldProperty, (juce::int64) sectionBoxFill);
+    intensityTitleButton.getProperties().set (HalvaneLookAndFeel::captionDimmedProperty, false);
 
     setFlags (killButton, true, true);
     killButton.getProperties().set ("midiParam", "xover_kill_mh");
@@ -441,6 +446,8 @@ void PlayerPanel::setUpLevels()
 
     setLabel (titleLabel, juce::Font (16.0f, juce::Font::bold), p.text, centred);
     setLabel (trimTitleLabel, juce::Font (10.0f, juce::Font::bold), p.text, right);
+    // On the panel: the theme's text where the colour taken now would vanish in another theme.
+    trimTitleLabel.getProperties().set (HalvaneLookAndFeel::onPanelProperty, true);
     setLabel (trimValueLabel, juce::Font (10.0f), 0xfff2ecdc, left, "valueLabel");
     setLabel (volumeTitleLabel, juce::Font (9.0f), p.textdim, centred);
     setLabel (volumeValueLabel, juce::Font (9.0f), 0xfff2ecdc, centred, "valueLabel");
@@ -559,6 +566,7 @@ void PlayerPanel::applyDeferredLook()
 
     const bool delayOn = delaySendButton.getToggleState();
     intensityTitleButton.setColour (juce::TextButton::textColourOffId, juce::Colour (delayOn ? p.text : p.textdim));
+    intensityTitleButton.getProperties().set (HalvaneLookAndFeel::captionDimmedProperty, ! delayOn);
     intensityTitleButton.repaint();
     delaySendKnob->setDimmed (delayOn);
     intensityKnob->setDimmed (delayOn);
@@ -609,12 +617,13 @@ void PlayerPanel::clearClicked()
 void PlayerPanel::loadClicked()
 {
     vxm::platform::FileChooserService::Request request;
+    request.kind = vxm::platform::FileChooserService::Kind::deckTrack;
     request.title = "Open Audio File";
     request.patterns = audioFilePatterns;
 
     juce::Component::SafePointer<PlayerPanel> safe (this);
     // The new dialog replaces the last one, which goes when its handle does.
-    fileChooser = vxm::platform::FileChooserService::current().browse (request,
+    fileChooser = vxm::platform::FileChooserService::browseFor (request,
         [safe] (const juce::Array<juce::File>& chosen)
         {
             if (safe == nullptr || chosen.isEmpty())

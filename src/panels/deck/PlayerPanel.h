@@ -112,6 +112,9 @@ public:
         void dragActivity();
     };
 
+    // The dark wash of the send, filter and pad boxes.
+    static constexpr juce::uint32 sectionBoxFill = 0x80020604;
+
     PlayerPanel (AudioFilePlayer& player, const juce::String& name, DelayProcessor& delay, ReverbProcessor& reverb,
                  TapeStopEffect& tapeStop, SpinRewindEffect& spinRewind, FilterSweepEffect& filterSweep);
     ~PlayerPanel() override;

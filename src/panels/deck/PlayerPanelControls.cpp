@@ -5,6 +5,8 @@
 #include "look/ThemePalette.h"
 #include "panels/deck/PlayerPanel.h"
 
+#include "look/HalvaneLookAndFeel.h"
+
 #include <cmath>
 
 namespace
@@ -288,6 +290,7 @@ void PlayerPanel::delaySendClicked()
     const bool on = delaySendButton.getToggleState();
     const auto& p = vxm::look::palette;
     intensityTitleButton.setColour (juce::TextButton::textColourOffId, juce::Colour (on ? p.text : p.textdim));
+    intensityTitleButton.getProperties().set (HalvaneLookAndFeel::captionDimmedProperty, ! on);
     intensityTitleButton.repaint();
 
     (isDeck1 ? delay.send1 : delay.send2).exchange (on);

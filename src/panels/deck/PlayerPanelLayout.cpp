@@ -2,6 +2,8 @@
 #include "look/ThemePalette.h"
 #include "panels/deck/PlayerPanel.h"
 
+#include "look/Contrast.h"
+
 namespace
 {
 constexpr juce::uint32 ink = 0xfff0e6d0;
@@ -326,7 +328,7 @@ void PlayerPanel::drawSectionBox (juce::Graphics& g, juce::Rectangle<int> area, 
 
     if (withBox)
     {
-        g.setColour (juce::Colour (0x80020604));
+        g.setColour (juce::Colour (sectionBoxFill));
         g.fillRoundedRectangle (r, 4.0f);
         g.setColour (border.withAlpha ((juce::uint8) 0x80));
         g.drawRoundedRectangle (r.getX() + 0.5f, r.getY() + 0.5f, juce::jmax (r.getWidth() - 1.0f, 0.0f),
@@ -380,7 +382,7 @@ void PlayerPanel::paint (juce::Graphics& g)
     if (! padArea.isEmpty())
     {
         const auto r = padArea.toFloat();
-        g.setColour (juce::Colour (0x80020604));
+        g.setColour (juce::Colour (sectionBoxFill));
         g.fillRoundedRectangle (r, 4.0f);
         g.setColour (juce::Colour (0x80f0e6d0));
         g.drawRoundedRectangle (r.getX() + 0.5f, r.getY() + 0.5f, juce::jmax (r.getWidth() - 1.0f, 0.0f),
@@ -450,7 +452,9 @@ void PlayerPanel::drawLimiterLamp (juce::Graphics& g)
         g.drawEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r, 0.6f);
         g.setColour (juce::Colour (0x0affffff));
         g.fillEllipse (cx - 0.54f * r, cy - 0.56f * r, 0.44f * r, 0.44f * r);
-        textColour = juce::Colour (0xff555555);
+        // Unlit, but still a caption that reads on the theme's panel.
+        textColour = vxm::look::liftedOn (juce::Colour (0xff555555), juce::Colour (vxm::look::palette.panel),
+                                          vxm::look::captionContrast + 0.1, juce::Colour (vxm::look::palette.text));
     }
     else
     {

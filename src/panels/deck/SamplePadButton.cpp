@@ -28,7 +28,7 @@ float pulseNow()
 
 // The names and letters keep their green but stay readable on the dark body
 // on a dark stage; an empty pad's letter stays the fainter of the two.
-constexpr double letterContrast = 2.0;
+constexpr double letterContrast = vxm::look::captionContrast + 0.8;
 constexpr juce::uint32 inkLift = 0xff8fe39a;
 
 constexpr float menuVolumes[] { 0.25f, 0.5f, 0.75f, 1.0f };

@@ -766,12 +766,29 @@ void SirenPanel::repaintWhatMoved (bool gateOn)
         || engineNow != painted.engine || displayMode != painted.mode || flashing || painted.flash)
     {
         painted = { true, gateOn, holdLatched, expanded, flashing, engineNow, displayMode };
+        paintedScope = scopeInputs();
         repaint();
         return;
     }
     const auto scope = expanded ? displayBounds : compactScopeBounds;
-    if (! scope.isEmpty())
-        repaint (scope.expanded (3));
+    if (scope.isEmpty())
+        return;
+    auto inputs = scopeInputs();
+    if (! isSirenSounding() && inputs == paintedScope)
+        return;
+    paintedScope = std::move (inputs);
+    repaint (scope.expanded (3));
+}
+
+std::vector<float> SirenPanel::scopeInputs() const
+{
+    // Everything the scope's pictures read; while the siren sounds they move anyway.
+    return { isSirenSounding() ? 1.0f : 0.0f, animPhase, (float) synth.engine.load(), (float) displayMode,
+             synth.pitch.load(), synth.modRate.load(), synth.modDepth.load(), (float) synth.lfoWave.load(),
+             (float) synth.wave.load(), (float) synth.modDestFlags.load(), synth.tremRate.load(),
+             synth.tremDepth.load(), synth.transistorPitch.load(), synth.transistorDepth.load(),
+             synth.transistorRate.load(), (float) synth.transistorRoute.load(), synth.transistorShape.load(),
+             pitchHistory.back(), levelHistory.back() };
 }
 
 //==============================================================================

@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The pictures the siren's scope can show (3 is not used).
 enum class SirenDisplayMode : int
@@ -199,6 +200,10 @@ public:
     };
     Painted painted;
     void repaintWhatMoved (bool gateOn);
+    // What the scope drew from: a silent scope whose inputs did not change
+    // draws nothing new, so it is not repainted.
+    std::vector<float> scopeInputs() const;
+    std::vector<float> paintedScope;
     std::array<float, historyLength> pitchHistory {};
     std::array<float, historyLength> levelHistory {};
     float animPhase = 0.0f;

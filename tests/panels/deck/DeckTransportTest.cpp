@@ -58,7 +58,7 @@ TEST_P (DeckTransport, LoadThroughTheChooserTitlesTheDeckAndPlayIsHeard)
     EXPECT_EQ (request.title, "Open Audio File");
     EXPECT_EQ (request.patterns, "*.wav;*.aif;*.aiff;*.mp3;*.flac;*.ogg;*.m4a");
     EXPECT_FALSE (request.saving);
-    EXPECT_EQ (request.initialFileOrFolder, juce::File());
+    EXPECT_EQ (request.initialFileOrFolder, home.home()) << "a fresh run without a Music folder starts at home";
 
     ASSERT_TRUE (waitForTitle (panel(), "riddim.wav"));
     EXPECT_EQ (panel().loadedName, "riddim.wav");
@@ -95,6 +95,55 @@ TEST_P (DeckTransport, CancelledOrFolderChoicesChangeNothing)
     // A new LOAD press lets the previous dialog go.
     EXPECT_TRUE (chooser.opened[0].handle.expired());
     EXPECT_FALSE (chooser.opened.back().handle.expired());
+}
+
+// Each kind of dialog starts where the last one of its kind ended, for the
+// run; a fresh run starts in the Music folder.
+TEST_P (DeckTransport, LoadStartsInTheFolderOfTheLastLoad)
+{
+    const auto music = home.home().getChildFile ("Music");
+    ASSERT_TRUE (music.createDirectory());
+    const auto crate = folder.get().getChildFile ("crate");
+    ASSERT_TRUE (crate.createDirectory());
+    const auto first = crate.getChildFile ("first.wav");
+    ASSERT_TRUE (tone ("first.wav").moveFileTo (first));
+
+    const auto proposed = [this] { return chooser.opened.back().request.initialFileOrFolder; };
+    pressOn (panel().loadButton);
+    EXPECT_EQ (proposed(), music);
+    ASSERT_TRUE (chooser.cancel());
+    pressOn (panel().loadButton);
+    EXPECT_EQ (proposed(), music) << "a cancelled dialog moves nothing";
+    ASSERT_TRUE (chooser.choose ({ first }));
+    ASSERT_TRUE (waitForTitle (panel(), "first.wav"));
+
+    pressOn (panel().loadButton);
+    EXPECT_EQ (proposed(), crate) << "the second load starts where the first was chosen";
+    ASSERT_TRUE (chooser.cancel());
+
+    // Pads keep a folder of their own.
+    ASSERT_TRUE (panel().onPadLoadRequest != nullptr);
+    panel().onPadLoadRequest (0);
+    EXPECT_EQ (proposed(), music);
+    EXPECT_EQ (chooser.opened.back().request.kind, vxm::platform::FileChooserService::Kind::padSample);
+    ASSERT_TRUE (chooser.cancel());
+
+    {
+        FakeFileChooser freshRun;
+        pressOn (panel().loadButton);
+        ASSERT_EQ (freshRun.opened.size(), 1u);
+        EXPECT_EQ (freshRun.opened.back().request.initialFileOrFolder, music) << "a fresh start proposes the Music folder";
+        ASSERT_TRUE (freshRun.cancel());
+    }
+
+    // A remembered folder that went away gives way to the Music folder.
+    pressOn (panel().loadButton);
+    EXPECT_EQ (proposed(), crate);
+    ASSERT_TRUE (chooser.cancel());
+    ASSERT_TRUE (crate.deleteRecursively());
+    pressOn (panel().loadButton);
+    EXPECT_EQ (proposed(), music);
+    ASSERT_TRUE (chooser.cancel());
 }
 
 TEST_P (DeckTransport, ClearWhilePlayingLeavesPlayOffWithoutCallbacks)

@@ -189,3 +189,58 @@ TEST_F (SirenPanelTest, CompactLayoutAndItsScopeCard)
     panel->setSize (7, 7);
     EXPECT_NO_FATAL_FAILURE ((void) panel->createComponentSnapshot (panel->getLocalBounds()));
 }
+
+// A silent siren whose settings stand still asks no repaint from its ticks;
+// a change the scope shows, a sounding siren or a new display mode does.
+TEST_F (SirenPanelTest, SilentTicksWithNothingChangedAskNoRepaint)
+{
+    struct Counter : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { ++asked; return true; }
+        bool invalidate (const juce::Rectangle<int>&) override { ++asked; return true; }
+        void releaseResources() override {}
+        int asked = 0;
+    };
+
+    for (const bool wide : { false, true })
+    {
+        if (wide)
+            expand();
+        auto& s = synth();
+        s.gate = false;
+        s.displayLevel = 0.0f;
+        panel->setVisible (true);
+        auto* counter = new Counter();
+        panel->setCachedComponentImage (counter);
+        const auto ticks = [&] (int n)
+        {
+            counter->asked = 0;
+            for (int i = 0; i < n; ++i)
+                panel->timerCallback();
+            return counter->asked;
+        };
+
+        ticks (2);
+        EXPECT_EQ (ticks (20), 0) << (wide ? "expanded" : "compact") << ": nothing changed";
+
+        s.modDepth = s.modDepth.load() + 3.0f;   // the idle picture shows the depth
+        EXPECT_EQ (ticks (1), 1);
+        EXPECT_EQ (ticks (5), 0);
+        s.lfoWave = (s.lfoWave.load() + 1) % 4;
+        EXPECT_EQ (ticks (1), 1);
+
+        s.displayLevel = 0.2f;                   // a tail still sounding moves
+        EXPECT_EQ (ticks (5), 5);
+        s.displayLevel = 0.0f;
+        ticks (1);
+        EXPECT_EQ (ticks (5), 0);
+
+        counter->asked = 0;
+        panel->applyDisplayMenuResult (wide ? 2 : 1);
+        EXPECT_GT (counter->asked, 0) << "a new display mode";
+        ticks (1);
+        EXPECT_EQ (ticks (5), 0);
+        panel->setCachedComponentImage (nullptr);
+    }
+}
