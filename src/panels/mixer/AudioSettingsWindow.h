@@ -20,7 +20,8 @@ public:
     static constexpr int contentWidth = 560, contentHeight = 552;
     static constexpr int rowHeight = 26;
 
-    // MIDI through the system's lists.
+    // MIDI through the system's lists; inputs switched on and off as
+    // "settings.xml" keeps them, which the MIDI mapper follows.
     explicit CustomAudioSettings (juce::AudioDeviceManager&);
     // MIDI through the given settings, which must outlive this.
     CustomAudioSettings (juce::AudioDeviceManager&, MidiDeviceSettings&);
