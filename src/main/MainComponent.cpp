@@ -1,6 +1,7 @@
 #include "main/MainComponent.h"
 
 #include "look/WaveformLogo.h"
+#include "panels/mixer/AudioSettingsWindow.h"
 #include "persistence/AppFolders.h"
 #include "persistence/LookSettings.h"
 #include "persistence/SettingsFile.h"

@@ -25,6 +25,8 @@
 #include <memory>
 #include <vector>
 
+class AudioSettingsWindow;
+
 // Sets every button in a component tree to act on the mouse press.
 void markButtonsRecursively (juce::Component& root);
 
@@ -318,7 +320,9 @@ private:
     juce::TextButton cueDeviceButton { "CUE DEV" }, extInButton { "EXT IN" }, recButton { "REC" };
     juce::Label recTimeLabel;
     juce::TextButton radioButton { "RADIO" }, audioSetupButton { "AUDIO SETUP" }, sessionButton { "SESSION" };
-    // audioSettingsWindow, midiEditorWindow: created when first opened.
+    // After the engine, so it is gone (and off the device manager) before the engine goes.
+    std::unique_ptr<AudioSettingsWindow> audioSettingsWindow;
+    // midiEditorWindow: created when first opened.
 
     // Radio state: on, station, start time and the scheduled failover.
     RadioControl radio { engine };
@@ -422,6 +426,10 @@ public:
     void showSettingsMenu();
     void showThemeMenu();
     void showAudioMenu();
+    // "Audio Device Settings...": the one Audio Settings window, made on first
+    // use on the engine's device manager, then shown and brought to the front.
+    void showAudioSettingsWindow();
+    AudioSettingsWindow* getAudioSettingsWindow() const noexcept { return audioSettingsWindow.get(); }
     // The vinyl stop / rewind delay knobs in a call-out pointing at the
     // button whose menu asked for them.
     void showVinylDelaySettings();

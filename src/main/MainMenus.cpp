@@ -1,5 +1,6 @@
 #include "main/MainComponent.h"
 #include "main/VinylDelayPopup.h"
+#include "panels/mixer/AudioSettingsWindow.h"
 #include "persistence/LookSettings.h"
 #include "persistence/SettingsFile.h"
 
@@ -8,6 +9,7 @@ namespace
 // Settings menu ids.
 enum SettingsId : int
 {
+    audioSettings = 101,
     cueDevice = 102,
     vinylStop = 103,
     exclusivePlay = 104,
@@ -84,8 +86,9 @@ juce::PopupMenu MainComponent::buildSettingsMenu() const
     juce::PopupMenu menu;
     menu.addSectionHeader ("SETUP");
 
-    // "Audio Device Settings..." joins with the audio settings window.
     juce::PopupMenu audio;
+    audio.addItem (audioSettings, "Audio Device Settings...");
+    audio.addSeparator();
     if (cueModeCombo.onChange)
         addCueModes (audio, cueOff, cueModeCombo.getSelectedId());
     if (cueDeviceButton.onClick)
@@ -139,6 +142,7 @@ void MainComponent::settingsMenuChosen (int id)
 {
     switch (id)
     {
+        case audioSettings: showAudioSettingsWindow(); return;
         case cueDevice:
             if (cueDeviceButton.onClick)
                 cueDeviceButton.onClick();
@@ -275,7 +279,8 @@ juce::PopupMenu MainComponent::buildAudioMenu() const
 {
     juce::PopupMenu menu;
     menu.addSectionHeader ("AUDIO");
-    // "Audio Device Settings..." joins with the audio settings window.
+    menu.addItem (1, "Audio Device Settings...");
+    menu.addSeparator();
     if (cueModeCombo.onChange)
         addCueModes (menu, 10, cueModeCombo.getSelectedId());
     if (cueDeviceButton.onClick)
@@ -290,12 +295,23 @@ juce::PopupMenu MainComponent::buildAudioMenu() const
 void MainComponent::audioMenuChosen (int id)
 {
     // Each item does what its twin in the settings menu does.
-    if (id == 2 || id == 3)
+    if (id >= 1 && id <= 3)
         settingsMenuChosen (100 + id);
     else if (id >= 10 && id <= 12)
         settingsMenuChosen (cueOff + id - 10);
     else if (id >= 20 && id <= 25)
         settingsMenuChosen (stopSlow + id - 20);
+}
+
+void MainComponent::showAudioSettingsWindow()
+{
+    if (audioSettingsWindow != nullptr)
+    {
+        audioSettingsWindow->setVisible (true);
+        audioSettingsWindow->toFront (true);
+        return;
+    }
+    audioSettingsWindow = std::make_unique<AudioSettingsWindow> (engine.deviceManager);
 }
 
 //==============================================================================

@@ -98,7 +98,7 @@ protected:
     int cuePickerOpened = 0;
 };
 
-const auto unbuiltSettingsIds = join ({ { 101 }, range (200, 205), range (301, 302), { 501 } });
+const auto unbuiltSettingsIds = join ({ range (200, 205), range (301, 302), { 501 } });
 } // namespace
 
 TEST_F (Menus, SettingsMenuHoldsWhatIsBuiltAndTicksTheState)
@@ -107,7 +107,7 @@ TEST_F (Menus, SettingsMenuHoldsWhatIsBuiltAndTicksTheState)
     ASSERT_TRUE (main->vinylStopMode) << "the program starts with vinyl stops";
 
     MenuContents menu (main->buildSettingsMenu());
-    const auto expected = join ({ range (110, 112), { 102, 103, 104 }, range (120, 125), range (401, 407),
+    const auto expected = join ({ range (110, 112), { 101, 102, 103, 104 }, range (120, 125), range (401, 407),
                                   range (410, 416), { 601, 602, 699 } });
     EXPECT_EQ (menu.ids(), expected);
     for (int id : unbuiltSettingsIds)
@@ -115,7 +115,7 @@ TEST_F (Menus, SettingsMenuHoldsWhatIsBuiltAndTicksTheState)
 
     EXPECT_EQ (menu.headers, juce::StringArray ({ "SETUP", "Stop Speed", "Delay", "APPEARANCE", "UI THEME", "RECORDING" }));
     const std::pair<int, const char*> texts[] {
-        { 110, "CUE OFF" }, { 111, "SPLIT L/R" }, { 112, "EXT DEVICE" }, { 102, "Cue Device..." },
+        { 101, "Audio Device Settings..." }, { 110, "CUE OFF" }, { 111, "SPLIT L/R" }, { 112, "EXT DEVICE" }, { 102, "Cue Device..." },
         { 104, "Exclusive Play (one deck at a time)" }, { 103, "Vinyl Stop Mode" }, { 120, "Slow" },
         { 121, "Medium" }, { 122, "Fast" }, { 123, "Stop Delay On/Off" }, { 124, "Rewind Delay On/Off" },
         { 125, "Delay Settings..." }, { 401, "Dark Gray (Default)" }, { 402, "Studio Blue" }, { 403, "Carbon" },
@@ -155,7 +155,7 @@ TEST_F (Menus, SettingsMenuHoldsWhatIsBuiltAndTicksTheState)
     cueCombo->onChange = nullptr;
     cueDevice->onClick = nullptr;
     MenuContents later (main->buildSettingsMenu());
-    EXPECT_EQ (later.ids(), join ({ { 103, 104 }, range (401, 407), range (410, 416), { 601, 602, 699 } }));
+    EXPECT_EQ (later.ids(), join ({ { 101, 103, 104 }, range (401, 407), range (410, 416), { 601, 602, 699 } }));
     EXPECT_FALSE (later.ticked (103));
     EXPECT_TRUE (later.ticked (407));
     EXPECT_TRUE (later.ticked (602) && later.subMenus["Multitrack"].ticked);
@@ -209,7 +209,7 @@ TEST_F (Menus, SettingsMenuActions)
     EXPECT_FALSE (main->getDrawStyleHost().isOpen());
 
     // Nothing for dismissing, the explanations or ids of other menus.
-    for (int id : { 0, 699, 101, 200, 501, 999 })
+    for (int id : { 0, 699, 200, 501, 999 })
         main->settingsMenuChosen (id);
     EXPECT_EQ (main->getRecordingMode(), 0);
     EXPECT_FALSE (vxm::settings::file().exists());
@@ -322,8 +322,8 @@ TEST_F (Menus, AudioMenuIsTheShortCopy)
 {
     fillCueHandlers();
     MenuContents menu (main->buildAudioMenu());
-    EXPECT_EQ (menu.ids(), join ({ { 2, 3 }, range (10, 12), range (20, 25) }));
-    EXPECT_EQ (menu.items.count (1), 0u) << "the audio settings window has not joined";
+    EXPECT_EQ (menu.ids(), join ({ { 1, 2, 3 }, range (10, 12), range (20, 25) }));
+    EXPECT_EQ (menu.items[1].text, "Audio Device Settings...");
     EXPECT_EQ (menu.headers, juce::StringArray ({ "AUDIO", "Stop Speed", "Delay" }));
     EXPECT_EQ (menu.items[3].text, "Vinyl Stop Mode");
     EXPECT_TRUE (menu.ticked (3) && menu.ticked (10) && menu.ticked (21));
@@ -341,7 +341,7 @@ TEST_F (Menus, AudioMenuIsTheShortCopy)
     main->audioMenuChosen (2);
     EXPECT_EQ (cuePickerOpened, 1);
     const bool exclusive = engine().exclusivePlay.load();
-    for (int id : { 0, 1, 4, 104, 103 })
+    for (int id : { 0, 4, 104, 103 })
         main->audioMenuChosen (id);
     EXPECT_EQ (engine().exclusivePlay.load(), exclusive) << "no item for exclusive play";
     EXPECT_TRUE (main->vinylStopMode);
@@ -354,6 +354,35 @@ TEST_F (Menus, AudioMenuIsTheShortCopy)
     while (it.next())
         last = it.getItem().text;
     EXPECT_EQ (last, "Vinyl Stop Mode") << "the menu ends there with vinyl stops off";
+}
+
+TEST_F (Menus, AudioDeviceSettingsLeadsBothAudioMenus)
+{
+    fillCueHandlers();
+    const auto settingsMenu = main->buildSettingsMenu();
+    juce::PopupMenu::MenuItemIterator top (settingsMenu, false);
+    const juce::PopupMenu* audio = nullptr;
+    while (top.next() && audio == nullptr)
+        if (top.getItem().text == "Audio")
+            audio = top.getItem().subMenu.get();
+    ASSERT_NE (audio, nullptr);
+
+    // Each menu's first entries, in order: id, or the text of a separator, header or submenu.
+    auto firstEntries = [] (const juce::PopupMenu& menu, int count)
+    {
+        juce::StringArray entries;
+        juce::PopupMenu::MenuItemIterator it (menu, false);
+        while (entries.size() < count && it.next())
+        {
+            const auto& item = it.getItem();
+            entries.add (item.isSeparator ? juce::String ("-")
+                         : item.isSectionHeader || item.subMenu != nullptr ? item.text
+                                                                           : juce::String (item.itemID));
+        }
+        return entries;
+    };
+    EXPECT_EQ (firstEntries (*audio, 4), juce::StringArray ({ "101", "-", "Cue Mode", "102" }));
+    EXPECT_EQ (firstEntries (main->buildAudioMenu(), 5), juce::StringArray ({ "AUDIO", "1", "-", "Cue Mode", "2" }));
 }
 
 //==============================================================================
