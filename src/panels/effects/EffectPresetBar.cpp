@@ -1,6 +1,7 @@
 #include "panels/effects/EffectPresetBar.h"
 
 #include "persistence/PresetFolder.h"
+#include "platform/FileChooserService.h"
 
 namespace vxm::presets
 {
@@ -133,11 +134,39 @@ ChooserFactory& chooserFactory()
     return factory;
 }
 
-std::unique_ptr<PresetChooser> makeChooser (const ChooserRequest& request)
+namespace
 {
-    if (auto& f = chooserFactory())
-        return f (request);
-    return std::make_unique<NativeChooser> (request);
+// Notes where a preset was chosen, so the next dialog opens there.
+class RememberingChooser final : public PresetChooser
+{
+public:
+    explicit RememberingChooser (std::unique_ptr<PresetChooser> d) : dialog (std::move (d)) {}
+
+    void launch (std::function<void (const juce::File&)> onChosen) override
+    {
+        dialog->launch ([onChosen] (const juce::File& f)
+        {
+            if (f != juce::File())
+                vxm::platform::FileChooserService::rememberChoice (vxm::platform::FileChooserService::Kind::preset, f);
+            if (onChosen)
+                onChosen (f);
+        });
+    }
+
+private:
+    std::unique_ptr<PresetChooser> dialog;
+};
+} // namespace
+
+std::unique_ptr<PresetChooser> makeChooser (const ChooserRequest& asked)
+{
+    // The first dialog of a run opens the preset folder, later ones where the last preset was chosen.
+    auto request = asked;
+    request.folder = vxm::platform::FileChooserService::startFolder (vxm::platform::FileChooserService::Kind::preset,
+                                                                      asked.folder);
+    auto& f = chooserFactory();
+    std::unique_ptr<PresetChooser> dialog = f ? f (request) : std::make_unique<NativeChooser> (request);
+    return std::make_unique<RememberingChooser> (std::move (dialog));
 }
 
 void launchPresetChooser (std::unique_ptr<PresetChooser>& holder, juce::Component& owner, const juce::String& title,

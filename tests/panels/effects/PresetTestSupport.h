@@ -3,6 +3,7 @@
 #include "look/LookTestSupport.h"
 #include "panels/effects/EffectPresetBar.h"
 #include "persistence/PresetFolder.h"
+#include "support/FakeServices.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,10 @@ public:
     std::vector<Made> made;
 
 private:
+    // A fresh run for the dialogs' remembered folders, put back at the end.
+    FakeFileChooser unusedService;
+    vxm::platform::ScopedFileChooserService freshRun { unusedService };
+
     struct Chooser final : vxm::presets::PresetChooser
     {
         explicit Chooser (ScriptedChoosers& o) : owner (o) {}

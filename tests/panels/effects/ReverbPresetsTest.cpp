@@ -342,3 +342,24 @@ TEST_F (ReverbPresets, ChoosersRunWhatTheButtonsAndMenuItemsRun)
     EXPECT_EQ (vxm::listPresetFiles ("vxverb").size(), 2);
     EXPECT_EQ (panel->presetButton.getButtonText(), "Loaded");
 }
+
+TEST_F (ReverbPresets, ADialogOpensWhereTheLastPresetWasChosen)
+{
+    ScriptedChoosers choosers;
+    const auto elsewhere = home.home().getChildFile ("Shared Presets");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    const auto shared = writeText (elsewhere.getChildFile ("Hall.vxverb"), "<ReverbPreset wet=\"0.2\"/>");
+
+    choosers.answer = shared;
+    press (panel->loadButton);
+    pump (50);
+    ASSERT_EQ (choosers.made.size(), 1u);
+    EXPECT_EQ (choosers.made[0].request.folder, vxm::presetFolder());
+    EXPECT_FLOAT_EQ (reverb.wetLevel.load(), 0.2f);
+
+    choosers.answer = juce::File();
+    press (panel->saveButton);
+    pump (50);
+    ASSERT_EQ (choosers.made.size(), 2u);
+    EXPECT_EQ (choosers.made[1].request.folder, elsewhere);
+}
