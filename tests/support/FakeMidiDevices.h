@@ -50,7 +50,7 @@ public:
         if (broken.contains (d.identifier))
             return nullptr;
         ++outputOpens[d.name];
-        return std::make_unique<FakeOutput> (d, sent[d.name]);
+        return std::make_unique<FakeOutput> (d, *this);
     }
 
     // Delivers a message as the input's thread would; false when the input is
@@ -109,11 +109,11 @@ private:
     class FakeOutput final : public Output
     {
     public:
-        FakeOutput (const Device& d, std::vector<juce::MidiMessage>& log) : Output (d), sent (log) {}
-        void sendMessageNow (const juce::MidiMessage& m) override { sent.push_back (m); }
+        FakeOutput (const Device& d, FakeMidiDevices& owner) : Output (d), devices (owner) {}
+        void sendMessageNow (const juce::MidiMessage& m) override { devices.sent[device.name].push_back (m); }
 
     private:
-        std::vector<juce::MidiMessage>& sent;
+        FakeMidiDevices& devices;
     };
 
     std::mutex statesLock;
