@@ -518,14 +518,18 @@ void MidiMapper::sendFeedback (const juce::String& param, int value)
         return;
     if (value < 0)
         value = lightValue (readValue (entry->second.getter));
+    sendLight (*first, value);
+}
 
-    const int channel = juce::jlimit (0, 15, first->channel < 0 ? 0 : first->channel);
-    if (first->number >= 128)
+void MidiMapper::sendLight (const MidiMapping& m, int value)
+{
+    const int channel = juce::jlimit (0, 15, m.channel < 0 ? 0 : m.channel);
+    if (m.number >= 128)
     {
-        sendNoteFeedback (channel, first->number - 128, value > 0 ? 63 : 0);
+        sendNoteFeedback (channel, m.number - 128, value > 0 ? 63 : 0);
         return;
     }
-    const int controller = first->number < 1 ? 0 : (first->number & 0x7F);
+    const int controller = m.number < 1 ? 0 : (m.number & 0x7F);
     const auto message = juce::MidiMessage::controllerEvent (channel + 1, controller, juce::jlimit (0, 127, value));
     for (auto& out : outputs)
         out->sendMessageNow (message);
@@ -553,11 +557,14 @@ void MidiMapper::timerCallback()
 void MidiMapper::tickLights()
 {
     const double now = environment.nowMs ? environment.nowMs() : juce::Time::getMillisecondCounterHiRes();
+    seenThisTick.clear();
     for (const auto& [key, m] : mappings)
     {
         const auto entry = params.find (m.param);
         if (entry == params.end() || ! entry->second.getter)
             continue;
+        // In key order the first mapping met of a parameter is the one lit.
+        const bool first = seenThisTick.insert (m.param).second;
         int v = lightValue (readValue (entry->second.getter));
         if (m.number >= 128)
         {
@@ -567,11 +574,20 @@ void MidiMapper::tickLights()
                      lit != lastNoteOnMs.end() && now - lit->second < noteLightHoldMs)
                 v = 127;
         }
-        const auto sent = lastSent.find (m.param);
-        if (sent != lastSent.end() && sent->second == v)
-            continue;
-        lastSent[m.param] = v;
-        sendFeedback (m.param, v);
+        if (const auto sent = lastSent.find (m.param); sent != lastSent.end())
+        {
+            if (sent->second == v)
+                continue;
+            sent->second = v;
+        }
+        else
+        {
+            lastSent.emplace (m.param, v);
+        }
+        if (first)
+            sendLight (m, v);
+        else
+            sendFeedback (m.param, v);
     }
 }
 

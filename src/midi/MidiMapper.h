@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 // One controller or note on a channel driving one parameter.
@@ -139,10 +140,12 @@ private:
     void applyMapping (MidiMapping&, const ParamEntry&, int value);
     void softTakeover (MidiMapping&, const ParamEntry&, float y);
     void tickLights();
+    void sendLight (const MidiMapping&, int value);
     void tickKeys();
 
     MidiDeviceProvider* provider = nullptr;
     bool shutDownDone = false;
+    std::unordered_set<juce::String> seenThisTick;
 
     JUCE_DECLARE_NON_COPYABLE (MidiMapper)
 };
