@@ -266,3 +266,17 @@ TEST_F (MidiKeys, KeyLearnAssignsLowerCaseAndStartsPolling)
     mapper->timerCallback();
     EXPECT_TRUE (sets ("d1_playstop").empty());
 }
+
+// The system's devices, whatever this machine has (without an ALSA sequencer
+// nothing): listing and opening them neither fails nor waits.
+TEST (MidiSystemDevices, ListsAndOpensWhatTheSystemHas)
+{
+    MidiMapper mapper;
+    mapper.openDevices();
+    EXPECT_EQ (mapper.inputs.size() <= JuceMidiDeviceProvider().availableInputs().size(), true);
+    mapper.shutDown();
+    EXPECT_TRUE (mapper.inputs.empty());
+    EXPECT_TRUE (mapper.outputs.empty());
+    mapper.openDevices();
+    EXPECT_TRUE (mapper.inputs.empty()) << "nothing opens once shut down";
+}
