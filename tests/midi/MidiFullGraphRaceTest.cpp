@@ -7,7 +7,7 @@
 using namespace vxm::test;
 
 // An input thread sends controller changes while the message thread applies
-// them and arms, completes and cancels learns: the thread touches nothing but
+// them, arms, completes and cancels learns and reopens the input: the thread touches nothing but
 // the generation, the token and the message queue.
 TEST (FullGraphRace, MidiInputThreadWhileTheMessageThreadLearnsAndApplies)
 {
@@ -42,6 +42,8 @@ TEST (FullGraphRace, MidiInputThreadWhileTheMessageThreadLearnsAndApplies)
             mapper->beginMidiLearn ("d2_vol");
         else if (rounds % 3 == 1)
             mapper->cancelMidiLearn();
+        if (rounds % 7 == 0)
+            mapper->openDevices(); // the input stops and reopens under the thread
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
     midi.join();
