@@ -136,8 +136,11 @@ float readUnit (const juce::XmlElement& e, const char* name, float def)
 {
     if (! e.hasAttribute (name))
         return def;
-    const float v = (float) e.getStringAttribute (name).getDoubleValue();
-    return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : def;
+    // Beyond the single-precision range the narrowing itself would be undefined.
+    const double v = e.getStringAttribute (name).getDoubleValue();
+    if (! std::isfinite (v) || std::abs (v) > (double) std::numeric_limits<float>::max())
+        return def;
+    return juce::jlimit (0.0f, 1.0f, (float) v);
 }
 
 const juce::XmlElement* firstChildIgnoringCase (const juce::XmlElement& root, const char* tag)
