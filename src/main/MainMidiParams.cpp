@@ -144,9 +144,7 @@ void MainComponent::saveMidiMappings (bool force)
         return;
 
     // The old file stays until the new one has replaced it whole.
-    const auto file = getMidiMappingsFile();
-    file.getParentDirectory().createDirectory();
-    vxm::writeFileAtomically (file, vxm::settings::toDocumentText (root));
+    vxm::writeFileAtomically (getMidiMappingsFile(), vxm::settings::toDocumentText (root));
 }
 
 void MainComponent::setUpMidi()
