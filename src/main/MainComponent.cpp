@@ -74,6 +74,7 @@ MainComponent::MainComponent()
     setUpDrawersMenusAndKeys();
 
     loadSavedSamplePads();
+    setUpMidi();
 
     logoImage = makeHeaderLogo();
     addAndMakeVisible (logoLink);
@@ -101,6 +102,9 @@ MainComponent::MainComponent()
 
 MainComponent::~MainComponent()
 {
+    // No controller or key reaches a panel that is going.
+    midiMapper.shutDown();
+
     // Nothing from outside may reach this component once it starts going.
     removeKeyListener (&keyForwarder);
     removeGlobalMouseListeners();

@@ -6,6 +6,7 @@
 #include "main/DrawStyleHost.h"
 #include "main/DubGestures.h"
 #include "main/SettingsDrawer.h"
+#include "midi/MidiMapper.h"
 #include "panels/deck/DeckContainer.h"
 #include "panels/deck/PlayerPanel.h"
 #include "panels/deck/SamplePadPanel.h"
@@ -350,7 +351,22 @@ private:
 
     int lastBetweenTracksSlot = -1;
 
-    // midiMapper: the MIDI and key mappings join here.
+    // The MIDI and key mappings (MainMidiParams.cpp): every controllable
+    // parameter registered, the mapping file loaded, devices opened later.
+public:
+    MidiMapper& getMidiMapper() noexcept { return midiMapper; }
+    // "midi_mappings.xml" in the application-data folder.
+    static juce::File getMidiMappingsFile();
+    // Writes the mappings; without force nothing is written while there are
+    // none. A failed write keeps the old file.
+    void saveMidiMappings (bool force);
+    // When the MIDI devices are first opened after start-up, and again.
+    static constexpr int midiFirstOpenMs = 1500, midiSecondOpenMs = 2000;
+
+private:
+    void setUpMidi();
+    void registerMidiParams();
+    MidiMapper midiMapper;
     bool midiLearnActive = false, keyAssignActive = false;
     juce::Component::SafePointer<juce::Component> learnFlashComponent;
     juce::uint32 learnFlashUntilMs = 0;
@@ -441,19 +457,9 @@ public:
     int getRecordingMode() const noexcept { return recordingMode; }
     DrawStyleHost& getDrawStyleHost() noexcept { return drawStyleHost; }
 
-    // What the MIDI mapper keeps of the keyboard. The mapper supplies it;
-    // until then no key learn is armed and no key is assigned.
-    struct KeyMapState
-    {
-        virtual ~KeyMapState() = default;
-        bool keyLearnArmed = false;
-        juce::String keyLearnTarget;
-        std::map<int, juce::String> keyMappings;   // letters in lower case
-        std::map<int, bool> keyDownStates;
-        // Starts the mapper's key polling unless it runs.
-        virtual void startKeyPolling() {}
-        std::function<void (const juce::String& parameter, int keyCode)> onKeyLearned;
-    };
+    // What the MIDI mapper keeps of the keyboard; it points at the mapper's
+    // own tables from start-up.
+    using KeyMapState = MidiKeyTables;
     KeyMapState* keyMap = nullptr;
 
     // True when the key is ours: a pending key assignment, Ctrl+Shift+C,

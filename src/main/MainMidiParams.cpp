@@ -1,0 +1,172 @@
+#include "main/MainComponent.h"
+
+#include "midi/MidiMappingFile.h"
+#include "persistence/AppFolders.h"
+#include "persistence/SettingsFile.h"
+
+// The parameter registry: what a controller or a key can move, by identifier.
+// Setters take 0..1, getters return 0..1; decks are looked up at call time.
+
+void MainComponent::registerMidiParams()
+{
+    juce::Component::SafePointer<MainComponent> safe (this);
+    auto& mapper = midiMapper;
+
+    for (int d = 0; d < 2; ++d)
+    {
+        const juce::String prefix = d == 0 ? "d1_" : "d2_";
+        const juce::String deckName = d == 0 ? "Deck 1 " : "Deck 2 ";
+        const auto panelOf = [safe, d]() -> PlayerPanel*
+        {
+            return safe == nullptr ? nullptr : (d == 0 ? safe->deck1Panel.get() : safe->deck2Panel.get());
+        };
+        const auto playing = [safe, d]
+        {
+            return safe != nullptr && safe->engine.deckPlayer (d).isPlaying() && ! safe->engine.stopActive[d].load();
+        };
+
+        mapper.registerParam (prefix + "vol", deckName + "Volume",
+            [panelOf] (float x)
+            {
+                // The slider's range holds the value to 0..1.
+                if (auto* p = panelOf())
+                    p->volumeSlider.setValue (x, juce::sendNotificationAsync);
+            },
+            [safe, d] { return safe == nullptr ? 0.0f : safe->engine.deckPlayer (d).volume.load(); },
+            false, false);
+
+        mapper.registerParam (prefix + "playstop", deckName + "Play/Stop",
+            [safe, d, playing] (float x)
+            {
+                if (safe == nullptr)
+                    return;
+                const bool on = x > 0.5f, now = playing();
+                if (on && ! now)
+                {
+                    if (d == 0)
+                        safe->engine.playDeck1();
+                    else
+                        safe->engine.playDeck2();
+                }
+                else if (! on && now)
+                {
+                    if (safe->vinylStopMode)
+                        safe->engine.startTapeStop (d);
+                    else
+                        safe->engine.deckPlayer (d).pause();
+                }
+            },
+            [playing] { return playing() ? 1.0f : 0.0f; },
+            true, false);
+
+        mapper.registerParam (prefix + "rewind", deckName + "Rewind",
+            [panelOf] (float x)
+            {
+                auto* p = panelOf();
+                if (p == nullptr)
+                    return;
+                const bool on = x > 0.5f;
+                p->rewindButton.setToggleState (on, juce::dontSendNotification);
+                p->rewindButton.repaint();
+                const auto& hook = on ? p->onRewindStart : p->onRewindStop;
+                if (hook)
+                    hook();
+            },
+            [safe, d] { return safe != nullptr && safe->engine.spinRewind[d].state.load() != 0 ? 1.0f : 0.0f; },
+            false, true);
+
+        mapper.registerParam (prefix + "phaser", deckName + "Phaser On/Off",
+            [safe, d, panelOf] (float x)
+            {
+                if (safe == nullptr)
+                    return;
+                const bool on = x > 0.5f;
+                safe->engine.phaser[d].on.store (on);
+                if (auto* p = panelOf())
+                {
+                    p->phaserButton.setToggleState (on, juce::dontSendNotification);
+                    p->phaserRateKnob->setDimmed (on);
+                }
+            },
+            [safe, d] { return safe != nullptr && safe->engine.phaser[d].on.load() ? 1.0f : 0.0f; },
+            true, false);
+
+        mapper.registerParam (prefix + "pitch", deckName + "Pitch/Tempo",
+            [panelOf] (float x)
+            {
+                if (auto* p = panelOf())
+                    p->pitchSlider.setValue (x * 36.0f - 18.0f, juce::sendNotificationSync);
+            },
+            [safe, d]
+            {
+                // The stored pitch is the slider's value negated.
+                const float percent = safe == nullptr ? 0.0f : safe->engine.deckPlayer (d).pitchPercent.load();
+                return juce::jlimit (0.0f, 1.0f, (18.0f - percent) / 36.0f);
+            },
+            false, false);
+    }
+
+    mapper.registerParam ("master_gain", "Master Gain",
+        [safe] (float x)
+        {
+            if (safe != nullptr)
+                safe->engine.masterVolume.store (juce::jlimit (0.0f, 1.0f, x));
+        },
+        [safe] { return safe == nullptr ? 0.0f : juce::jlimit (0.0f, 1.0f, safe->engine.masterVolume.load()); },
+        false, false);
+
+    mapper.registerParam ("siren_trigger", "Siren Trigger",
+        [safe] (float x)
+        {
+            if (safe != nullptr && safe->sirenPanel != nullptr)
+                safe->sirenPanel->handleMidiButton ("siren_trigger", x > 0.5f);
+        },
+        [safe] { return safe != nullptr && safe->engine.siren.gate.load() ? 1.0f : 0.0f; },
+        false, true);
+
+    mapper.registerBothDeckParams();
+}
+
+juce::File MainComponent::getMidiMappingsFile()
+{
+    return vxm::appDataFolder().getChildFile ("midi_mappings.xml");
+}
+
+void MainComponent::saveMidiMappings (bool force)
+{
+    juce::XmlElement root (vxm::midi::rootTag);
+    midiMapper.appendMappingsXml (root);
+
+    bool empty = true;
+    for (auto* child : root.getChildIterator())
+        empty = empty && child->getNumChildElements() == 0;
+    if (empty && ! force)
+        return;
+
+    // The old file stays until the new one has replaced it whole.
+    vxm::writeFileAtomically (getMidiMappingsFile(), vxm::settings::toDocumentText (root));
+}
+
+void MainComponent::setUpMidi()
+{
+    registerMidiParams();
+
+    if (auto xml = vxm::midi::readMappingFile (getMidiMappingsFile()))
+        midiMapper.loadMappingsXml (*xml);
+
+    keyMap = &midiMapper;
+
+    // Devices open late, then once more for those that were slow to appear.
+    juce::Component::SafePointer<MainComponent> safe (this);
+    juce::Timer::callAfterDelay (midiFirstOpenMs, [safe]
+    {
+        if (safe == nullptr)
+            return;
+        safe->midiMapper.openDevices();
+        juce::Timer::callAfterDelay (midiSecondOpenMs, [safe]
+        {
+            if (safe != nullptr)
+                safe->midiMapper.openDevices();
+        });
+    });
+}
