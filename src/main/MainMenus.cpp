@@ -312,6 +312,8 @@ void MainComponent::showAudioSettingsWindow()
         return;
     }
     audioSettingsWindow = std::make_unique<AudioSettingsWindow> (engine.deviceManager);
+    // A MIDI input switched in the window is opened or closed for the mapper at once.
+    audioSettingsWindow->getSettings().onMidiInputsChanged = [this] { midiMapper.refreshInputs(); };
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "main/MainComponent.h"
 
 #include "midi/MidiMappingFile.h"
+#include "panels/mixer/MidiDeviceSettings.h"
 #include "persistence/AppFolders.h"
 #include "persistence/SettingsFile.h"
 
@@ -155,6 +156,9 @@ void MainComponent::setUpMidi()
         midiMapper.loadMappingsXml (*xml);
 
     keyMap = &midiMapper;
+
+    // Inputs switched off in the Audio Settings window stay closed.
+    midiMapper.isInputEnabled = [] (const juce::String& identifier) { return vxm::midiInputs::isSwitchedOn (identifier); };
 
     // Devices open late, then once more for those that were slow to appear.
     juce::Component::SafePointer<MainComponent> safe (this);

@@ -1,4 +1,6 @@
 #include "midi/MidiMappingFile.h"
+#include "panels/mixer/AudioSettingsWindow.h"
+#include "panels/mixer/MidiDeviceSettings.h"
 #include "panels/deck/DeckTestSupport.h"
 #include "persistence/AppFolders.h"
 #include "support/FakeMidiDevices.h"
@@ -148,4 +150,25 @@ TEST_F (MidiMain, SavingKeepsTheOldFileUnlessThereIsSomethingToWriteOrItIsForced
     reread.loadMappingsXml (*xml);
     ASSERT_EQ (reread.mappings.count (263), 1u);
     EXPECT_EQ (reread.mappings.at (263).param, "d1_pitch");
+}
+
+TEST_F (MidiMain, AnInputSwitchedOffInTheAudioSettingsClosesAndStaysClosed)
+{
+    mapper().openDevices();
+    ASSERT_TRUE (devices.isOpen ("Pad Controller MIDI In"));
+
+    main->showAudioSettingsWindow();
+    auto* window = main->getAudioSettingsWindow();
+    ASSERT_NE (window, nullptr);
+    ASSERT_TRUE (window->getSettings().onMidiInputsChanged);
+
+    ASSERT_TRUE (vxm::midiInputs::setSwitchedOn ("in:Pad Controller MIDI In", false));
+    window->getSettings().onMidiInputsChanged();
+    EXPECT_FALSE (devices.isOpen ("Pad Controller MIDI In"));
+    mapper().openDevices();
+    EXPECT_FALSE (devices.isOpen ("Pad Controller MIDI In")) << "a later opening keeps it closed";
+
+    ASSERT_TRUE (vxm::midiInputs::setSwitchedOn ("in:Pad Controller MIDI In", true));
+    window->getSettings().onMidiInputsChanged();
+    EXPECT_TRUE (devices.isOpen ("Pad Controller MIDI In"));
 }
