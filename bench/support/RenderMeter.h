@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/StageClock.h"
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -13,8 +15,17 @@ class RenderMeter
 public:
     RenderMeter (double sampleRate, int blockSize) : rate (sampleRate), block (blockSize) {}
 
+    // The clock the engine marks its stages on (or nullptr).
+    void watchStages (StageClock* c) noexcept
+    {
+        clock = c;
+        watched = watched || c != nullptr;
+    }
+
     void begin() noexcept
     {
+        if (clock != nullptr)
+            clock->reset();
         cpuStart = threadCpuSeconds();
         wallStart = std::chrono::steady_clock::now();
     }
@@ -26,7 +37,14 @@ public:
         last = std::chrono::duration<double> (wallEnd - wallStart).count();
         cpuTotal += cpu;
         wallTotal += last;
-        worst = std::max (worst, last);
+        if (last > worst)
+        {
+            worst = last;
+            worstAt = samples;
+            worstCpu = cpu;
+            if (clock != nullptr)
+                worstStages = *clock;
+        }
         samples += numSamples;
         ++blocks;
     }
@@ -43,6 +61,14 @@ public:
     double worstBlockSeconds() const noexcept { return worst; }
     double deadlineSeconds() const noexcept { return block / rate; }
     double worstOfDeadline() const noexcept { return worst / deadlineSeconds(); }
+    // The worst block's CPU time: far below its wall time, the thread waited
+    // for its core (an interrupt, the host of a virtual machine).
+    double worstBlockCpuSeconds() const noexcept { return worstCpu; }
+    // Seconds of audio rendered before the worst block began.
+    double worstBlockAtSeconds() const noexcept { return (double) worstAt / rate; }
+    // The worst block's stages (all zero without a clock).
+    const StageClock& worstBlockStages() const noexcept { return worstStages; }
+    bool hasStages() const noexcept { return watched; }
 
 private:
     static double threadCpuSeconds() noexcept
@@ -56,7 +82,10 @@ private:
     int block;
     double cpuStart = 0.0;
     std::chrono::steady_clock::time_point wallStart {};
-    double last = 0.0, cpuTotal = 0.0, wallTotal = 0.0, worst = 0.0;
-    long long samples = 0, blocks = 0;
+    double last = 0.0, cpuTotal = 0.0, wallTotal = 0.0, worst = 0.0, worstCpu = 0.0;
+    long long samples = 0, blocks = 0, worstAt = 0;
+    StageClock* clock = nullptr;
+    bool watched = false;
+    StageClock worstStages;
 };
 } // namespace vxm::bench
