@@ -156,7 +156,7 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
                        &cueBuffer, &delaySendBuffer, &reverbSendBuffer, &delayReturnBuffer, &previewBuffer })
     {
         bus->setSize (2, B);
-        bus->clear();
+        vxm::touchAndClear (*bus);
     }
 
     // 16
@@ -166,7 +166,7 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
     for (auto* bus : { &inputs.micBuffer, &inputs.micStemBuffer, &inputs.line1Buffer, &inputs.line2Buffer })
     {
         bus->setSize (2, B);
-        bus->clear();
+        vxm::touchAndClear (*bus);
     }
     inputCapture.prepareBuffers (4 * B);
 
