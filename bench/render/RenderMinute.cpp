@@ -125,6 +125,7 @@ int main (int argc, char** argv)
                     std::printf (" %s %.0f", StageClock::name (s), st.stageSeconds (s) * 1.0e6);
             std::printf ("\n");
         }
+        std::printf ("    page faults in the timed blocks: %ld (worst block: %ld)\n", m.pageFaults(), m.worstBlockPageFaults());
         std::fflush (stdout);
     }
 

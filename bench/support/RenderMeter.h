@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <sys/resource.h>
 
 // Times audio callbacks one block at a time: CPU time of the calling thread
 // for throughput, wall time for the worst block (a deadline is wall time).
@@ -26,6 +27,7 @@ public:
     {
         if (clock != nullptr)
             clock->reset();
+        faultsStart = threadPageFaults();
         cpuStart = threadCpuSeconds();
         wallStart = std::chrono::steady_clock::now();
     }
@@ -34,6 +36,8 @@ public:
     {
         const auto wallEnd = std::chrono::steady_clock::now();
         const double cpu = threadCpuSeconds() - cpuStart;
+        const long faults = threadPageFaults() - faultsStart;
+        faultTotal += faults;
         last = std::chrono::duration<double> (wallEnd - wallStart).count();
         cpuTotal += cpu;
         wallTotal += last;
@@ -42,6 +46,7 @@ public:
             worst = last;
             worstAt = samples;
             worstCpu = cpu;
+            worstFaults = faults;
             if (clock != nullptr)
                 worstStages = *clock;
         }
@@ -64,6 +69,9 @@ public:
     // The worst block's CPU time: far below its wall time, the thread waited
     // for its core (an interrupt, the host of a virtual machine).
     double worstBlockCpuSeconds() const noexcept { return worstCpu; }
+    // Pages the thread mapped (page faults) in the timed blocks, and in the worst.
+    long pageFaults() const noexcept { return faultTotal; }
+    long worstBlockPageFaults() const noexcept { return worstFaults; }
     // Seconds of audio rendered before the worst block began.
     double worstBlockAtSeconds() const noexcept { return (double) worstAt / rate; }
     // The worst block's stages (all zero without a clock).
@@ -71,6 +79,13 @@ public:
     bool hasStages() const noexcept { return watched; }
 
 private:
+    static long threadPageFaults() noexcept
+    {
+        rusage u {};
+        getrusage (RUSAGE_THREAD, &u);
+        return u.ru_minflt + u.ru_majflt;
+    }
+
     static double threadCpuSeconds() noexcept
     {
         timespec t {};
@@ -84,6 +99,7 @@ private:
     std::chrono::steady_clock::time_point wallStart {};
     double last = 0.0, cpuTotal = 0.0, wallTotal = 0.0, worst = 0.0, worstCpu = 0.0;
     long long samples = 0, blocks = 0, worstAt = 0;
+    long faultsStart = 0, faultTotal = 0, worstFaults = 0;
     StageClock* clock = nullptr;
     bool watched = false;
     StageClock worstStages;
