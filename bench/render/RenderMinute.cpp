@@ -125,7 +125,8 @@ int main (int argc, char** argv)
                     std::printf (" %s %.0f", StageClock::name (s), st.stageSeconds (s) * 1.0e6);
             std::printf ("\n");
         }
-        std::printf ("    page faults in the timed blocks: %ld (worst block: %ld)\n", m.pageFaults(), m.worstBlockPageFaults());
+        std::printf ("    page faults in the timed blocks: %ld (worst block: %ld); the worst block left its core %ld times\n",
+                     m.pageFaults(), m.worstBlockPageFaults(), m.worstBlockContextSwitches());
         std::fflush (stdout);
     }
 

@@ -27,7 +27,7 @@ public:
     {
         if (clock != nullptr)
             clock->reset();
-        faultsStart = threadPageFaults();
+        faultsStart = threadPageFaults (switchesStart);
         cpuStart = threadCpuSeconds();
         wallStart = std::chrono::steady_clock::now();
     }
@@ -36,7 +36,9 @@ public:
     {
         const auto wallEnd = std::chrono::steady_clock::now();
         const double cpu = threadCpuSeconds() - cpuStart;
-        const long faults = threadPageFaults() - faultsStart;
+        long switches = 0;
+        const long faults = threadPageFaults (switches) - faultsStart;
+        switches -= switchesStart;
         faultTotal += faults;
         last = std::chrono::duration<double> (wallEnd - wallStart).count();
         cpuTotal += cpu;
@@ -47,6 +49,7 @@ public:
             worstAt = samples;
             worstCpu = cpu;
             worstFaults = faults;
+            worstSwitches = switches;
             if (clock != nullptr)
                 worstStages = *clock;
         }
@@ -72,6 +75,9 @@ public:
     // Pages the thread mapped (page faults) in the timed blocks, and in the worst.
     long pageFaults() const noexcept { return faultTotal; }
     long worstBlockPageFaults() const noexcept { return worstFaults; }
+    // Times the worst block's thread left its core (waits and preemptions the
+    // kernel saw; a virtual machine's host taking the core shows none).
+    long worstBlockContextSwitches() const noexcept { return worstSwitches; }
     // Seconds of audio rendered before the worst block began.
     double worstBlockAtSeconds() const noexcept { return (double) worstAt / rate; }
     // The worst block's stages (all zero without a clock).
@@ -79,10 +85,11 @@ public:
     bool hasStages() const noexcept { return watched; }
 
 private:
-    static long threadPageFaults() noexcept
+    static long threadPageFaults (long& contextSwitches) noexcept
     {
         rusage u {};
         getrusage (RUSAGE_THREAD, &u);
+        contextSwitches = u.ru_nvcsw + u.ru_nivcsw;
         return u.ru_minflt + u.ru_majflt;
     }
 
@@ -99,7 +106,7 @@ private:
     std::chrono::steady_clock::time_point wallStart {};
     double last = 0.0, cpuTotal = 0.0, wallTotal = 0.0, worst = 0.0, worstCpu = 0.0;
     long long samples = 0, blocks = 0, worstAt = 0;
-    long faultsStart = 0, faultTotal = 0, worstFaults = 0;
+    long faultsStart = 0, faultTotal = 0, worstFaults = 0, switchesStart = 0, worstSwitches = 0;
     StageClock* clock = nullptr;
     bool watched = false;
     StageClock worstStages;
