@@ -23,6 +23,31 @@ inline bool makeThisThreadRealtime (int priority, std::string& why)
     return false;
 }
 
+// Real-time priority for the calling thread for a scope, the thread's own
+// scheduling given back after.
+class ScopedRealtime
+{
+public:
+    explicit ScopedRealtime (int priority)
+    {
+        pthread_getschedparam (pthread_self(), &oldPolicy, &oldParam);
+        granted = makeThisThreadRealtime (priority, why);
+    }
+    ~ScopedRealtime()
+    {
+        if (granted)
+            pthread_setschedparam (pthread_self(), oldPolicy, &oldParam);
+    }
+    bool isRealtime() const noexcept { return granted; }
+    const std::string& refusedBecause() const noexcept { return why; }
+
+private:
+    int oldPolicy = SCHED_OTHER;
+    sched_param oldParam {};
+    bool granted = false;
+    std::string why;
+};
+
 // Keeps the calling thread on one core (the others stay free for the
 // program's writer and worker threads). Returns false when it cannot.
 inline bool pinThisThread (int cpu, std::string& why)
