@@ -22,7 +22,7 @@
 // What the main window costs while a performer plays: the window at
 // 1440 x 800 on screen (run under scripts/with-display), both decks playing,
 // every row open and a drawer open, for 20 s of the message loop. The engine
-// is driven by a thread of its own in 256-frame blocks at the pace of a 48 kHz
+// is driven by a thread of its own in 256-frame blocks (WINDOW_COST_BLOCK) at the pace of a 48 kHz
 // device. Two lighter scenes (10 s each) show what the rows and drawer cost
 // and what playing costs. The counters:
 //   msg_cpu_of_core     message-thread CPU seconds per second of wall time
@@ -179,7 +179,7 @@ public:
     juce::OwnedArray<juce::TextButton> buttons;
 };
 
-// Plays the engine in real time: one block every 256 / 48000 s.
+// Plays the engine in real time: one block of "block" frames at a 48 kHz pace.
 class AudioPacer
 {
 public:
