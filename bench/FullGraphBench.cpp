@@ -1,8 +1,11 @@
 #include "support/GraphStages.h"
+#include "support/RealtimeThread.h"
 
 #include <benchmark/benchmark.h>
 
 #include <juce_events/juce_events.h>
+
+#include <iostream>
 
 // The whole callback with every stage working and parameters moving, at
 // 48 kHz in blocks of 64, 256 and 1024, then each stage alone from the same
@@ -13,6 +16,10 @@
 //   worst_us        worst block time (wall clock)
 //   deadline_us     the block's length in time
 //   worst_of_deadline  worst_us / deadline_us
+//   worst_at_s      when the worst block came, in seconds of audio
+//   worst_cpu_us    the worst block's CPU time
+//   page_faults     pages the thread mapped in the timed blocks
+//   realtime_thread 1 when the rendering thread ran at SCHED_FIFO 80
 namespace
 {
 using namespace vxm::bench;
@@ -30,22 +37,32 @@ void report (benchmark::State& state, const RenderMeter& m)
     state.counters["worst_us"] = m.worstBlockSeconds() * 1.0e6;
     state.counters["deadline_us"] = m.deadlineSeconds() * 1.0e6;
     state.counters["worst_of_deadline"] = m.worstOfDeadline();
+    state.counters["worst_at_s"] = m.worstBlockAtSeconds();
+    state.counters["worst_cpu_us"] = m.worstBlockCpuSeconds() * 1.0e6;
+    state.counters["page_faults"] = (double) m.pageFaults();
 }
 
 void fullGraph (benchmark::State& state, int block)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     vxm::test::FullGraphScene scene (rate, block);
+    // As a device's callback thread runs, where the system allows it.
+    const ScopedRealtime realtime (80);
+    if (! realtime.isRealtime())
+        std::cerr << "real-time priority not allowed (" << realtime.refusedBecause() << "): normal priority\n";
     for (auto _ : state)
         report (state, renderFullGraph (scene, seconds));
+    state.counters["realtime_thread"] = realtime.isRealtime() ? 1 : 0;
 }
 
 void oneStage (benchmark::State& state, const Stage& stage, int block)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     vxm::test::FullGraphScene scene (rate, block);
+    const ScopedRealtime realtime (80);
     for (auto _ : state)
         report (state, renderStage (scene, stage, seconds));
+    state.counters["realtime_thread"] = realtime.isRealtime() ? 1 : 0;
 }
 
 const bool registered = []

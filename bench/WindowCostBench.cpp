@@ -1,6 +1,7 @@
 #include "main/MainComponent.h"
 #include "main/SettingsDrawer.h"
 #include "support/Fixtures.h"
+#include "support/RealtimeThread.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,12 +16,13 @@
 #include <typeinfo>
 #include <ctime>
 #include <pthread.h>
+#include <string>
 #include <thread>
 
 // What the main window costs while a performer plays: the window at
 // 1440 x 800 on screen (run under scripts/with-display), both decks playing,
 // every row open and a drawer open, for 20 s of the message loop. The engine
-// is driven by a thread of its own in 256-frame blocks at the pace of a 48 kHz
+// is driven by a thread of its own in 256-frame blocks (WINDOW_COST_BLOCK) at the pace of a 48 kHz
 // device. Two lighter scenes (10 s each) show what the rows and drawer cost
 // and what playing costs, and an idle one (10 s) what the window costs while
 // nothing happens: start-up state, nothing loaded, nothing playing. The counters:
@@ -31,6 +33,10 @@
 //   audio_worst_cpu_us  the worst block's CPU time (without waits for a core)
 //   audio_mean_us       the mean block time
 //   audio_worst_of_deadline  audio_worst_us over the block's length
+//   audio_worst_at_s    when the worst block came, in seconds of audio
+//   audio_realtime_thread  1 when the audio thread ran at SCHED_FIFO 80
+// The audio thread's block is 256 frames, or WINDOW_COST_BLOCK. The worst
+// block's longest stage, and a refused real-time priority, go to stderr.
 // With WINDOW_COST_PAINTERS set, each scene also lists what its paints covered.
 //   audio_blocks, audio_blocks_over_quarter  blocks rendered, and those that
 //                       took more than a quarter of their length
@@ -43,7 +49,13 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int block = 256;
+int blockFrames()
+{
+    const char* v = std::getenv ("WINDOW_COST_BLOCK");
+    const int b = v != nullptr ? std::atoi (v) : 0;
+    return b >= 16 && b <= 4096 ? b : 256;
+}
+const int block = blockFrames();
 constexpr int windowSeconds = 20;
 
 double threadCpuSeconds()
@@ -185,7 +197,7 @@ public:
     juce::OwnedArray<juce::TextButton> buttons;
 };
 
-// Plays the engine in real time: one block every 256 / 48000 s.
+// Plays the engine in real time: one block of "block" frames at a 48 kHz pace.
 class AudioPacer
 {
 public:
@@ -209,6 +221,9 @@ public:
     double worstCpuSeconds() const { return worstCpu; }
     bool isRealtime() const { return realtime; }
     double meanSeconds() const { return blocks > 0 ? total / blocks : 0.0; }
+    double worstAtSeconds() const { return (double) worstAt * block / rate; }
+    const StageClock& worstStages() const { return worstClock; }
+    const std::string& notRealtimeBecause() const { return why; }
     long blocksOverQuarter() const { return overQuarter; }
     long blocksRendered() const { return blocks; }
 
@@ -217,19 +232,24 @@ private:
     {
         using Clock = std::chrono::steady_clock;
         // As a device's callback thread runs, where the system allows it.
-        sched_param priority {};
-        priority.sched_priority = 70;
-        realtime = pthread_setschedparam (pthread_self(), SCHED_FIFO, &priority) == 0;
+        realtime = vxm::bench::makeThisThreadRealtime (80, why);
+        engine.stageClock = &clock;
         const auto period = std::chrono::duration<double> (block / rate);
         auto next = Clock::now();
         while (running)
         {
             buffer.clear();
+            clock.reset();
             const auto start = Clock::now();
             const double cpuStart = threadCpuSeconds();
             engine.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, block));
             const double took = std::chrono::duration<double> (Clock::now() - start).count();
-            worst = std::max (worst, took);
+            if (took > worst)
+            {
+                worst = took;
+                worstAt = blocks;
+                worstClock = clock;
+            }
             if (took > 0.25 * period.count())
                 ++overQuarter;
             worstCpu = std::max (worstCpu, threadCpuSeconds() - cpuStart);
@@ -238,6 +258,7 @@ private:
             next += std::chrono::duration_cast<Clock::duration> (period);
             std::this_thread::sleep_until (next);
         }
+        engine.stageClock = nullptr;
     }
 
     AudioEngine& engine;
@@ -246,7 +267,9 @@ private:
     std::thread thread;
     double worst = 0.0, worstCpu = 0.0, total = 0.0;
     bool realtime = false;
-    long blocks = 0, overQuarter = 0;
+    long blocks = 0, overQuarter = 0, worstAt = 0;
+    StageClock clock, worstClock;
+    std::string why;
 };
 
 // What is on: 0 everything (the figure that counts), 1 the decks alone
@@ -382,6 +405,17 @@ void windowCost (benchmark::State& state)
         RepaintCounter::detach (main, counters);
     }
     pacer.stop();
+    if (! pacer.isRealtime())
+        std::cerr << "audio thread at normal priority: real-time priority not allowed (" << pacer.notRealtimeBecause()
+                  << ")\n";
+    {
+        const auto& st = pacer.worstStages();
+        const int longest = st.longestStage();
+        std::cerr << "scene " << scene << ", block " << block << ": worst audio block " << pacer.worstSeconds() * 1.0e6
+                  << " us at " << pacer.worstAtSeconds() << " s, longest stage " << StageClock::name (longest) << " "
+                  << st.stageSeconds (longest) * 1.0e6 << " us\n";
+    }
+    state.counters["audio_worst_at_s"] = pacer.worstAtSeconds();
     state.counters["audio_worst_us"] = pacer.worstSeconds() * 1.0e6;
     state.counters["audio_worst_cpu_us"] = pacer.worstCpuSeconds() * 1.0e6;
     state.counters["audio_realtime_thread"] = pacer.isRealtime() ? 1 : 0;

@@ -1,16 +1,22 @@
 // Renders the full mix graph offline (one minute by default) from fixtures it
 // writes itself, and prints the callback's figures per block size and per
-// stage, so that runs on one machine can be compared.
+// stage, so that runs on one machine can be compared. The rendering thread
+// runs at real-time priority where the system allows it (as a device's
+// callback thread does), optionally on one core of its own; the worst block
+// is printed with when it came and the stage that took longest in it.
 //
 //   vexmoor_render [--seconds S] [--block N]... [--stage-block N] [--no-stages]
+//                  [--cpu N] [--priority P]   (P 0: normal scheduling)
 
 #include "support/GraphStages.h"
+#include "support/RealtimeThread.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -19,15 +25,23 @@ constexpr double rate = 48000.0;
 
 void printRow (const char* label, const vxm::bench::RenderMeter& m)
 {
-    std::printf ("%-12s %14.0f %10.1f %10.1f %10.1f %11.1f %9.3f\n", label, m.samplesPerSecond(), m.realTimeFactor(),
+    std::printf ("%-12s %14.0f %10.1f %10.1f %10.1f %11.1f %9.3f", label, m.samplesPerSecond(), m.realTimeFactor(),
                  m.meanBlockSeconds() * 1.0e6, m.worstBlockSeconds() * 1.0e6, m.deadlineSeconds() * 1.0e6,
                  m.worstOfDeadline());
+    std::printf (" %8.2f %9.1f", m.worstBlockAtSeconds(), m.worstBlockCpuSeconds() * 1.0e6);
+    if (m.hasStages())
+    {
+        const auto& st = m.worstBlockStages();
+        const int s = st.longestStage();
+        std::printf ("  %s %.1f us", StageClock::name (s), st.stageSeconds (s) * 1.0e6);
+    }
+    std::printf ("\n");
 }
 
 void printHeader (const char* first)
 {
-    std::printf ("%-12s %14s %10s %10s %10s %11s %9s\n", first, "samples/s", "rt factor", "mean us", "worst us",
-                 "deadline us", "worst/dl");
+    std::printf ("%-12s %14s %10s %10s %10s %11s %9s %8s %9s  %s\n", first, "samples/s", "rt factor", "mean us", "worst us",
+                 "deadline us", "worst/dl", "worst at", "its cpu us", "longest stage in the worst block");
 }
 } // namespace
 
@@ -37,6 +51,8 @@ int main (int argc, char** argv)
     std::vector<int> blocks;
     int stageBlock = 256;
     bool stages = true;
+    int cpu = -1;
+    int priority = 80;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -49,15 +65,21 @@ int main (int argc, char** argv)
             stageBlock = std::atoi (argv[++i]);
         else if (std::strcmp (argv[i], "--no-stages") == 0)
             stages = false;
+        else if (std::strcmp (argv[i], "--cpu") == 0 && hasValue)
+            cpu = std::atoi (argv[++i]);
+        else if (std::strcmp (argv[i], "--priority") == 0 && hasValue)
+            priority = std::atoi (argv[++i]);
         else
         {
-            std::fprintf (stderr, "usage: %s [--seconds S] [--block N]... [--stage-block N] [--no-stages]\n", argv[0]);
+            std::fprintf (stderr,
+                          "usage: %s [--seconds S] [--block N]... [--stage-block N] [--no-stages] [--cpu N] [--priority P]\n",
+                          argv[0]);
             return 2;
         }
     }
     if (blocks.empty())
         blocks = { 64, 256, 1024 };
-    if (! (seconds > 0.0) || stageBlock < 1)
+    if (! (seconds > 0.0) || stageBlock < 1 || priority < 0 || priority > 99)
         return 2;
     for (int b : blocks)
         if (b < 1)
@@ -65,13 +87,46 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juce;
 
-    std::printf ("Full mix graph, %.0f Hz, %.0f s rendered per block size\n", rate, seconds);
+    std::string why;
+    if (cpu >= 0)
+    {
+        if (vxm::bench::pinThisThread (cpu, why))
+            std::printf ("Rendering thread kept on core %d\n", cpu);
+        else
+            std::printf ("Rendering thread NOT kept on core %d: %s\n", cpu, why.c_str());
+    }
+    if (priority > 0)
+    {
+        if (vxm::bench::makeThisThreadRealtime (priority, why))
+            std::printf ("Rendering thread at real-time priority (SCHED_FIFO %d)\n", priority);
+        else
+            std::printf ("Rendering thread at normal priority: real-time priority not allowed (%s); "
+                         "other programs' work counts in the figures\n",
+                         why.c_str());
+    }
+    else
+    {
+        std::printf ("Rendering thread at normal priority\n");
+    }
+
+    std::printf ("Full mix graph, %.0f Hz, %.0f s rendered per block size, recorders recording\n", rate, seconds);
     printHeader ("block");
     for (int block : blocks)
     {
         vxm::test::FullGraphScene scene (rate, block);
         const auto m = vxm::bench::renderFullGraph (scene, seconds);
         printRow (juce::String (block).toRawUTF8(), m);
+        if (m.hasStages())
+        {
+            const auto& st = m.worstBlockStages();
+            std::printf ("    worst block's stages (us):");
+            for (int s = 0; s < StageClock::numStages; ++s)
+                if (st.stageSeconds (s) >= 1.0e-6)
+                    std::printf (" %s %.0f", StageClock::name (s), st.stageSeconds (s) * 1.0e6);
+            std::printf ("\n");
+        }
+        std::printf ("    page faults in the timed blocks: %ld (worst block: %ld); the worst block left its core %ld times\n",
+                     m.pageFaults(), m.worstBlockPageFaults(), m.worstBlockContextSwitches());
         std::fflush (stdout);
     }
 

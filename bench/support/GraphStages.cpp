@@ -1,9 +1,33 @@
 #include "support/GraphStages.h"
 
+#include <chrono>
+#include <thread>
+
 namespace vxm::bench
 {
 namespace
 {
+// A device's callback thread sleeps between callbacks; a render flat out on
+// a real-time thread would be stopped by the kernel's real-time throttling
+// (for tens of milliseconds at a time) and starve the recorders' writers.
+// Untimed rests keep it well below that share.
+class Rests
+{
+public:
+    void afterBlock()
+    {
+        const auto now = Clock::now();
+        if (now - since < std::chrono::milliseconds (40))
+            return;
+        std::this_thread::sleep_for (std::chrono::milliseconds (4));
+        since = Clock::now();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point since = Clock::now();
+};
+
 using Block = juce::dsp::AudioBlock<float>;
 using vxm::test::FullGraphScene;
 
@@ -91,8 +115,12 @@ RenderMeter renderFullGraph (FullGraphScene& scene, double seconds)
 {
     const int block = scene.blockSize();
     RenderMeter meter (scene.sampleRate(), block);
+    StageClock clock;
+    scene.engine().stageClock = &clock;
+    meter.watchStages (&clock);
     juce::AudioBuffer<float> out (2, block);
     const auto total = (juce::int64) (seconds * scene.sampleRate());
+    Rests rests;
     for (juce::int64 done = 0; done < total; done += block)
     {
         scene.moveParameters (done);
@@ -101,7 +129,10 @@ RenderMeter renderFullGraph (FullGraphScene& scene, double seconds)
         meter.begin();
         scene.renderBlock (out, block);
         meter.end (block);
+        rests.afterBlock();
     }
+    scene.engine().stageClock = nullptr;
+    meter.watchStages (nullptr);
     return meter;
 }
 
@@ -113,6 +144,7 @@ RenderMeter renderStage (FullGraphScene& scene, const Stage& stage, double secon
     juce::AudioBuffer<float> io (2, block);
     const auto total = (juce::int64) (seconds * scene.sampleRate());
     int read = 0;
+    Rests rests;
     for (juce::int64 done = 0; done < total; done += block)
     {
         scene.moveParameters (done);
@@ -124,6 +156,7 @@ RenderMeter renderStage (FullGraphScene& scene, const Stage& stage, double secon
         meter.begin();
         stage.run (scene, io, block);
         meter.end (block);
+        rests.afterBlock();
     }
     return meter;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "engine/StageClock.h"
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <sys/resource.h>
 
 // Times audio callbacks one block at a time: CPU time of the calling thread
 // for throughput, wall time for the worst block (a deadline is wall time).
@@ -13,8 +16,18 @@ class RenderMeter
 public:
     RenderMeter (double sampleRate, int blockSize) : rate (sampleRate), block (blockSize) {}
 
+    // The clock the engine marks its stages on (or nullptr).
+    void watchStages (StageClock* c) noexcept
+    {
+        clock = c;
+        watched = watched || c != nullptr;
+    }
+
     void begin() noexcept
     {
+        if (clock != nullptr)
+            clock->reset();
+        faultsStart = threadPageFaults (switchesStart);
         cpuStart = threadCpuSeconds();
         wallStart = std::chrono::steady_clock::now();
     }
@@ -23,10 +36,23 @@ public:
     {
         const auto wallEnd = std::chrono::steady_clock::now();
         const double cpu = threadCpuSeconds() - cpuStart;
+        long switches = 0;
+        const long faults = threadPageFaults (switches) - faultsStart;
+        switches -= switchesStart;
+        faultTotal += faults;
         last = std::chrono::duration<double> (wallEnd - wallStart).count();
         cpuTotal += cpu;
         wallTotal += last;
-        worst = std::max (worst, last);
+        if (last > worst)
+        {
+            worst = last;
+            worstAt = samples;
+            worstCpu = cpu;
+            worstFaults = faults;
+            worstSwitches = switches;
+            if (clock != nullptr)
+                worstStages = *clock;
+        }
         samples += numSamples;
         ++blocks;
     }
@@ -43,8 +69,30 @@ public:
     double worstBlockSeconds() const noexcept { return worst; }
     double deadlineSeconds() const noexcept { return block / rate; }
     double worstOfDeadline() const noexcept { return worst / deadlineSeconds(); }
+    // The worst block's CPU time: far below its wall time, the thread waited
+    // for its core (an interrupt, the host of a virtual machine).
+    double worstBlockCpuSeconds() const noexcept { return worstCpu; }
+    // Pages the thread mapped (page faults) in the timed blocks, and in the worst.
+    long pageFaults() const noexcept { return faultTotal; }
+    long worstBlockPageFaults() const noexcept { return worstFaults; }
+    // Times the worst block's thread left its core (waits and preemptions the
+    // kernel saw; a virtual machine's host taking the core shows none).
+    long worstBlockContextSwitches() const noexcept { return worstSwitches; }
+    // Seconds of audio rendered before the worst block began.
+    double worstBlockAtSeconds() const noexcept { return (double) worstAt / rate; }
+    // The worst block's stages (all zero without a clock).
+    const StageClock& worstBlockStages() const noexcept { return worstStages; }
+    bool hasStages() const noexcept { return watched; }
 
 private:
+    static long threadPageFaults (long& contextSwitches) noexcept
+    {
+        rusage u {};
+        getrusage (RUSAGE_THREAD, &u);
+        contextSwitches = u.ru_nvcsw + u.ru_nivcsw;
+        return u.ru_minflt + u.ru_majflt;
+    }
+
     static double threadCpuSeconds() noexcept
     {
         timespec t {};
@@ -56,7 +104,11 @@ private:
     int block;
     double cpuStart = 0.0;
     std::chrono::steady_clock::time_point wallStart {};
-    double last = 0.0, cpuTotal = 0.0, wallTotal = 0.0, worst = 0.0;
-    long long samples = 0, blocks = 0;
+    double last = 0.0, cpuTotal = 0.0, wallTotal = 0.0, worst = 0.0, worstCpu = 0.0;
+    long long samples = 0, blocks = 0, worstAt = 0;
+    long faultsStart = 0, faultTotal = 0, worstFaults = 0, switchesStart = 0, worstSwitches = 0;
+    StageClock* clock = nullptr;
+    bool watched = false;
+    StageClock worstStages;
 };
 } // namespace vxm::bench

@@ -97,9 +97,17 @@ void makeFiniteAndBounded (float* samples, int numSamples) noexcept
 
 bool readInto (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& dest, juce::int64 numFrames)
 {
+    return readRange (reader, dest, 0, numFrames);
+}
+
+bool readRange (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& dest, juce::int64 startFrame,
+                juce::int64 numFrames)
+{
     constexpr int chunk = 65536;
-    const auto frames = juce::jmin (numFrames, (juce::int64) dest.getNumSamples());
-    for (juce::int64 done = 0; done < frames;)
+    if (startFrame < 0)
+        return false;
+    const auto frames = juce::jmin (startFrame + numFrames, (juce::int64) dest.getNumSamples());
+    for (juce::int64 done = startFrame; done < frames;)
     {
         const int n = (int) juce::jmin ((juce::int64) chunk, frames - done);
         if (! reader.read (&dest, (int) done, n, done, true, true))

@@ -51,4 +51,9 @@ void makeFiniteAndBounded (float* samples, int numSamples) noexcept;
 // time, each chunk made finite and bounded. A two-channel dest gets a mono
 // file on both channels. False when a read fails.
 bool readInto (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& dest, juce::int64 numFrames);
+
+// The same for frames [startFrame, startFrame + numFrames) of the file, into
+// the same place in dest.
+bool readRange (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& dest, juce::int64 startFrame,
+                juce::int64 numFrames);
 } // namespace vxm::audiofile

@@ -11,6 +11,7 @@ namespace
 {
 constexpr int actionIntervalMs = 5;
 constexpr int watchIntervalMs = 50;
+constexpr juce::int64 decodePartFrames = AudioFilePlayer::decodePartFrames;
 } // namespace
 
 AudioFilePlayer::AudioFilePlayer()
@@ -22,6 +23,9 @@ AudioFilePlayer::AudioFilePlayer()
 AudioFilePlayer::~AudioFilePlayer()
 {
     stopTimer();
+    closing.store (true);
+    if (shownTrack != nullptr)
+        shownTrack->abandoned.store (true);
     // A worker still decoding uses formatManager: let it finish.
     while (activeLoads.load() > 0)
         juce::Thread::sleep (1);
@@ -140,7 +144,8 @@ void AudioFilePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
     const int n = info.numSamples;
     auto* const* data = buffer.getArrayOfWritePointers();
 
-    const Track* t = track.enter();
+    const Installed* holder = track.enter();
+    const Track* t = holder != nullptr ? holder->track.get() : nullptr;
     const double outRate = deviceRate.load();
     if (silent || t == nullptr || n <= 0 || outRate <= 0.0)
     {
@@ -159,7 +164,10 @@ void AudioFilePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
 
     // Varispeed: file rate to device rate, times the pitch ratio.
     const double step = t->sampleRate / outRate * ratioForPitch (pitchPercent.load());
-    const int length = t->audio.getNumSamples();
+    // A track still decoding plays up to what is ready and waits there; one
+    // that is finished ends where its decoded frames end.
+    const bool finished = t->finished.load (std::memory_order_acquire);
+    const int length = (int) juce::jmin ((juce::int64) t->audio.getNumSamples(), t->ready.load (std::memory_order_acquire));
     const int trackChannels = t->audio.getNumChannels();
     auto startFixed = positionFixed.load();
     double pos = (double) startFixed / positionScale;
@@ -213,7 +221,7 @@ void AudioFilePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
     const double newPos = juce::jmin ((double) length, pos + step * produced);
     // A jump made meanwhile on the message thread wins over this advance.
     positionFixed.compare_exchange_strong (startFixed, (juce::int64) (newPos * positionScale));
-    if (produced < n)
+    if (produced < n && finished)
     {
         running.store (false);
         endReached.store (true);
@@ -421,6 +429,9 @@ std::unique_ptr<AudioFilePlayer::Track> AudioFilePlayer::decode (juce::AudioForm
         if (! af::readInto (*reader, t->audio, length))
             return nullptr;
         t->sampleRate = reader->sampleRate;
+        t->sourceChannels = (int) juce::jlimit (1u, 2u, reader->numChannels);
+        t->ready.store (length);
+        t->finished.store (true);
         return t;
     }
     catch (const std::bad_alloc&)
@@ -435,9 +446,46 @@ bool AudioFilePlayer::loadFile (const juce::File& file)
     auto newTrack = decode (formatManager, file);
     if (newTrack == nullptr)
         return false;
-    install (std::move (newTrack), file);
+    install (std::shared_ptr<Track> (std::move (newTrack)), file, false);
     return true;
 }
+
+namespace
+{
+// Opens a file and decodes its first part into a track sized for all of it;
+// nullptr when the file is refused or that part cannot be read. The reader
+// stays open for the rest.
+std::shared_ptr<AudioFilePlayer::Track> decodeFirstPart (juce::AudioFormatManager& formats, const juce::File& file,
+                                                         std::unique_ptr<juce::AudioFormatReader>& reader)
+{
+    namespace af = vxm::audiofile;
+    reader = af::openReader (formats, file);
+    if (reader == nullptr)
+        return nullptr;
+    const auto length = af::framesTheFileHolds (*reader, file.getSize());
+    if (length <= 0 || ! af::fitsInMemory (length, 2, af::deckBytes))
+        return nullptr;
+
+    try
+    {
+        auto t = std::make_shared<AudioFilePlayer::Track>();
+        t->audio.setSize (2, (int) length);
+        const auto first = juce::jmin (length, decodePartFrames);
+        if (! af::readRange (*reader, t->audio, 0, first))
+            return nullptr;
+        t->sampleRate = reader->sampleRate;
+        t->sourceChannels = (int) juce::jlimit (1u, 2u, reader->numChannels);
+        t->ready.store (first, std::memory_order_release);
+        if (first == length)
+            t->finished.store (true, std::memory_order_release);
+        return t;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+} // namespace
 
 void AudioFilePlayer::loadFileAsync (const juce::File& file, std::function<void (bool)> onDone)
 {
@@ -447,26 +495,32 @@ void AudioFilePlayer::loadFileAsync (const juce::File& file, std::function<void 
     ++activeLoads;
     const bool launched = juce::Thread::launch ([this, weak, generation, file, onDone]
     {
-        std::shared_ptr<Track> decoded (decode (formatManager, file));
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        auto first = decodeFirstPart (formatManager, file, reader);
 
-        juce::MessageManager::callAsync ([weak, generation, file, onDone, decoded]() mutable
+        juce::MessageManager::callAsync ([weak, generation, file, onDone, first]
         {
             auto* self = weak.get();
             if (self == nullptr || generation != self->loadGeneration.load())
-                return; // superseded: the track goes with this closure
-            if (decoded == nullptr)
+            {
+                // Superseded: no deck will play it.
+                if (first != nullptr)
+                    first->abandoned.store (true);
+                return;
+            }
+            if (first == nullptr)
             {
                 if (onDone)
                     onDone (false);
                 return;
             }
-            auto owned = std::make_unique<Track>();
-            owned->audio = std::move (decoded->audio);
-            owned->sampleRate = decoded->sampleRate;
-            self->install (std::move (owned), file);
+            self->install (first, file, true);
             if (onDone)
                 onDone (true);
         });
+
+        if (first != nullptr && ! first->finished.load())
+            decodeRest (first, std::move (reader), weak);
         --activeLoads;
     });
 
@@ -478,12 +532,69 @@ void AudioFilePlayer::loadFileAsync (const juce::File& file, std::function<void 
     }
 }
 
-void AudioFilePlayer::install (std::unique_ptr<Track> newTrack, const juce::File& file)
+void AudioFilePlayer::decodeRest (std::shared_ptr<Track> t, std::unique_ptr<juce::AudioFormatReader> reader,
+                                  juce::WeakReference<AudioFilePlayer> weak)
+{
+    const auto length = (juce::int64) t->audio.getNumSamples();
+    auto done = t->ready.load();
+    while (done < length && ! t->abandoned.load() && ! closing.load())
+    {
+        const auto n = juce::jmin (decodePartFrames, length - done);
+        // A part that cannot be read ends the track where the good audio ends.
+        if (! vxm::audiofile::readRange (*reader, t->audio, done, n))
+            break;
+        const auto from = done;
+        done += n;
+        t->ready.store (done, std::memory_order_release);
+        juce::MessageManager::callAsync ([weak, t, from, done]
+        {
+            auto* self = weak.get();
+            if (self != nullptr && self->shownTrack == t)
+                self->addDecodedToThumbnail (*t, from, done);
+        });
+    }
+    t->finished.store (true, std::memory_order_release);
+    if (done < length)
+    {
+        juce::MessageManager::callAsync ([weak, t]
+        {
+            auto* self = weak.get();
+            if (self != nullptr && self->shownTrack == t)
+            {
+                self->trackLength.store (t->ready.load());
+                if (self->onChange)
+                    self->onChange();
+            }
+        });
+    }
+}
+
+void AudioFilePlayer::addDecodedToThumbnail (const Track& t, juce::int64 from, juce::int64 to)
+{
+    if (to > from)
+        thumbnail.addBlock (from, t.audio, (int) from, (int) (to - from));
+}
+
+juce::int64 AudioFilePlayer::getDecodedFrames() const noexcept
+{
+    return shownTrack != nullptr ? shownTrack->ready.load() : 0;
+}
+
+bool AudioFilePlayer::isFullyDecoded() const noexcept
+{
+    return shownTrack != nullptr && shownTrack->finished.load();
+}
+
+void AudioFilePlayer::install (std::shared_ptr<Track> newTrack, const juce::File& file, bool thumbnailFromTrack)
 {
     running.store (false);
     const double rate = newTrack->sampleRate;
-    const juce::int64 length = newTrack->audio.getNumSamples();
-    track.replace (std::move (newTrack)); // waits until the audio thread has let go of the old one
+    const bool finished = newTrack->finished.load (std::memory_order_acquire);
+    const juce::int64 length = finished ? newTrack->ready.load() : (juce::int64) newTrack->audio.getNumSamples();
+    if (shownTrack != nullptr)
+        shownTrack->abandoned.store (true);
+    shownTrack = newTrack;
+    track.replace (std::make_unique<Installed> (Installed { newTrack })); // waits until the audio thread has let go of the old one
     trackRate.store (rate);
     trackLength.store (length);
     positionFixed.store (0);
@@ -497,7 +608,17 @@ void AudioFilePlayer::install (std::unique_ptr<Track> newTrack, const juce::File
     stopHold.store (false);
     pauseHold.store (false);
     loaded.store (true);
-    thumbnail.setSource (new juce::FileInputSource (file));
+    if (thumbnailFromTrack)
+    {
+        // The waveform is drawn from the decoded audio as it comes, not by a
+        // second decode of the file.
+        thumbnail.reset (newTrack->sourceChannels, rate, length);
+        addDecodedToThumbnail (*newTrack, 0, newTrack->ready.load());
+    }
+    else
+    {
+        thumbnail.setSource (new juce::FileInputSource (file));
+    }
 
     if (onChange)
         onChange();
@@ -516,7 +637,10 @@ void AudioFilePlayer::unload()
     levelLeft.store (0.0f);
     levelRight.store (0.0f);
 
+    if (shownTrack != nullptr)
+        shownTrack->abandoned.store (true);
     track.replace (nullptr);
+    shownTrack = nullptr;
     trackRate.store (0.0);
     trackLength.store (0);
     positionFixed.store (0);

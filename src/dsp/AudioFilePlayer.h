@@ -10,8 +10,10 @@
 #include <memory>
 
 // One file transport: deck 1, deck 2 and the cue preview each own one. The
-// track is decoded into memory when it is loaded, so the render neither waits
-// for the disk nor takes a lock; it varispeeds by interpolation and makes every
+// track is decoded into memory, so the render neither waits for the disk nor
+// takes a lock. loadFileAsync shows the track once its first seconds are
+// decoded; the rest follows on the worker while the deck may already play,
+// and the render never reads past what is decoded. It it varispeeds by interpolation and makes every
 // start, pause, stop and jump click-free with short fades. Fades are asked for
 // on the message thread, finished on the audio thread and completed by a 5 ms
 // timer back on the message thread.
@@ -76,12 +78,28 @@ public:
 
     void timerCallback() override;
 
-    // A decoded track: up to two channels at the file's own rate.
+    // A decoded track: up to two channels at the file's own rate. audio is
+    // sized for the whole track; the frames below ready are decoded and no
+    // longer change. Once finished is set, ready is where the track ends.
     struct Track
     {
         juce::AudioBuffer<float> audio;
         double sampleRate = 0.0;
+        int sourceChannels = 2;
+        std::atomic<juce::int64> ready { 0 };
+        std::atomic<bool> finished { false };
+        // Set when no deck will play it: its decoding stops.
+        std::atomic<bool> abandoned { false };
     };
+
+    // A loading track is shown once this many frames are decoded (about 3 s at
+    // 44.1 kHz); the rest is decoded and drawn in parts of the same size, a
+    // multiple of the thumbnail's 512 samples so that parts add cleanly.
+    static constexpr juce::int64 decodePartFrames = 131072;
+
+    // Message thread: frames of the loaded track decoded so far, and whether all are.
+    juce::int64 getDecodedFrames() const noexcept;
+    bool isFullyDecoded() const noexcept;
 
     // Decodes a whole file, its samples made finite and bounded; nullptr when
     // it is not a regular file, no format reads it, it holds no audio, its
@@ -89,7 +107,19 @@ public:
     static std::unique_ptr<Track> decode (juce::AudioFormatManager& formats, const juce::File& file);
 
 private:
-    void install (std::unique_ptr<Track> newTrack, const juce::File& file);
+    void install (std::shared_ptr<Track> newTrack, const juce::File& file, bool thumbnailFromTrack);
+    // Worker: decodes the rest of a track shown already, telling the message
+    // thread as parts get ready.
+    void decodeRest (std::shared_ptr<Track> t, std::unique_ptr<juce::AudioFormatReader> reader,
+                     juce::WeakReference<AudioFilePlayer> weak);
+    void addDecodedToThumbnail (const Track& t, juce::int64 from, juce::int64 to);
+
+    // What the render reads: a holder, so that a worker still decoding into
+    // the track may keep it alive after the deck has let it go.
+    struct Installed
+    {
+        std::shared_ptr<Track> track;
+    };
     bool isHeld() const noexcept { return pauseHold.load() || stopHold.load() || spinHold.load(); }
     void setPositionNow (double seconds) noexcept;
 
@@ -102,7 +132,9 @@ private:
     void applyFadeRequests() noexcept;
     void completeAction (juce::int32 action) noexcept;
 
-    vxm::RetiringPointer<Track> track;
+    vxm::RetiringPointer<Installed> track;
+    std::shared_ptr<Track> shownTrack; // message thread: the installed track
+    std::atomic<bool> closing { false };
     juce::File currentFile;
     std::atomic<bool> loaded { false };
     std::atomic<bool> running { false };

@@ -155,8 +155,9 @@ void CrossoverProcessor::prepare (double newSampleRate, int blockSize)
     workBuffer.setSize (2, maxBlock);
     sumBuffer.setSize (2, maxBlock);
     gainCurves.setSize (numBands, maxBlock);
-    workBuffer.clear();
-    sumBuffer.clear();
+    vxm::touchAndClear (workBuffer);
+    vxm::touchAndClear (sumBuffer);
+    vxm::touchAndClear (gainCurves);
 
     updateIIRCoefficients();
     iirStaging.consume ([this] (const IIRSet& set)
@@ -174,11 +175,11 @@ void CrossoverProcessor::prepare (double newSampleRate, int blockSize)
     for (auto& b : firBuffer)
     {
         b.setSize (2, maxBlock);
-        b.clear();
+        vxm::touchAndClear (b);
     }
 
     dryDelay.setSize (2, juce::nextPowerOfTwo (maxBlock + firDelay + 8));
-    dryDelay.clear();
+    vxm::touchAndClear (dryDelay);
     dryWriteIndex = 0;
 
     // Without kernels ever loaded the engines would pass the input undelayed:

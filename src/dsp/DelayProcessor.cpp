@@ -305,8 +305,8 @@ void DelayProcessor::prepare (double newSampleRate)
     lineLength = juce::jmax (2, (int) (newSampleRate * 4.0));
     delayLines.setSize (2, lineLength);
     inputBuffer.setSize (2, lineLength);
-    delayLines.clear();
-    inputBuffer.clear();
+    vxm::touchAndClear (delayLines);
+    vxm::touchAndClear (inputBuffer);
     writePos = 0;
     wowPhase = flutterPhase = 0.0;
     sandHPhase = 0.0;

@@ -36,6 +36,16 @@ inline void prepareRamp (LinearRamp& ramp, int lengthSamples, float value) noexc
 }
 
 //==============================================================================
+// Writes zeros over every sample of a buffer that was just sized, so that its
+// memory is mapped now and not at the audio thread's first write (a resize
+// may hand back fresh pages that a clear() flag alone never touches).
+inline void touchAndClear (juce::AudioBuffer<float>& buffer) noexcept
+{
+    buffer.setNotClear();
+    buffer.clear();
+}
+
+//==============================================================================
 // Single-producer, single-consumer ring of trivially copyable items. Storage is
 // sized off the audio thread; push and pop never allocate or block.
 template <typename T>

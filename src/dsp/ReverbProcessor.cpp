@@ -884,7 +884,7 @@ void ReverbProcessor::prepare (double fs, int blockSize)
 
     sampleRate = fs;
     wetBuffer.setSize (2, B);
-    wetBuffer.clear();
+    vxm::touchAndClear (wetBuffer);
 
     // 2. Presence peak, 1850 Hz, +8 dB, Q 0.72.
     {
@@ -905,7 +905,7 @@ void ReverbProcessor::prepare (double fs, int blockSize)
     }
 
     inputBus.setSize (2, B);
-    inputBus.clear();
+    vxm::touchAndClear (inputBus);
     hasInput.store (false);
 
     tankSampleRate = fs > 0.0 ? fs : 44100.0;
@@ -928,8 +928,9 @@ void ReverbProcessor::prepare (double fs, int blockSize)
 
     prepared = true;
     monoInput.setSize (1, B);
-    monoInput.clear();
+    vxm::touchAndClear (monoInput);
     spanScratch.setSize (7, B);
+    vxm::touchAndClear (spanScratch);
 
     vxm::prepareRamp (wetRamp, vxm::rampLengthSamples (15.0, fs), wetLevel.load());
 

@@ -7,7 +7,7 @@ void SpinRewindEffect::prepare (double newSampleRate)
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     const int length = juce::jmax (1, (int) (30.0 * sampleRate));
     ring.setSize (2, length);
-    ring.clear();
+    vxm::touchAndClear (ring);
     writePos = 0;
     readPos = 0.0;
     speed = 1.0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Realtime.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>

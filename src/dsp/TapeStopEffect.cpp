@@ -1,12 +1,14 @@
 #include "dsp/TapeStopEffect.h"
 
+#include "dsp/Realtime.h"
+
 #include <cmath>
 
 void TapeStopEffect::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     ring.setSize (2, juce::jmax (1, (int) (4.0 * sampleRate)));
-    ring.clear();
+    vxm::touchAndClear (ring);
     clearAhead = 0;
     writePos = 0;
     readPos = 0.0;

@@ -156,7 +156,7 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
                        &cueBuffer, &delaySendBuffer, &reverbSendBuffer, &delayReturnBuffer, &previewBuffer })
     {
         bus->setSize (2, B);
-        bus->clear();
+        vxm::touchAndClear (*bus);
     }
 
     // 16
@@ -166,7 +166,7 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
     for (auto* bus : { &inputs.micBuffer, &inputs.micStemBuffer, &inputs.line1Buffer, &inputs.line2Buffer })
     {
         bus->setSize (2, B);
-        bus->clear();
+        vxm::touchAndClear (*bus);
     }
     inputCapture.prepareBuffers (4 * B);
 
@@ -249,9 +249,14 @@ void AudioEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, int 
     const bool anyDelaySend = d1Delay > 0.0f || d2Delay > 0.0f;
     const bool anyReverbSend = d1Verb > 0.0f || d2Verb > 0.0f;
     const float largestReverbSend = juce::jmax (d1Verb, d2Verb);
+    auto* const clock = stageClock;
+    if (clock != nullptr)
+        clock->start();
 
     // 1. Inputs
     readInputs (n);
+    if (clock != nullptr)
+        clock->mark (StageClock::inputs);
 
     // 2. Clear the output region
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -295,6 +300,8 @@ void AudioEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, int 
     tapeStop[0].process (region);
     spinRewind[0].process (region);
     buffer.setNotClear();
+    if (clock != nullptr)
+        clock->mark (StageClock::deck1);
 
     // 7. Deck 2
     deck2Buffer.clear();
@@ -308,6 +315,8 @@ void AudioEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, int 
         spinRewind[1].process (d2);
         deck2Buffer.setNotClear();
     }
+    if (clock != nullptr)
+        clock->mark (StageClock::deck2);
 
     // 8. Cue bus
     const bool previewWanted = cuePreview.load() && cuePreviewPlayer.isLoaded();
@@ -354,12 +363,16 @@ void AudioEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, int 
 
     // 11. Deck mix
     addBus (buffer, start, deck2Buffer, n);
+    if (clock != nullptr)
+        clock->mark (StageClock::cue);
 
     // 12. Crossover and kills
     crossover.process (buffer.getArrayOfWritePointers(), chans, start, n);
     if (crossover.allBandsKilled())
         for (int ch = 0; ch < chans; ++ch)
             juce::FloatVectorOperations::clear (buffer.getWritePointer (ch, start), n);
+    if (clock != nullptr)
+        clock->mark (StageClock::crossover);
 
     // 13. Main delay input from the deck sends
     if (anyDelaySend)
@@ -373,6 +386,8 @@ void AudioEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, int 
         if (feeds)
             vinylDelay.processInput (region, false, 1.0f);
     }
+    if (clock != nullptr)
+        clock->mark (StageClock::delayInputs);
 
     // 15. Sample pads
     if (samplePlayer.anyPlaying())
@@ -384,6 +399,8 @@ void AudioEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, int 
             reverb.addToInput (padBuffer, n, largestReverbSend);
         addBus (buffer, start, padBuffer, n);
     }
+    if (clock != nullptr)
+        clock->mark (StageClock::pads);
 
     // 16. Dub siren
     if (siren.isSounding())
@@ -402,6 +419,8 @@ void AudioEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, int 
             sirenEcho.processInput (busBlock (sirenEchoInput, n), false, sirenDelaySend.load());
         }
     }
+    if (clock != nullptr)
+        clock->mark (StageClock::siren);
 
     // 17. Master EQ
     if (eq.enabled.load())
@@ -409,9 +428,13 @@ void AudioEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, int 
         eq.applyPendingCoefficients (false);
         eq.process (buffer.getArrayOfWritePointers(), chans, start, n);
     }
+    if (clock != nullptr)
+        clock->mark (StageClock::eq);
 
     // 18. Microphone final stage
     finishMicrophone (buffer, start, n);
+    if (clock != nullptr)
+        clock->mark (StageClock::mic);
 
     // 19. Delay returns
     if (anyReverbSend)
@@ -424,6 +447,8 @@ void AudioEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, int 
     // The echoes add through the region's pointers too.
     buffer.setNotClear();
     delayMeter.store (juce::jlimit (0.0f, 1.0f, mainDelay.meter.load()));
+    if (clock != nullptr)
+        clock->mark (StageClock::delays);
 
     // 20. Reverb input: deck sends, and what the delays added in this block
     if (anyReverbSend)
@@ -440,6 +465,8 @@ void AudioEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, int 
     // 21. Reverb stage
     reverb.processStage (buffer.getArrayOfWritePointers(), chans, start, n);
     reverbMeter.store (juce::jlimit (0.0f, 1.0f, reverb.returnLevel.load()));
+    if (clock != nullptr)
+        clock->mark (StageClock::reverb);
 
     // 22. Deck stop and spin-back bookkeeping
     updateDeckControl (n);
@@ -458,12 +485,18 @@ void AudioEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, int 
             deckLevelRight[d].store (players[d]->levelRight.load() * g);
         }
     }
+    if (clock != nullptr)
+        clock->mark (StageClock::master);
 
     // 25. Limiter
     limiter.process (buffer.getWritePointer (0, start), chans > 1 ? buffer.getWritePointer (1, start) : nullptr, n);
+    if (clock != nullptr)
+        clock->mark (StageClock::limiter);
 
     // 26. Recorders
     pushRecorders (buffer, start, n);
+    if (clock != nullptr)
+        clock->mark (StageClock::recorders);
 
     // 27. Cue output
     routeCueOutput (buffer, start, n, cueActive);
@@ -471,6 +504,8 @@ void AudioEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, int 
     // 28. Output meters
     outputLevelLeft.store (channelPeak (buffer, 0, start, n));
     outputLevelRight.store (channelPeak (buffer, chans > 1 ? 1 : 0, start, n));
+    if (clock != nullptr)
+        clock->mark (StageClock::cueOutput);
 }
 
 //==============================================================================

@@ -21,6 +21,7 @@
 #include "engine/MasterLimiter.h"
 #include "engine/RadioStreamer.h"
 #include "engine/SessionRecorder.h"
+#include "engine/StageClock.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -182,6 +183,10 @@ public:
     SessionRecorder stemRecorders[3];
     DelayProcessor sirenEcho;
     DelayProcessor micEcho;
+
+    // Benchmarks only: set while no callback runs; the callback then adds
+    // each stage's time to it.
+    StageClock* stageClock = nullptr;
 
     // The block length the buses were sized for.
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
