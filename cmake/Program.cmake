@@ -16,11 +16,13 @@ list(FILTER VEXMOOR_SOURCES EXCLUDE REGEX "/src/(dsp|engine|platform)/")
 # Every source of ours includes JUCE's headers, which take most of its compile
 # time: without a compiler cache they are parsed once per library instead.
 # (With ccache they stay off: a precompiled header would differ between
-# checkouts and defeat the cache they share.)
+# checkouts and defeat the cache they share.) Not juce_dsp: its SIMD overloads
+# of jmin and jmax break explicit calls such as jmin<int64> where it is not
+# included.
 function(vexmoor_precompile target)
     if(VEXMOOR_PCH)
         target_precompile_headers(${target} PRIVATE
-            <juce_audio_utils/juce_audio_utils.h> <juce_dsp/juce_dsp.h> <juce_gui_extra/juce_gui_extra.h> ${ARGN})
+            <juce_audio_utils/juce_audio_utils.h> <juce_gui_extra/juce_gui_extra.h> ${ARGN})
     endif()
 endfunction()
 
