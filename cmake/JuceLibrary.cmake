@@ -66,3 +66,14 @@ if(CMAKE_CXX_FLAGS MATCHES "fsanitize=[^ ]*undefined")
     set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_formats/juce_audio_formats.cpp"
         PROPERTIES COMPILE_OPTIONS "-fno-sanitize=shift-base")
 endif()
+
+# The sanitizer builds link JUCE's drawing, windows and plug-in hosting but
+# their checks hardly run them: there these compile with the lighter options
+# given here (-O1), which take about two thirds of the time.
+set(VEXMOOR_JUCE_GUI_OPTIONS "" CACHE STRING "Compile options for JUCE's GUI and plug-in modules (sanitizer builds)")
+if(VEXMOOR_JUCE_GUI_OPTIONS)
+    file(GLOB _vexmoor_juce_gui_sources
+        "${JUCE_MODULES_DIR}/juce_graphics/*.cpp" "${JUCE_MODULES_DIR}/juce_gui_basics/*.cpp"
+        "${JUCE_MODULES_DIR}/juce_gui_extra/*.cpp" "${JUCE_MODULES_DIR}/juce_audio_processors/*.cpp")
+    set_source_files_properties(${_vexmoor_juce_gui_sources} PROPERTIES COMPILE_OPTIONS "${VEXMOOR_JUCE_GUI_OPTIONS}")
+endif()

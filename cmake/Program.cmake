@@ -1,4 +1,7 @@
-# The program's own code: one static library, then the application.
+# The program's own code: the audio side (processors, engine, platform
+# layers) in one static library, everything on screen in a second that links
+# it, then the application. A build with VEXMOOR_AUDIO_ONLY (the race check)
+# stops after the audio library.
 
 pkg_check_modules(VEXMOOR_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
 
@@ -6,22 +9,51 @@ file(GLOB_RECURSE VEXMOOR_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/src/*.h")
 list(FILTER VEXMOOR_SOURCES EXCLUDE REGEX "/src/app/Main\\.cpp$")
+# The mapper's core needs JUCE alone: the race check builds it beside the audio side.
+set(VEXMOOR_MIDI_CORE_SOURCES ${VEXMOOR_SOURCES})
+list(FILTER VEXMOOR_MIDI_CORE_SOURCES INCLUDE REGEX "/src/midi/(MidiMapper|MidiDeviceProvider|MidiMappingFile|MidiKeyTables)\\.(cpp|h)$")
+set(VEXMOOR_AUDIO_SOURCES ${VEXMOOR_SOURCES})
+list(FILTER VEXMOOR_AUDIO_SOURCES INCLUDE REGEX "/src/(dsp|engine|platform)/")
+list(FILTER VEXMOOR_SOURCES EXCLUDE REGEX "/src/(dsp|engine|platform)/")
 
-add_library(vexmoor_core STATIC ${VEXMOOR_SOURCES})
-target_include_directories(vexmoor_core PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
-target_link_libraries(vexmoor_core
+# Every source of ours includes JUCE's headers, which take most of its compile
+# time: without a compiler cache they are parsed once per library instead.
+# (With ccache they stay off: a precompiled header would differ between
+# checkouts and defeat the cache they share.) Not juce_dsp: its SIMD overloads
+# of jmin and jmax break explicit calls such as jmin<int64> where it is not
+# included.
+function(vexmoor_precompile target)
+    if(VEXMOOR_PCH)
+        target_precompile_headers(${target} PRIVATE
+            <juce_audio_utils/juce_audio_utils.h> <juce_gui_extra/juce_gui_extra.h> ${ARGN})
+    endif()
+endfunction()
+
+add_library(vexmoor_audio STATIC ${VEXMOOR_AUDIO_SOURCES})
+target_include_directories(vexmoor_audio PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
+target_link_libraries(vexmoor_audio
     PUBLIC vexmoor_juce PkgConfig::VEXMOOR_FFMPEG
     PRIVATE juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
-target_compile_options(vexmoor_core PRIVATE -Werror=return-type)
+target_compile_options(vexmoor_audio PRIVATE -Werror=return-type)
+vexmoor_precompile(vexmoor_audio)
 
-file(GLOB VEXMOOR_FONTS CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/resources/fonts/*.ttf")
-if(VEXMOOR_FONTS)
-    juce_add_binary_data(vexmoor_fonts NAMESPACE VexmoorFonts SOURCES ${VEXMOOR_FONTS})
-    set_target_properties(vexmoor_fonts PROPERTIES POSITION_INDEPENDENT_CODE ON)
-    target_link_libraries(vexmoor_core PUBLIC vexmoor_fonts)
-    target_compile_definitions(vexmoor_core PUBLIC VEXMOOR_HAS_FONTS=1)
+if(NOT VEXMOOR_AUDIO_ONLY)
+    add_library(vexmoor_core STATIC ${VEXMOOR_SOURCES})
+    target_link_libraries(vexmoor_core
+        PUBLIC vexmoor_audio
+        PRIVATE juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
+    target_compile_options(vexmoor_core PRIVATE -Werror=return-type)
+    vexmoor_precompile(vexmoor_core)
+
+    file(GLOB VEXMOOR_FONTS CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/resources/fonts/*.ttf")
+    if(VEXMOOR_FONTS)
+        juce_add_binary_data(vexmoor_fonts NAMESPACE VexmoorFonts SOURCES ${VEXMOOR_FONTS})
+        set_target_properties(vexmoor_fonts PROPERTIES POSITION_INDEPENDENT_CODE ON)
+        target_link_libraries(vexmoor_core PUBLIC vexmoor_fonts)
+        target_compile_definitions(vexmoor_core PUBLIC VEXMOOR_HAS_FONTS=1)
+    endif()
+
+    add_executable(vexmoor "${CMAKE_CURRENT_SOURCE_DIR}/src/app/Main.cpp")
+    target_link_libraries(vexmoor PRIVATE vexmoor_core
+        juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
 endif()
-
-add_executable(vexmoor "${CMAKE_CURRENT_SOURCE_DIR}/src/app/Main.cpp")
-target_link_libraries(vexmoor PRIVATE vexmoor_core
-    juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)

@@ -49,6 +49,10 @@ bool isPlayable (const juce::AudioFormatReader& reader)
         const auto bits = reader.bitsPerSample;
         if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
             return false;
+        // A float tag on 16 or 24 bits makes the reader take integer samples
+        // for float bit patterns: loud noise, not the music.
+        if (reader.usesFloatingPointData && bits != 32)
+            return false;
     }
     return true;
 }

@@ -29,7 +29,8 @@ constexpr float peakLimit = 4.0f;
 bool isRegularFile (const juce::File& file);
 
 // The header can be decoded and played: a rate in range, 1 to mostChannels
-// channels, audio in it, and for WAV and AIFF a bit depth their readers decode.
+// channels, audio in it, and for WAV and AIFF a bit depth their readers decode
+// (float samples only as 32 bits).
 bool isPlayable (const juce::AudioFormatReader& reader);
 
 // A reader for a regular file whose header is playable; nullptr otherwise.

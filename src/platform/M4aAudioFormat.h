@@ -29,7 +29,8 @@ public:
     using juce::AudioFormat::createWriterFor;
 };
 
-// Registers the formats this platform adds to JUCE's basic ones; call after
-// registerBasicFormats.
+// Makes the manager read what the program plays: JUCE's basic formats, with
+// this platform's Ogg Vorbis reader in place of JUCE's, and MPEG-4 audio.
+// Called after registerBasicFormats; it sets the whole list again.
 void registerPlatformFormats (juce::AudioFormatManager& manager);
 } // namespace vxm

@@ -280,11 +280,12 @@ std::vector<Case> makeCases()
                                 { "1e30", 1.0e30f } })
         cases.push_back ({ juce::String ("float WAV with one ") + what + " sample",
                            bytes (wav (3, 2, 48000, 32, floatSine (frames, value))), Expect::plays, Expect::plays });
-    // Marked float, but integer-sized: the reader reads bit patterns as floats.
+    // Marked float, but integer-sized: the reader would read bit patterns as
+    // floats, noise far over full scale.
     for (int bits : { 16, 24 })
         cases.push_back ({ "WAV marked float with " + juce::String (bits) + " bits",
                            bytes (wav (3, 2, 48000, bits, randomBytes ((size_t) (frames * 2 * bits / 8)))),
-                           Expect::plays, Expect::plays });
+                           Expect::refused, Expect::refused });
 
     // Depths no reader decodes: silence or a frame of no bytes.
     for (int bits : { 1, 4, 12 })
