@@ -56,6 +56,10 @@ protected:
 
     MidiLearn()
     {
+        // Nothing left open by earlier tests may block the buttons.
+        juce::PopupMenu::dismissAllActiveMenus();
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        pumpMessages (20);
         devices.addInput ("Pad Controller MIDI In");
         main = std::make_unique<MainComponent>();
         main->getEngine().prepareToPlay (block, rate);
@@ -198,8 +202,10 @@ TEST_F (MidiLearn, ButtonsNeverArmASecondClickRetargetsAndOffDropsTheLearn)
 {
     mapper().mappings[MidiMapping::keyFor (0, 7)] = MidiMapping { 0, 7, "d1_vol" };
     pressOn (main->getMidiLearnButton());
-    click (main->getKeyAssignButton());
+    for (auto* b : { &main->getMidiLearnButton(), &main->getKeyAssignButton() })
+        main->getLearnMouseListener()->mouseDown (mouseAt (*b, b->getLocalBounds().getCentre().toFloat()));
     EXPECT_FALSE (mapper().learning) << "the learn buttons never arm";
+    EXPECT_TRUE (main->isMidiLearnActive());
 
     // A control without a parameter, or with an unregistered one, arms nothing.
     juce::TextButton stray ("STRAY"), ghost ("GHOST");
