@@ -738,7 +738,6 @@ juce::Component* PlayerPanel::getComponentForMidiParam (const juce::String& suff
     const std::pair<const char*, juce::Component*> table[] = {
         { "vol", &volumeSlider },
         { "trim", trimKnob.get() },
-        { "pitch", &pitchSlider },
         { "playstop", &playButton },
         { "filter", filterCutoffKnob.get() },
         { "filter_q", filterResonanceKnob.get() },
