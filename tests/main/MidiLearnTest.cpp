@@ -444,6 +444,12 @@ TEST_F (MidiLearn, SettingsMenuMidiAndKeyItems)
     EXPECT_TRUE (mapper().keyMappings.empty());
     EXPECT_TRUE (MainComponent::getMidiMappingsFile().existsAsFile());
 
+    // Refreshing the devices waits 100 ms.
+    const int opens = devices.inputState ("Pad Controller MIDI In").opens;
+    main->settingsMenuChosen (202);
+    EXPECT_EQ (devices.inputState ("Pad Controller MIDI In").opens, opens);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return devices.inputState ("Pad Controller MIDI In").opens > opens; }));
+
     main->settingsMenuChosen (200);
     ASSERT_EQ (popups.size(), 1u);
     EXPECT_EQ (popups[0].anchor, &main->getMidiLearnButton());
@@ -488,6 +494,21 @@ TEST_F (MidiLearn, AuditReport)
     ASSERT_EQ (dialogs.shown.size(), 1u);
     EXPECT_EQ (dialogs.shown[0].box.title, "MIDI Audit complete");
     EXPECT_TRUE (dialogs.shown[0].box.message.startsWith ("Report written to:\n" + written.getFullPathName()));
+    // The box counts the entries of A, B and C.
+    std::map<char, int> entries;
+    char section = 0;
+    for (const auto& line : all)
+    {
+        if (line.startsWith ("== "))
+            section = (char) line[3];
+        else if (section != 0 && line.startsWith ("   ") && line != "   (none)")
+            ++entries[section];
+    }
+    EXPECT_TRUE (dialogs.shown[0].box.message.endsWith ("\n\nA (menu-only): " + juce::String (entries['A'])
+                                                        + "\nB (dead ids): " + juce::String (entries['B'])
+                                                        + "\nC (unmapped controls): " + juce::String (entries['C'])))
+        << dialogs.shown[0].box.message;
+    EXPECT_TRUE (all.contains ("== D. ids resolved from MORE THAN ONE control (informational) =="));
 
     // With a Desktop the report goes there.
     const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
