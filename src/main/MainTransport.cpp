@@ -37,8 +37,11 @@ void MainComponent::wireTransport()
             if (safe != nullptr)
                 safe->deckLoadedFile (d, file);
         };
-        // The playlist takes the other dropped files once it exists.
-        panel.onFilesDropped = [] (const juce::StringArray&) {};
+        panel.onFilesDropped = [safe] (const juce::StringArray& paths)
+        {
+            if (safe != nullptr && safe->playlistPanel != nullptr)
+                safe->playlistPanel->addFiles (paths);
+        };
     }
     // Deck 2's RESTART never leaves the deck.
     deck1Panel->onRestart = [safe]
@@ -118,7 +121,8 @@ void MainComponent::nextOnDeck (int deck)
         startRadioStation ((radio.radioStation + 1) % 3);
         return;
     }
-    // The next playlist track comes with the playlist.
+    if (playlistPanel != nullptr)
+        playlistPanel->loadNextTrack (deck == 0 ? 0 : 1);
 }
 
 void MainComponent::previousStation()
@@ -194,7 +198,11 @@ void MainComponent::loadIntoDeck (int deck, const juce::File& file)
     panel.setLoadedFileName (file);
 }
 
-void MainComponent::deckLoadedFile (int, const juce::File&)
+void MainComponent::deckLoadedFile (int deck, const juce::File& file)
 {
-    // Marking the playlist row and taking its tempo come with the playlist.
+    if (playlistPanel != nullptr)
+        playlistPanel->markTrackLoaded (file.getFullPathName(), deck);
+    takePlaylistTempo (file);
+    if (delayPanel != nullptr)
+        delayPanel->updateBpmLabel();
 }

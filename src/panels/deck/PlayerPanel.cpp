@@ -199,8 +199,6 @@ juce::Array<juce::Component*> PlayerPanel::controlsAwaitingWiring() noexcept
 {
     // Each later piece of work takes its rows out of this list as it wires them.
     juce::Array<juce::Component*> list {
-        // Transport wiring: NEXT.
-        &nextButton,
         // The microphone and line drawers.
         &micSettingsButton, &lineSettingsButton
     };
