@@ -4,6 +4,16 @@ using namespace vxm::test;
 
 namespace
 {
+// The box tells its listeners later; the filter is applied at once here.
+void searchIn (PlaylistPanel& panel, const juce::String& text)
+{
+    panel.searchBox.setText (text, false);
+    panel.rebuildFilteredRows();
+}
+} // namespace
+
+namespace
+{
 class PlaylistTable : public PlaylistFixture
 {
 protected:
@@ -53,7 +63,7 @@ TEST_F (PlaylistTable, SearchMatchesNamesOnlyAndSpacesTurnItOff)
 {
     setList ({ entry ("/music/dub/Roots.wav", "Roots"), entry ("/music/a/Dub Plate.wav", "Dub Plate"),
                entry ("/music/b/dubwise.wav", ""), entry ("/music/c/Steppers.wav", "Steppers") });
-    panel->searchBox.setText (" dub ", juce::sendNotificationSync);
+    searchIn (*panel, " dub ");
     EXPECT_TRUE (panel->filterActive);
     EXPECT_EQ (panel->filterText, "dub");
     EXPECT_EQ (panel->filteredRows, (std::vector<int> { 1, 2 })); // not the folder path of Roots
@@ -61,12 +71,12 @@ TEST_F (PlaylistTable, SearchMatchesNamesOnlyAndSpacesTurnItOff)
     EXPECT_EQ (panel->trackForRow (1), 2);
     EXPECT_EQ (panel->trackForRow (2), -1);
 
-    panel->searchBox.setText ("   ", juce::sendNotificationSync);
+    searchIn (*panel, "   ");
     EXPECT_FALSE (panel->filterActive);
     EXPECT_EQ (panel->getNumRows(), 4);
 
     // Escape empties the box and shows everything again.
-    panel->searchBox.setText ("roots", juce::sendNotificationSync);
+    searchIn (*panel, "roots");
     EXPECT_EQ (panel->getNumRows(), 1);
     panel->searchBox.onEscapeKey();
     EXPECT_TRUE (panel->searchBox.getText().isEmpty());
@@ -124,6 +134,7 @@ TEST_F (PlaylistTable, RowMenuFollowsTheSelection)
     EXPECT_FALSE (enabled[5]); // Move Up from the first row
     EXPECT_TRUE (enabled[6]);
 
+    panel->table.deselectAllRows();
     panel->table.selectRangeOfRows (1, 3);
     ASSERT_EQ (panel->table.getNumSelectedRows(), 3);
     items = itemsOf (panel->buildRowMenu (3));
@@ -131,7 +142,7 @@ TEST_F (PlaylistTable, RowMenuFollowsTheSelection)
     EXPECT_FALSE (items.contains ("Cue Preview"));
     EXPECT_TRUE (items.contains ("Remove 3 tracks"));
 
-    panel->searchBox.setText ("b", juce::sendNotificationSync);
+    searchIn (*panel, "b");
     panel->table.selectRow (0);
     enabled.clear();
     itemsOf (panel->buildRowMenu (1), &enabled);
@@ -173,7 +184,7 @@ TEST_F (PlaylistTable, MoveUpAndDownMoveBlocksAndTheCurrentTrack)
     panel->moveSelectedTracks (2);
     EXPECT_EQ (order().joinIntoString (""), "ABCD");
 
-    panel->searchBox.setText ("c", juce::sendNotificationSync);
+    searchIn (*panel, "c");
     panel->table.selectRow (0);
     panel->moveSelectedTracks (-1);
     EXPECT_EQ (order().joinIntoString (""), "ABCD");
@@ -188,6 +199,7 @@ TEST_F (PlaylistTable, SpacePausesAndResumesTheRightDeck)
 
     const juce::KeyPress space (juce::KeyPress::spaceKey);
     EXPECT_TRUE (panel->keyPressed (space));
+    renderPlayer (deck2, tickSamples); // the stop fades out
     EXPECT_FALSE (deck2.isPlaying());
     EXPECT_EQ (panel->lastPausedDeck, 1);
     EXPECT_TRUE (panel->keyPressed (space));
