@@ -46,6 +46,9 @@ void PlaylistDrawer::close()
 
 void PlaylistDrawer::tick()
 {
+    // At rest there is nothing to step, and a finished close is told once.
+    if (! isTimerRunning())
+        return;
     const float target = openTarget ? 1.0f : 0.0f;
     float next = slideFraction + (target - slideFraction) * easing;
     const bool arrived = std::abs (target - next) < snap;
