@@ -235,6 +235,9 @@ void MainComponent::popOutPlaylist()
     playlistInDrawer = true;
     popOutButton.setButtonText ("v");
     playlistDrawer->open();
+    // The panel could not take the keys while its drawer was hidden.
+    if (playlistPanel->isShowing())
+        playlistPanel->grabKeyboardFocus();
     resized();
     repaint();
 }

@@ -356,3 +356,120 @@ TEST_F (PlaylistWindow, WindowDropsDeckNextAndADecksOwnLoad)
     deck (1).onNext();
     ASSERT_TRUE (waitLoaded (engine().deck2Player, b));
 }
+
+//==============================================================================
+namespace
+{
+class PlaylistOnScreen : public PlaylistWindow
+{
+protected:
+    void putOnScreen()
+    {
+        main->setSize (1400, 900);
+        main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        main->setTopLeftPosition (20, 20);
+        main->setVisible (true);
+        vxm::test::bringToFront (*main);
+        auto at = main->getScreenPosition();
+        for (int steady = 0, waited = 0; steady < 10 && waited < 3000; waited += 10)
+        {
+            pumpMessages (10);
+            const auto now = main->getScreenPosition();
+            steady = now == at ? steady + 1 : 0;
+            at = now;
+        }
+        main->setInterceptsMouseClicks (true, true);
+    }
+
+    // A left press and release through the window's peer, as the X server gives them.
+    void clickAt (juce::Point<float> pos)
+    {
+        auto* peer = main->getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto touch = juce::MouseInputSource::InputSourceType::mouse;
+        clockMs += 40;
+        peer->handleMouseEvent (touch, pos, juce::ModifierKeys::leftButtonModifier,
+                                juce::MouseInputSource::defaultPressure, 0.0f, clockMs);
+        clockMs += 30;
+        peer->handleMouseEvent (touch, pos, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure, 0.0f,
+                                clockMs);
+        pumpMessages (5);
+    }
+
+    void click (juce::Component& target)
+    {
+        clickAt (main->getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat());
+    }
+
+    ~PlaylistOnScreen() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        if (main != nullptr)
+            main->removeFromDesktop();
+    }
+
+    juce::int64 clockMs = juce::Time::currentTimeMillis();
+};
+} // namespace
+
+TEST_F (PlaylistOnScreen, ClicksAddPlayPopOutAndPause)
+{
+    const auto a = tone ("A.wav", 440.0, 8.0);
+    const auto b = tone ("B.wav", 330.0, 8.0);
+    putOnScreen();
+    auto& pl = playlist();
+    ASSERT_TRUE (pl.addFilesButton.isShowing());
+
+    FakeFileChooser chooser;
+    vxm::platform::ScopedFileChooserService scoped (chooser);
+    click (pl.addFilesButton);
+    ASSERT_EQ (chooser.opened.size(), 1u);
+    ASSERT_TRUE (chooser.choose ({ a, b }));
+    ASSERT_EQ (pl.getNumTracks(), 2);
+    pumpMessagesUntil ([&] { return ! pl.analysing; }, 20000);
+
+    // A double-click on the first row: the first only loads, the next plays.
+    const auto rowCentre = main->getLocalPoint (&pl.table, juce::Point<int> (200, pl.table.getHeaderHeight() + 15)).toFloat();
+    auto& d1 = engine().deck1Player;
+    clickAt (rowCentre);
+    clickAt (rowCentre);
+    ASSERT_TRUE (waitLoaded (d1, pl.tracks[0].path));
+    pumpMessages (300);
+    clickAt (rowCentre);
+    clickAt (rowCentre);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return d1.isPlaying(); }, 5000));
+
+    // PLAYLIST twice quickly: the panel comes back once the slide has ended.
+    click (main->getPlaylistButton());
+    ASSERT_NE (main->getPlaylistDrawer(), nullptr);
+    EXPECT_TRUE (main->getPlaylistDrawer()->isOpen());
+    click (main->getPlaylistButton());
+    EXPECT_FALSE (main->getPlaylistDrawer()->isOpen());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return pl.getParentComponent() == main.get(); }, 3000));
+
+    // "^" opens it; its own press is no press outside.
+    click (main->getPopOutButton());
+    pumpMessages (50);
+    auto& drawer = *main->getPlaylistDrawer();
+    EXPECT_TRUE (drawer.isOpen());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! drawer.isAnimating(); }, 3000));
+    EXPECT_TRUE (drawer.isOpen());
+    EXPECT_TRUE (pl.poppedOut);
+
+    // Popped out, the panel has the keys: space pauses at once (a fade, not a tape stop).
+    dynamic_cast<juce::Button*> (main->getHeaderControl ("VINYL STOP MODE"))->setToggleState (false, juce::sendNotificationSync);
+    ASSERT_TRUE (d1.isPlaying());
+    EXPECT_TRUE (pl.hasKeyboardFocus (true));
+    main->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey));
+    EXPECT_EQ (pl.lastPausedDeck, 0);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { renderPeak (0.02); return ! d1.isPlaying(); }, 1000));
+
+    // A press outside the drawer closes it.
+    clickAt (main->getLocalPoint (main->getDeck1Panel(), juce::Point<int> (60, 150)).toFloat());
+    EXPECT_FALSE (drawer.isOpen());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return pl.getParentComponent() == main.get(); }, 3000));
+
+    main->removeFromDesktop();
+    main.reset();
+    EXPECT_EQ (MainComponent::liveGlobalMouseListeners(), 0);
+}

@@ -128,6 +128,7 @@ void PlaylistPanel::buildControls()
         rebuildFilteredRows();
     };
     addAndMakeVisible (searchBox);
+    applyPaletteColours();
 
     const std::pair<juce::Label*, const char*> labels[] = { { &nowPlayingLabel, "np" }, { &remainingLabel, "tr" },
                                                              { &totalLabel, "td" } };

@@ -163,6 +163,8 @@ void PlaylistPanel::applyAnalysis (std::vector<vxm::playlist::AnalysisResult> ba
         }
     }
     analysing = outstanding > 0;
+    // The running time grows as lengths come in.
+    updateTrackCountLabel();
     table.updateContent();
     table.repaint();
     repaint();

@@ -227,6 +227,9 @@ public:
     void resized() override;
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
+    // A theme change: the table, its header and the search box take the new palette.
+    void lookAndFeelChanged() override;
+    void applyPaletteColours();
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
 

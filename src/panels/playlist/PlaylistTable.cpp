@@ -1,5 +1,6 @@
 #include "panels/playlist/PlaylistPanel.h"
 
+#include "look/Contrast.h"
 #include "look/PanelDrawing.h"
 #include "look/ThemePalette.h"
 
@@ -35,6 +36,38 @@ juce::String displayName (const PlaylistTrack& t)
     return t.name.isNotEmpty() ? t.name : juce::File (t.path).getFileNameWithoutExtension();
 }
 } // namespace
+
+void PlaylistPanel::applyPaletteColours()
+{
+    const auto& p = vxm::look::palette;
+    auto& header = table.getHeader();
+    header.setColour (juce::TableHeaderComponent::backgroundColourId, colourOf (p.panel2));
+    header.setColour (juce::TableHeaderComponent::textColourId, colourOf (p.text));
+    header.setColour (juce::TableHeaderComponent::outlineColourId, colourOf (p.border));
+    table.setColour (juce::ListBox::backgroundColourId, colourOf (p.bg));
+    if (! embeddedInCompactPlayer)
+        table.setColour (juce::ListBox::outlineColourId, colourOf (p.border));
+    // The box stays dark on every theme, so its text must read on dark.
+    const auto boxBackground = colourOf (0xff0e0e0c);
+    searchBox.setColour (juce::TextEditor::textColourId,
+                         vxm::look::readableOn (colourOf (p.text), boxBackground, vxm::look::bodyContrast,
+                                                juce::Colour (0xffe8dcc8)));
+    searchBox.applyColourToAllText (searchBox.findColour (juce::TextEditor::textColourId));
+    searchBox.setColour (juce::TextEditor::outlineColourId, colourOf (p.border));
+    searchBox.setColour (juce::TextEditor::focusedOutlineColourId, colourOf (p.accent));
+    searchBox.setColour (juce::CaretComponent::caretColourId, colourOf (p.accent));
+}
+
+void PlaylistPanel::lookAndFeelChanged()
+{
+    applyPaletteColours();
+    for (auto* b : { &addFilesButton, &clearButton, &load1Button, &load2Button, &removeButton,
+                     (juce::TextButton*) &autoButton, &saveButton, &loadButton, &fileMenuButton, &bigButton,
+                     &nextTuneButton, &playNextButton, &s1Button, &rewindButton })
+        if (! (embeddedInCompactPlayer && (b == &addFilesButton || b == &saveButton || b == &loadButton)))
+            b->setColour (juce::TextButton::textColourOffId, colourOf (vxm::look::palette.text));
+    repaint();
+}
 
 void PlaylistPanel::buildTable()
 {
