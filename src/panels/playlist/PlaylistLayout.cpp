@@ -296,7 +296,6 @@ void PlaylistPanel::paint (juce::Graphics& g)
         const int gy = expanded ? 8 : (H - 22) / 2;
         g.drawText (expanded ? "-" : "+", W - 30, gy, 22, 22, juce::Justification::centred, false);
     }
-    paintDropLine (g);
 }
 
 void PlaylistPanel::paintOverChildren (juce::Graphics& g)
@@ -310,6 +309,8 @@ void PlaylistPanel::paintOverChildren (juce::Graphics& g)
         g.setFont (uiFont (12.0f, true));
         g.drawText ("ANALYZING...", table.getBounds(), juce::Justification::centred, false);
     }
+    // Over the table, which would hide it if it were drawn beneath.
+    paintDropLine (g);
     if (fileDragHover)
     {
         const float w = (float) getWidth(), h = (float) getHeight();
