@@ -1,5 +1,6 @@
 #include "panels/playlist/PlaylistPanel.h"
 
+#include "look/Contrast.h"
 #include "look/PanelDrawing.h"
 #include "look/ThemePalette.h"
 
@@ -31,6 +32,13 @@ juce::Rectangle<int> inset (juce::Rectangle<int> slot, bool sides = true)
 {
     return { slot.getX() + (sides ? 1 : 0), slot.getY() + 2, juce::jmax (0, slot.getWidth() - (sides ? 2 : 0)),
              juce::jmax (0, slot.getHeight() - 4) };
+}
+
+// The light grey of the glyph and the drop zone, darkened where a light theme would wash it out.
+juce::Colour greyOn (juce::uint32 background)
+{
+    return vxm::look::readableOn (colourOf (0xffaaaaaa), colourOf (background), vxm::look::bodyContrast,
+                                  colourOf (vxm::look::palette.textdim));
 }
 
 juce::String formatTotal (double seconds)
@@ -291,7 +299,7 @@ void PlaylistPanel::paint (juce::Graphics& g)
     }
     if (! embeddedInCompactPlayer)
     {
-        g.setColour (colourOf (0xffaaaaaa));
+        g.setColour (greyOn (p.panel));
         g.setFont (uiFont (16.0f, true));
         const int gy = expanded ? 8 : (H - 22) / 2;
         g.drawText (expanded ? "-" : "+", W - 30, gy, 22, 22, juce::Justification::centred, false);
@@ -469,9 +477,10 @@ void PlaylistDropZone::paint (juce::Graphics& g)
         return;
     const juce::String text ("Drag & drop audio files here");
     g.setFont (uiFont (13.0f));
+    const auto grey = greyOn (vxm::look::palette.bg);
     if (h < 150)
     {
-        g.setColour (colourOf (0xffaaaaaa));
+        g.setColour (grey);
         g.drawText (text, getLocalBounds(), juce::Justification::centred, true);
         return;
     }
@@ -495,7 +504,7 @@ void PlaylistDropZone::paint (juce::Graphics& g)
     g.drawLine (cx - 22, t + 40, cx - 22, t + 32, 2.4f);
     g.drawLine (cx + 22, t + 40, cx + 22, t + 32, 2.4f);
 
-    g.setColour (colourOf (0xffaaaaaa));
+    g.setColour (grey);
     const auto textBox = juce::Rectangle<float> (x0, t + 54, bw, juce::jmax (y0 + bh - (t + 54), 0.0f)).toNearestInt();
     g.drawText (text, textBox, juce::Justification::centredTop, true);
 }
