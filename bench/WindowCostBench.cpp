@@ -232,7 +232,8 @@ private:
 };
 
 // What is on: 0 everything (the figure that counts), 1 the decks alone
-// (rows closed, no drawer), 2 everything open but the decks stopped.
+// (rows closed, no drawer), 2 everything open but the decks stopped, 3 the
+// playlist drawer open on 500 tracks with both decks playing.
 // At 800 px the window fits one open row at a time (opening another closes
 // the rest), so "every row open" is each row open in turn for a third of the
 // time: delay and reverb, EQ, siren and pads.
@@ -260,7 +261,8 @@ void windowCost (benchmark::State& state)
 
     SettingsDrawer drawer;
     DrawerContent content;
-    main.addAndMakeVisible (drawer);
+    if (scene != 3)
+        main.addAndMakeVisible (drawer);
     drawer.setTitle ("SETTINGS");
     drawer.setContent (&content, 320);
 
@@ -277,7 +279,22 @@ void windowCost (benchmark::State& state)
         for (int row = 0; row < 4; ++row)
             main.setSectionExpanded (row, row == open);
     };
-    openOnly (scene == 1 ? -1 : 2);
+    openOnly (scene == 1 || scene == 3 ? -1 : 2);
+    if (scene == 3)
+    {
+        // Short files under 500 names: the list, not the analysis, is measured.
+        const auto shortTrack = vxm::test::makeSine (220.0, rate, (int) (rate * 2), 0.3f);
+        juce::StringArray paths;
+        for (int i = 0; i < 500; ++i)
+        {
+            const auto f = folder.file ("track " + juce::String (i).paddedLeft ('0', 3) + ".wav");
+            vxm::test::writeAudioFile (f, shortTrack, rate, 16);
+            paths.add (f.getFullPathName());
+        }
+        main.getPlaylistPanel()->addFiles (paths);
+        for (int i = 0; i < 1200 && main.getPlaylistPanel()->analysing; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
     main.loadIntoDeck (0, track1);
     main.loadIntoDeck (1, track2);
 
@@ -291,7 +308,9 @@ void windowCost (benchmark::State& state)
         main.startDeck (0);
         main.startDeck (1);
     }
-    if (scene != 1)
+    if (scene == 3)
+        main.popOutPlaylist();
+    else if (scene != 1)
         drawer.openDrawer();
     mm->runDispatchLoopUntil (3000);
 
@@ -311,7 +330,7 @@ void windowCost (benchmark::State& state)
         const int seconds = scene == 0 ? windowSeconds : windowSeconds / 2;
         for (int row = 0; row < 3; ++row)
         {
-            if (scene != 1)
+            if (scene != 1 && scene != 3)
                 openOnly (row);
             mm->runDispatchLoopUntil (seconds * 1000 / 3);
         }
@@ -343,13 +362,17 @@ void windowCost (benchmark::State& state)
     state.counters["audio_mean_us"] = pacer.meanSeconds() * 1.0e6;
     state.counters["audio_worst_of_deadline"] = pacer.worstSeconds() / (block / rate);
     state.counters["decks_playing"] = (engine.deckPlayer (0).isPlaying() ? 1 : 0) + (engine.deckPlayer (1).isPlaying() ? 1 : 0);
-    state.counters["drawer_open"] = drawer.isOpen() && drawer.isShowing() ? 1 : 0;
+    state.counters["drawer_open"] = scene == 3 ? (main.getPlaylistDrawer() != nullptr && main.getPlaylistDrawer()->isOpen()
+                                                  && main.getPlaylistDrawer()->isShowing() ? 1 : 0)
+                                               : (drawer.isOpen() && drawer.isShowing() ? 1 : 0);
+    if (scene == 3)
+        state.counters["playlist_tracks"] = main.getPlaylistPanel()->getNumTracks();
 }
 
 const bool registered = []
 {
     benchmark::RegisterBenchmark ("WindowCost/1440x800", windowCost)
-        ->ArgName ("scene")->Arg (0)->Arg (1)->Arg (2)
+        ->ArgName ("scene")->Arg (0)->Arg (1)->Arg (2)->Arg (3)
         ->UseManualTime()->Iterations (1)->Unit (benchmark::kSecond);
     return true;
 }();

@@ -159,10 +159,11 @@ void MainComponent::loadIntoDeck (int deck, const juce::File& file)
     auto& player = engine.deckPlayer (deck);
     juce::Component::SafePointer<PlayerPanel> safePanel (&panel);
 
+    juce::Component::SafePointer<MainComponent> safeMain (this);
     const auto loadThen = [&] (bool start)
     {
         juce::WeakReference<AudioFilePlayer> weak (&player);
-        player.loadFileAsync (file, [safePanel, weak, file, start] (bool ok)
+        player.loadFileAsync (file, [safePanel, safeMain, weak, file, start, deck] (bool ok)
         {
             // A failed load leaves the deck and its title as they were.
             if (! ok || safePanel == nullptr || weak.get() == nullptr)
@@ -170,6 +171,15 @@ void MainComponent::loadIntoDeck (int deck, const juce::File& file)
             if (start)
                 weak->play();
             safePanel->setLoadedFileName (file);
+            // A playlist row dropped on the deck shows as loaded there.
+            if (safeMain != nullptr && safeMain->playlistPanel != nullptr
+                && safeMain->playlistPanel->getTrackPath (0).isNotEmpty())
+                for (const auto& t : safeMain->playlistPanel->tracks)
+                    if (t.path == file.getFullPathName())
+                    {
+                        safeMain->playlistPanel->markTrackLoaded (t.path, deck);
+                        break;
+                    }
         });
     };
 

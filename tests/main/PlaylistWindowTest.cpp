@@ -473,3 +473,22 @@ TEST_F (PlaylistOnScreen, ClicksAddPlayPopOutAndPause)
     main.reset();
     EXPECT_EQ (MainComponent::liveGlobalMouseListeners(), 0);
 }
+
+TEST_F (PlaylistWindow, ARowDroppedOnADeckIsMarkedOnceLoaded)
+{
+    const auto a = tone ("A.wav");
+    const auto b = tone ("B.wav", 330.0);
+    addTracks ({ a, b });
+    auto& pl = playlist();
+    juce::SparseSet<int> rows;
+    rows.addRange ({ 1, 2 });
+    const auto description = pl.getDragSourceDescription (rows);
+    juce::DragAndDropTarget::SourceDetails details (description, &pl, { 10, 10 });
+    ASSERT_TRUE (deck (1).isInterestedInDragSource (details));
+    deck (1).itemDropped (details);
+    ASSERT_TRUE (waitLoaded (engine().deck2Player, b));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return pl.tracks[1].played; }, 2000));
+    EXPECT_EQ (pl.currentIndex, 1);
+    EXPECT_EQ (pl.currentDeck, 1);
+    EXPECT_FALSE (pl.tracks[0].played);
+}
