@@ -224,6 +224,12 @@ void MainComponent::popOutPlaylist()
             if (safe != nullptr)
                 safe->playlistButton.setToggleState (open, juce::dontSendNotification);
         };
+        // "v" stays above the drawer, so the performer can send it back.
+        playlistDrawer->onRaised = [safe]
+        {
+            if (safe != nullptr)
+                safe->popOutButton.toFront (false);
+        };
         addChildComponent (*playlistDrawer);
         playlistDrawer->parentSizeChanged();
         playlistDismissListener = std::make_unique<PlaylistDismissListener> (*this);

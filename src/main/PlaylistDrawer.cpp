@@ -29,6 +29,8 @@ void PlaylistDrawer::open()
     if (! isVisible())
         setVisible (true);
     toFront (false);
+    if (onRaised)
+        onRaised();
     if (! isTimerRunning())
         startTimer (tickMs);
     if (onOpenChanged)
@@ -58,7 +60,11 @@ void PlaylistDrawer::tick()
     if (getParentComponent() != nullptr)
         place();
     if (openTarget)
+    {
         toFront (false);
+        if (onRaised)
+            onRaised();
+    }
     if (arrived)
     {
         stopTimer();

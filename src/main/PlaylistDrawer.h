@@ -30,6 +30,8 @@ public:
     std::function<void (bool)> onOpenChanged;
     // Told once the slide-out has ended and the drawer has hidden itself.
     std::function<void()> onClosed;
+    // Told after the drawer has brought itself to the front, for controls that stay above it.
+    std::function<void()> onRaised;
 
     static constexpr int tickMs = 33, edgeZone = 10, minimumWidth = 300, parentMargin = 50, initialWidth = 700;
     static constexpr float easing = 0.28f, snap = 0.004f;

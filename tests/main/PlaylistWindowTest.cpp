@@ -165,6 +165,9 @@ TEST_F (PlaylistWindow, PlaylistAndItsPopOutButtonAreShownAndTheDrawerReturnsThe
     EXPECT_TRUE (drawer->isOpen());
     arrive (*drawer);
     EXPECT_EQ (drawer->getRight(), main->getWidth());
+    // "v" lies over the drawer, where a press reaches it.
+    EXPECT_EQ (main->getPopOutButton().getButtonText(), "v");
+    EXPECT_GT (main->getIndexOfChildComponent (&main->getPopOutButton()), main->getIndexOfChildComponent (drawer));
     pressButton (main->getPopOutButton());
     arrive (*drawer);
     EXPECT_EQ (pl.getParentComponent(), main.get());
