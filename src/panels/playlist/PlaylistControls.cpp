@@ -1,5 +1,6 @@
 #include "panels/playlist/PlaylistPanel.h"
 
+#include "look/Contrast.h"
 #include "look/PanelDrawing.h"
 #include "look/ThemePalette.h"
 #include "platform/FileChooserService.h"
@@ -10,6 +11,13 @@
 namespace
 {
 juce::Colour colourOf (juce::uint32 argb) { return juce::Colour (argb); }
+
+// The palette's text, unless a light theme would put dark text on a dark body.
+juce::Colour readableTextOn (juce::Colour body)
+{
+    return vxm::look::readableOn (colourOf (vxm::look::palette.text), body, vxm::look::bodyContrast,
+                                  juce::Colour (0xffe8dcc8));
+}
 
 struct ButtonSpec
 {
@@ -62,6 +70,8 @@ void PlaylistPanel::buildControls()
             b.setColour (juce::TextButton::textColourOffId, colourOf (spec.offText));
         if (spec.body != 0)
             b.setColour (juce::TextButton::buttonColourId, colourOf (spec.body));
+        if (spec.textColour && spec.body != 0)
+            b.setColour (juce::TextButton::textColourOffId, readableTextOn (colourOf (spec.body)));
         if (spec.onBody != 0)
             b.setColour (juce::TextButton::buttonOnColourId, colourOf (spec.onBody));
         if (spec.onText != 0)

@@ -64,8 +64,16 @@ void PlaylistPanel::lookAndFeelChanged()
     for (auto* b : { &addFilesButton, &clearButton, &load1Button, &load2Button, &removeButton,
                      (juce::TextButton*) &autoButton, &saveButton, &loadButton, &fileMenuButton, &bigButton,
                      &nextTuneButton, &playNextButton, &s1Button, &rewindButton })
-        if (! (embeddedInCompactPlayer && (b == &addFilesButton || b == &saveButton || b == &loadButton)))
-            b->setColour (juce::TextButton::textColourOffId, colourOf (vxm::look::palette.text));
+    {
+        if (embeddedInCompactPlayer && (b == &addFilesButton || b == &saveButton || b == &loadButton))
+            continue;
+        auto text = colourOf (vxm::look::palette.text);
+        // A dark body of its own keeps light text in a light theme.
+        if (b->isColourSpecified (juce::TextButton::buttonColourId))
+            text = vxm::look::readableOn (text, b->findColour (juce::TextButton::buttonColourId),
+                                          vxm::look::bodyContrast, juce::Colour (0xffe8dcc8));
+        b->setColour (juce::TextButton::textColourOffId, text);
+    }
     repaint();
 }
 
