@@ -275,7 +275,8 @@ private:
 // What is on: 0 everything (the figure that counts), 1 the decks alone
 // (rows closed, no drawer), 2 everything open but the decks stopped, 3 the
 // window as it starts, idle, 4 as 0 with the MIC drawer (the input panel, its
-// mic meter moving) in place of the settings drawer.
+// mic meter moving) in place of the settings drawer, 5 the playlist drawer open
+// on 500 tracks with both decks playing.
 // At 800 px the window fits one open row at a time (opening another closes
 // the rest), so "every row open" is each row open in turn for a third of the
 // time: delay and reverb, EQ, siren and pads.
@@ -304,7 +305,7 @@ void windowCost (benchmark::State& state)
 
     SettingsDrawer drawer;
     DrawerContent content;
-    if (! idle)
+    if (! idle && scene != 5)
     {
         main.addAndMakeVisible (drawer);
         drawer.setTitle ("SETTINGS");
@@ -326,7 +327,22 @@ void windowCost (benchmark::State& state)
         engine.exclusivePlay.store (false);
         main.singleDeckView = false;
         main.applyDeckLayout();
-        openOnly (scene == 1 ? -1 : 2);
+        openOnly (scene == 1 || scene == 5 ? -1 : 2);
+        if (scene == 5)
+        {
+            // Short files under 500 names: the list, not the analysis, is measured.
+            const auto shortTrack = vxm::test::makeSine (220.0, rate, (int) (rate * 2), 0.3f);
+            juce::StringArray paths;
+            for (int i = 0; i < 500; ++i)
+            {
+                const auto f = folder.file ("track " + juce::String (i).paddedLeft ('0', 3) + ".wav");
+                vxm::test::writeAudioFile (f, shortTrack, rate, 16);
+                paths.add (f.getFullPathName());
+            }
+            main.getPlaylistPanel()->addFiles (paths);
+            for (int i = 0; i < 1200 && main.getPlaylistPanel()->analysing; ++i)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        }
         main.loadIntoDeck (0, track1);
         main.loadIntoDeck (1, track2);
     }
@@ -336,7 +352,7 @@ void windowCost (benchmark::State& state)
     auto* mm = juce::MessageManager::getInstance();
     for (int i = 0; i < 100 && ! idle && ! (engine.deckPlayer (0).isLoaded() && engine.deckPlayer (1).isLoaded()); ++i)
         mm->runDispatchLoopUntil (50);
-    if (scene == 0 || scene == 1 || scene == 4)
+    if (scene == 0 || scene == 1 || scene == 4 || scene == 5)
     {
         main.startDeck (0);
         main.startDeck (1);
@@ -358,6 +374,10 @@ void windowCost (benchmark::State& state)
     {
         main.openSettingsDrawer (1, "MIC SETTINGS", 720);
         micLevel.startTimer (20);
+    }
+    else if (scene == 5)
+    {
+        main.popOutPlaylist();
     }
     else if (scene == 0 || scene == 2)
     {
@@ -425,17 +445,21 @@ void windowCost (benchmark::State& state)
     state.counters["audio_worst_of_deadline"] = pacer.worstSeconds() / (block / rate);
     state.counters["decks_playing"] = (engine.deckPlayer (0).isPlaying() ? 1 : 0) + (engine.deckPlayer (1).isPlaying() ? 1 : 0);
     auto* micDrawer = main.getExtInputDrawer();
+    auto* playlistDrawer = main.getPlaylistDrawer();
     state.counters["drawer_open"] = (drawer.isOpen() && drawer.isShowing())
                                             || (micDrawer != nullptr && micDrawer->isOpen() && micDrawer->isShowing())
+                                            || (playlistDrawer != nullptr && playlistDrawer->isOpen() && playlistDrawer->isShowing())
                                         ? 1
                                         : 0;
+    if (scene == 5)
+        state.counters["playlist_tracks"] = main.getPlaylistPanel()->getNumTracks();
     micLevel.stopTimer();
 }
 
 const bool registered = []
 {
     benchmark::RegisterBenchmark ("WindowCost/1440x800", windowCost)
-        ->ArgName ("scene")->Arg (0)->Arg (1)->Arg (2)->Arg (3)->Arg (4)
+        ->ArgName ("scene")->Arg (0)->Arg (1)->Arg (2)->Arg (3)->Arg (4)->Arg (5)
         ->UseManualTime()->Iterations (1)->Unit (benchmark::kSecond);
     return true;
 }();

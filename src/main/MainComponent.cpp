@@ -52,7 +52,7 @@ MainComponent::MainComponent()
     samplePadPanel = std::make_unique<SamplePadPanel> (engine.samplePlayer);
     crossoverPanel = std::make_unique<CrossoverPanel> (engine.crossover);
     sirenPanel = std::make_unique<SirenPanel> (engine.siren, engine);
-    // Then: PlaylistPanel (both deck players).
+    playlistPanel = std::make_unique<PlaylistPanel> (engine.deck1Player, engine.deck2Player);
 
     addAndMakeVisible (*deckContainer);
     addAndMakeVisible (*eqPanel);
@@ -63,12 +63,13 @@ MainComponent::MainComponent()
 
     addAndMakeVisible (*samplePadPanel);
     addAndMakeVisible (*crossoverPanel);
-    // Then the playlist panel, as its code arrives.
+    addAndMakeVisible (*playlistPanel);
     addAndMakeVisible (*sirenPanel);
 
     wireDecks();
     wireEngine();
     wireDubGestures();
+    wirePlaylist();
 
     setUpHeader();
     setUpDrawersMenusAndKeys();

@@ -5,6 +5,7 @@
 #include "look/HalvaneLookAndFeel.h"
 #include "main/DrawStyleHost.h"
 #include "main/DubGestures.h"
+#include "main/PlaylistDrawer.h"
 #include "main/SettingsDrawer.h"
 #include "midi/MidiMapper.h"
 #include "panels/deck/DeckContainer.h"
@@ -15,6 +16,7 @@
 #include "panels/effects/ReverbPanel.h"
 #include "panels/mixer/CrossoverPanel.h"
 #include "panels/mixer/MasterLimiterPanel.h"
+#include "panels/playlist/PlaylistPanel.h"
 #include "panels/siren/SirenPanel.h"
 #include "platform/WebLink.h"
 
@@ -36,6 +38,7 @@ void markButtonsRecursively (juce::Component& root);
 // engine objects it controls.
 class MainComponent : public juce::Component,
                       public juce::DragAndDropContainer,
+                      public juce::FileDragAndDropTarget,
                       private juce::Timer
 {
 public:
@@ -295,7 +298,7 @@ private:
     vxm::platform::FileChooserService::Handle padChooser;
     // End of pads and panel hooks.
 
-    // playlistPanel: joins here with the playlist.
+    std::unique_ptr<PlaylistPanel> playlistPanel;
     // compactPlayer: created on the first switch to the compact player.
 
     bool compactMode = false;
@@ -312,7 +315,8 @@ private:
     bool playlistInDrawer = false;
 
     juce::TextButton popOutButton { "^" };
-    // playlistDrawer, drawStylePanel: created when first opened.
+    // drawStylePanel: created when first opened.
+    std::unique_ptr<PlaylistDrawer> playlistDrawer; // after the panel it hosts, so it goes first
 
     juce::TextButton settingsButton { "SETTINGS" }, midiLearnButton { "MIDI LEARN" }, keyAssignButton { "KEY ASSIGN" },
         micButton { "MIC" }, lineButton { "LINE" }, themeButton { "THEME" }, oneDeckButton { "1 DECK" },
@@ -527,8 +531,31 @@ public:
     // Ctrl+Q: the window's quit request.
     std::function<void()> onQuitRequested;
 
-    // Dropped audio files go to the playlist, which has not joined yet.
-    bool isInterestedInFileDrag (const juce::StringArray&) const { return false; }
+    // Dropped audio files go to the playlist (MainPlaylist.cpp).
+    bool isInterestedInFileDrag (const juce::StringArray&) override;
+    void filesDropped (const juce::StringArray&, int x, int y) override;
+
+    // The playlist in the window and in its drawer (MainPlaylist.cpp).
+    void popOutPlaylist();
+    void popOutButtonPressed();
+    PlaylistPanel* getPlaylistPanel() const noexcept { return playlistPanel.get(); }
+    PlaylistDrawer* getPlaylistDrawer() const noexcept { return playlistDrawer.get(); }
+    juce::TextButton& getPlaylistButton() noexcept { return playlistButton; }
+    juce::TextButton& getPopOutButton() noexcept { return popOutButton; }
+    int getLastBetweenTracksSlot() const noexcept { return lastBetweenTracksSlot; }
+    // Closes the open playlist drawer on a press outside it.
+    class PlaylistDismissListener : public juce::MouseListener
+    {
+    public:
+        explicit PlaylistDismissListener (MainComponent& m) : owner (&m) {}
+        void mouseDown (const juce::MouseEvent&) override;
+        // The same, for a press at a point on the screen on a component.
+        void pressedAt (juce::Point<int> screenPosition, juce::Component* pressed);
+
+    private:
+        MainComponent* owner;
+    };
+    PlaylistDismissListener* getPlaylistDismissListener() const noexcept { return playlistDismissListener.get(); }
 
     // The session save dialog, filled by the session work: it reports
     // whether a session file was written, or why the write failed (empty
@@ -567,6 +594,13 @@ private:
     };
 
     std::unique_ptr<DrawerDismissListener> drawerDismissListener;
+    std::unique_ptr<PlaylistDismissListener> playlistDismissListener;
+    void wirePlaylist();
+    void playlistDrawerClosed();
+    void stopDeckForPlaylist (int deck);
+    void playlistLoadIntoDeck1 (const juce::File& file, bool fromDrop);
+    void playlistTrackLoaded (const juce::File& file, int deck);
+    void takePlaylistTempo (const juce::File& file);
     std::vector<juce::MouseListener*> globalMouseListeners;
     std::unique_ptr<juce::Component> masterDrawerContent, extInputContent;
     std::unique_ptr<SettingsDrawer> masterDrawer, extInputDrawer;

@@ -54,7 +54,7 @@ void MainComponent::setUpHeader()
         { &themeButton, "UI colour theme", true },
         { &sessionButton, "Save/Load complete app session (EQ, Crossover, Siren, FX, etc.)", true },
         { &initButton, "Reset everything to factory defaults (loaded tracks, samples, all settings)", false },
-        { &popOutButton, "Pop out this section into its own window.", false },
+        { &popOutButton, "Slide the playlist out into a drawer at the right, or back into the window.", false },
         { &settingsButton, "Settings: Audio, MIDI, Key Assignments, Theme", true },
         { &midiLearnButton, "MIDI Learn: press, then click any knob or button to assign a controller", true },
         { &keyAssignButton, "Key Assign: press, click any button, then press a keyboard key to assign it", true },
@@ -106,7 +106,7 @@ void MainComponent::setUpHeader()
     recTimeLabel.setVisible (false);
 
     // Their actions come with later work; until then they are not shown.
-    for (auto* b : { &playlistButton, &popOutButton, &sessionButton, &initButton, &extInButton })
+    for (auto* b : { &sessionButton, &initButton, &extInButton })
         b->setVisible (false);
     // EXT IN has no place in the header; its press still works.
     wireExtInputDrawer();

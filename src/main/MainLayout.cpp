@@ -179,9 +179,21 @@ void MainComponent::resized()
     rest -= gap;
     const int playlistTop = y0 + deckH + gap;
 
-    // The playlist panel itself joins here; with less than its minimum rest it is hidden.
-    juce::ignoreUnused (rest, playlistMinRest);
+    // With less than its minimum rest the playlist is hidden.
     const bool inDrawer = playlistInDrawer;
+    if (playlistPanel != nullptr && ! inDrawer)
+    {
+        if (rest >= playlistMinRest)
+        {
+            playlistPanel->setBounds (8, playlistTop, bw, playlistPanel->expanded ? rest : 32);
+            playlistPanel->setVisible (true);
+        }
+        else
+        {
+            playlistPanel->setBounds ({});
+            playlistPanel->setVisible (false);
+        }
+    }
     const juce::String caption = inDrawer ? "v" : "^";
     popOutButton.setBounds (juce::jmax (W, 16) - (inDrawer ? 38 : 66), playlistTop + 2, 26, 26);
     if (popOutButton.getButtonText() != caption)

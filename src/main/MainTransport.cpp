@@ -37,8 +37,11 @@ void MainComponent::wireTransport()
             if (safe != nullptr)
                 safe->deckLoadedFile (d, file);
         };
-        // The playlist takes the other dropped files once it exists.
-        panel.onFilesDropped = [] (const juce::StringArray&) {};
+        panel.onFilesDropped = [safe] (const juce::StringArray& paths)
+        {
+            if (safe != nullptr && safe->playlistPanel != nullptr)
+                safe->playlistPanel->addFiles (paths);
+        };
     }
     // Deck 2's RESTART never leaves the deck.
     deck1Panel->onRestart = [safe]
@@ -118,7 +121,8 @@ void MainComponent::nextOnDeck (int deck)
         startRadioStation ((radio.radioStation + 1) % 3);
         return;
     }
-    // The next playlist track comes with the playlist.
+    if (playlistPanel != nullptr)
+        playlistPanel->loadNextTrack (deck == 0 ? 0 : 1);
 }
 
 void MainComponent::previousStation()
@@ -155,10 +159,11 @@ void MainComponent::loadIntoDeck (int deck, const juce::File& file)
     auto& player = engine.deckPlayer (deck);
     juce::Component::SafePointer<PlayerPanel> safePanel (&panel);
 
+    juce::Component::SafePointer<MainComponent> safeMain (this);
     const auto loadThen = [&] (bool start)
     {
         juce::WeakReference<AudioFilePlayer> weak (&player);
-        player.loadFileAsync (file, [safePanel, weak, file, start] (bool ok)
+        player.loadFileAsync (file, [safePanel, safeMain, weak, file, start, deck] (bool ok)
         {
             // A failed load leaves the deck and its title as they were.
             if (! ok || safePanel == nullptr || weak.get() == nullptr)
@@ -166,6 +171,15 @@ void MainComponent::loadIntoDeck (int deck, const juce::File& file)
             if (start)
                 weak->play();
             safePanel->setLoadedFileName (file);
+            // A playlist row dropped on the deck shows as loaded there.
+            if (safeMain != nullptr && safeMain->playlistPanel != nullptr
+                && safeMain->playlistPanel->getTrackPath (0).isNotEmpty())
+                for (const auto& t : safeMain->playlistPanel->tracks)
+                    if (t.path == file.getFullPathName())
+                    {
+                        safeMain->playlistPanel->markTrackLoaded (t.path, deck);
+                        break;
+                    }
         });
     };
 
@@ -194,7 +208,11 @@ void MainComponent::loadIntoDeck (int deck, const juce::File& file)
     panel.setLoadedFileName (file);
 }
 
-void MainComponent::deckLoadedFile (int, const juce::File&)
+void MainComponent::deckLoadedFile (int deck, const juce::File& file)
 {
-    // Marking the playlist row and taking its tempo come with the playlist.
+    if (playlistPanel != nullptr)
+        playlistPanel->markTrackLoaded (file.getFullPathName(), deck);
+    takePlaylistTempo (file);
+    if (delayPanel != nullptr)
+        delayPanel->updateBpmLabel();
 }

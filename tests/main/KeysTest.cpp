@@ -123,7 +123,7 @@ TEST_F (Keys, ShortcutsAssignedKeysAndWhatPassesOn)
     keys.keyMappings.clear();
     EXPECT_FALSE (press (juce::KeyPress ('x')));
     EXPECT_TRUE (press (juce::KeyPress ('C', ctrl | shift, 0)));
-    EXPECT_FALSE (main->isInterestedInFileDrag ({ "/tmp/a.wav" })) << "drops wait for the playlist";
+    EXPECT_TRUE (main->isInterestedInFileDrag ({ "/tmp/a.wav" })) << "audio dropped on the window joins the playlist";
 }
 
 TEST_F (Keys, LearnWithoutATargetEndsAndPassesTheKeyOn)

@@ -121,7 +121,7 @@ TEST_F (MainHeader, ControlsCarryTheirCaptionsIdsTooltipsColoursAndOrder)
         { "THEME", true, false, "UI colour theme" },
         { "SESSION", true, false, "Save/Load complete app session (EQ, Crossover, Siren, FX, etc.)" },
         { "INIT", false, false, "Reset everything to factory defaults (loaded tracks, samples, all settings)" },
-        { "^", false, false, "Pop out this section into its own window." },
+        { "^", false, false, "Slide the playlist out into a drawer at the right, or back into the window." },
         { "SETTINGS", true, false, "Settings: Audio, MIDI, Key Assignments, Theme" },
         { "MIDI LEARN", true, true, "MIDI Learn: press, then click any knob or button to assign a controller" },
         { "KEY ASSIGN", true, true, "Key Assign: press, click any button, then press a keyboard key to assign it" },
@@ -184,9 +184,9 @@ TEST_F (MainHeader, ControlsCarryTheirCaptionsIdsTooltipsColoursAndOrder)
 
     // What acts now is shown; what acts with later work is in place but hidden.
     for (const auto* caption : { "1 DECK", "2 DECKS", "REC", "SETTINGS", "RADIO", "MASTER", "MIC", "LINE", "MIDI LEARN",
-                                "KEY ASSIGN" })
+                                "KEY ASSIGN", "PLAYLIST", "^" })
         EXPECT_TRUE (m.getHeaderControl (caption)->isVisible()) << caption;
-    for (const auto* caption : { "PLAYLIST", "^", "SESSION", "INIT", "EXT IN" })
+    for (const auto* caption : { "SESSION", "INIT", "EXT IN" })
         EXPECT_FALSE (m.getHeaderControl (caption)->isVisible()) << caption;
 }
 

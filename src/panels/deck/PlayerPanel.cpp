@@ -201,8 +201,6 @@ juce::Array<juce::Component*> PlayerPanel::controlsAwaitingWiring() noexcept
 {
     // Each later piece of work takes its rows out of this list as it wires them.
     juce::Array<juce::Component*> list {
-        // Transport wiring: NEXT.
-        &nextButton
     };
     return list;
 }

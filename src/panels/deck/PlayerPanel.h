@@ -217,6 +217,8 @@ public:
 
     // How long a drag highlight outlives the last drag event.
     static constexpr juce::uint32 dragWatchdogMs = 1500;
+    // A playlist row is over the deck now (between its enter and its exit or drop).
+    bool rowDragOver = false;
     // Replaced by tests; the deck's sense of now.
     std::function<juce::uint32()> millisecondClock = [] { return juce::Time::getMillisecondCounter(); };
 

@@ -174,18 +174,21 @@ bool PlayerPanel::isInterestedInDragSource (const SourceDetails& details)
 void PlayerPanel::itemDragEnter (const SourceDetails&)
 {
     dragHover = true;
+    rowDragOver = true;
     repaint();
 }
 
 void PlayerPanel::itemDragExit (const SourceDetails&)
 {
     dragHover = false;
+    rowDragOver = false;
     repaint();
 }
 
 void PlayerPanel::itemDropped (const SourceDetails& details)
 {
     dragHover = false;
+    rowDragOver = false;
     const auto path = pathFromPlaylistRow (details.description.toString());
     if (isUsableFile (path))
         decideLoad (juce::File (path));
@@ -216,7 +219,9 @@ void PlayerPanel::timerCallback()
     if (dragHover || dragOverPads || anyPadDropHover())
     {
         auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
-        const bool internalDrag = container != nullptr && container->isDragAndDropActive();
+        // A row drag may come from another container (the playlist's); the
+        // framework always ends it with an exit or a drop.
+        const bool internalDrag = rowDragOver || (container != nullptr && container->isDragAndDropActive());
         if (! internalDrag && now - lastDragMs > dragWatchdogMs)
             clearDragHighlights();
     }

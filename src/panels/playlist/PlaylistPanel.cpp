@@ -13,10 +13,7 @@
 
 namespace
 {
-enum Column { numberColumn = 1, titleColumn, timeColumn, bpmColumn, keyColumn };
 const juce::String pending ("...");
-
-juce::Colour paletteColour (juce::uint32 argb) { return juce::Colour (argb); }
 } // namespace
 
 PlaylistPanel::PlaylistPanel (AudioFilePlayer& deck1Player, AudioFilePlayer& deck2Player)
@@ -27,44 +24,8 @@ PlaylistPanel::PlaylistPanel (AudioFilePlayer& deck1Player, AudioFilePlayer& dec
         applyAnalysis (std::move (batch));
     });
 
-    auto& header = table.getHeader();
-    header.addColumn ("#", numberColumn, 36, 30, 60, juce::TableHeaderComponent::notSortable);
-    header.addColumn ("TITLE", titleColumn, 260, 80, 2000, juce::TableHeaderComponent::notSortable);
-    header.addColumn ("TIME", timeColumn, 64, 50, 100, juce::TableHeaderComponent::notSortable);
-    header.addColumn ("BPM", bpmColumn, 52, 40, 80, juce::TableHeaderComponent::notSortable);
-    header.addColumn ("KEY", keyColumn, 52, 40, 80, juce::TableHeaderComponent::notSortable);
-    header.setStretchToFitActive (true);
-    table.setModel (this);
-    table.setMultipleSelectionEnabled (true);
-    table.setRowHeight (24);
-    table.setColour (juce::ListBox::backgroundColourId, paletteColour (vxm::look::palette.panel2));
-    addAndMakeVisible (table);
-
-    for (auto* b : { (juce::TextButton*) &autoButton, &play1Button, &play2Button, &cueButton })
-    {
-        b->setClickingTogglesState (true);
-        b->setTriggeredOnMouseDown (true);
-    }
-    for (auto* b : { &load1Button, &load2Button, &cueStopButton })
-        b->setTriggeredOnMouseDown (true);
-
-    autoButton.onClick = [this]
-    {
-        autoPlay = autoButton.getToggleState();
-        if (! autoPlay)
-            closeBetweenTracksSiren();
-        repaint();
-    };
-    autoButton.onOptions = [this] { showAutoPlayOptions(); };
-    play1Button.onClick = [this] { playToggled (0); };
-    play2Button.onClick = [this] { playToggled (1); };
-    load1Button.onClick = [this] { loadToDeck (getSelectedTrack(), 0, false); };
-    load2Button.onClick = [this] { loadToDeck (getSelectedTrack(), 1, false); };
-    cueButton.onClick = [this] { cueToggled(); };
-    cueStopButton.onClick = [this] { cueStopped(); };
-
-    for (auto* b : buttons())
-        addAndMakeVisible (b);
+    buildTable();
+    buildControls();
 
     startTimer (tickMs);
 }
@@ -202,6 +163,8 @@ void PlaylistPanel::applyAnalysis (std::vector<vxm::playlist::AnalysisResult> ba
         }
     }
     analysing = outstanding > 0;
+    // The running time grows as lengths come in.
+    updateTrackCountLabel();
     table.updateContent();
     table.repaint();
     repaint();
@@ -209,6 +172,9 @@ void PlaylistPanel::applyAnalysis (std::vector<vxm::playlist::AnalysisResult> ba
 
 void PlaylistPanel::listChanged()
 {
+    if (filterActive)
+        rebuildFilteredRows();
+    updateTrackCountLabel();
     table.updateContent();
     table.repaint();
     resized();
@@ -220,9 +186,9 @@ void PlaylistPanel::removeSelectedTracks()
     std::vector<int> indices;
     for (int k = 0; k < selected.size(); ++k)
     {
-        const int row = selected[k];
-        if (row >= 0 && row < (int) tracks.size())
-            indices.push_back (row);
+        const int index = trackForRow (selected[k]);
+        if (index >= 0)
+            indices.push_back (index);
     }
     std::sort (indices.begin(), indices.end(), std::greater<int>());
     indices.erase (std::unique (indices.begin(), indices.end()), indices.end());
@@ -279,58 +245,25 @@ void PlaylistPanel::markTrackLoaded (const juce::String& path, int deck)
             currentIndex = (juce::int32) i;
             currentDeck = deck == 0 ? 0 : 1;
         }
-        table.repaintRow ((int) i);
     }
+    table.repaint();
     updateDeckStatus();
-}
-
-void PlaylistPanel::updateDeckStatus()
-{
-    struct DeckState
-    {
-        bool loaded, playing, paused;
-        juce::String path;
-    };
-    auto stateOf = [] (AudioFilePlayer& p)
-    {
-        return DeckState { p.isLoaded(), p.isPlaying(), p.getCurrentPosition() > 0.25,
-                           p.isLoaded() ? p.getCurrentFile().getFullPathName() : juce::String() };
-    };
-    const DeckState decks[2] = { stateOf (deck1), stateOf (deck2) };
-
-    bool changed = false;
-    for (auto& t : tracks)
-    {
-        int on = -1;
-        for (int d = 0; d < 2 && on < 0; ++d)
-            if (decks[d].loaded && t.path == decks[d].path)
-                on = d;
-        const bool onDeck = on >= 0;
-        const bool playing = onDeck && decks[on].playing;
-        const bool paused = onDeck && ! playing && decks[on].paused;
-        if (t.deck != on || t.onDeck != onDeck || t.deckPlaying != playing || t.pausedOnDeck != paused)
-            changed = true;
-        t.deck = on;
-        t.onDeck = onDeck;
-        t.deckPlaying = playing;
-        t.pausedOnDeck = paused;
-    }
-    if (changed)
-        table.repaint();
 }
 
 int PlaylistPanel::getSelectedTrack() const
 {
-    const int row = table.getSelectedRow (0);
-    return row >= 0 && row < (int) tracks.size() ? row : -1;
+    return trackForRow (table.getSelectedRow (0));
 }
 
 void PlaylistPanel::scrollToAndSelect (int index)
 {
     if (index < 0 || index >= (int) tracks.size())
         return;
-    table.scrollToEnsureRowIsOnscreen (index);
-    table.selectRow (index);
+    const int row = rowForTrack (index);
+    if (row < 0)
+        return;
+    table.scrollToEnsureRowIsOnscreen (row);
+    table.selectRow (row);
 }
 
 //==============================================================================
@@ -352,90 +285,3 @@ void PlaylistPanel::AutoButton::mouseUp (const juce::MouseEvent& e)
     juce::TextButton::mouseUp (e);
 }
 
-//==============================================================================
-void PlaylistPanel::resized()
-{
-    auto area = getLocalBounds().reduced (6);
-    auto row = area.removeFromTop (28);
-    const int gap = 4;
-    for (auto* b : buttons())
-    {
-        const int w = juce::jmax (54, makeUiFont (b->getButtonText(), 28) + 12);
-        b->setBounds (row.removeFromLeft (w));
-        row.removeFromLeft (gap);
-    }
-    area.removeFromTop (6);
-    table.setBounds (area);
-}
-
-void PlaylistPanel::paint (juce::Graphics& g)
-{
-    g.fillAll (paletteColour (vxm::look::palette.panel));
-    table.setColour (juce::ListBox::backgroundColourId, paletteColour (vxm::look::palette.panel2));
-    if (analysing)
-    {
-        g.setColour (paletteColour (vxm::look::palette.textdim));
-        g.setFont (juce::Font (uiTypefaceName(), 12.0f, juce::Font::bold));
-        g.drawText ("ANALYSING...", getLocalBounds().reduced (8, 6).removeFromTop (28), juce::Justification::centredRight);
-    }
-}
-
-int PlaylistPanel::getNumRows()
-{
-    return (int) tracks.size();
-}
-
-juce::Colour PlaylistPanel::rowColour (int row, bool selected) const
-{
-    const auto& p = vxm::look::palette;
-    auto colour = paletteColour (row % 2 == 0 ? p.panel2 : p.panel);
-    if (row >= 0 && row < (int) tracks.size() && tracks[(size_t) row].onDeck)
-        colour = colour.interpolatedWith (paletteColour (p.green), 0.25f);
-    if (selected)
-        colour = colour.interpolatedWith (paletteColour (p.accent), 0.35f);
-    return colour;
-}
-
-void PlaylistPanel::paintRowBackground (juce::Graphics& g, int row, int width, int height, bool selected)
-{
-    const auto& p = vxm::look::palette;
-    g.fillAll (rowColour (row, selected));
-    g.setColour (paletteColour (p.border).withAlpha (0.5f));
-    g.fillRect (0, height - 1, width, 1);
-}
-
-void PlaylistPanel::paintCell (juce::Graphics& g, int row, int column, int width, int height, bool selected)
-{
-    if (row < 0 || row >= (int) tracks.size())
-        return;
-    const auto& t = tracks[(size_t) row];
-    const auto& p = vxm::look::palette;
-    juce::String text;
-    auto justification = juce::Justification::centredLeft;
-    switch (column)
-    {
-        case numberColumn: text = juce::String (row + 1); justification = juce::Justification::centredRight; break;
-        case titleColumn: text = t.name + (t.played ? " PLYD" : ""); break;
-        case timeColumn: text = t.durationText; justification = juce::Justification::centredRight; break;
-        case bpmColumn: text = t.bpmText; justification = juce::Justification::centred; break;
-        case keyColumn: text = t.keyText; justification = juce::Justification::centred; break;
-        default: break;
-    }
-    auto ink = paletteColour (column == titleColumn && ! t.played ? p.text : p.textdim);
-    if (t.deckPlaying)
-        ink = paletteColour (p.accent);
-    g.setColour (vxm::look::readableOn (ink, rowColour (row, selected), vxm::look::bodyContrast, paletteColour (p.text)));
-    g.setFont (juce::Font (uiTypefaceName(), 13.0f, column == titleColumn ? juce::Font::bold : juce::Font::plain));
-    g.drawText (text, 6, 0, width - 12, height, justification, true);
-}
-
-void PlaylistPanel::cellDoubleClicked (int row, int, const juce::MouseEvent&)
-{
-    if (row >= 0 && row < (int) tracks.size() && onRowDoubleClicked)
-        onRowDoubleClicked (juce::File (tracks[(size_t) row].path));
-}
-
-void PlaylistPanel::deleteKeyPressed (int)
-{
-    removeSelectedTracks();
-}

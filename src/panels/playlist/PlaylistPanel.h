@@ -16,8 +16,19 @@
 // the two decks, previews on the cue output, or lets play one after another.
 // Files are measured and analysed on a worker; the list shows "..." until
 // their results come back. Message thread only.
+// Shown over an empty list; every mouse event goes through to the panel.
+class PlaylistDropZone : public juce::Component
+{
+public:
+    PlaylistDropZone() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics&) override;
+};
+
 class PlaylistPanel : public juce::Component,
                       public juce::TableListBoxModel,
+                      public juce::DragAndDropContainer,
+                      public juce::DragAndDropTarget,
+                      public juce::FileDragAndDropTarget,
                       private juce::Timer
 {
 public:
@@ -107,9 +118,88 @@ public:
         void mouseUp (const juce::MouseEvent&) override;
     };
 
+    juce::TextButton addFilesButton { "ADD FILES" }, clearButton { "CLEAR" }, load1Button { "LOAD 1" },
+        play1Button { "PLAY" }, dropButton { "DROP" }, load2Button { "LOAD 2" }, play2Button { "PLAY" },
+        removeButton { "REMOVE" };
     AutoButton autoButton;
-    juce::TextButton play1Button { "PLAY 1" }, play2Button { "PLAY 2" }, load1Button { "LOAD 1" }, load2Button { "LOAD 2" }, cueButton { "CUE" }, cueStopButton { "CUE STOP" };
+    juce::TextButton saveButton { "SAVE" }, loadButton { "LOAD" }, fileMenuButton { "FILE v" }, cueButton { "CUE" },
+        cueStopButton { "CUE STOP" }, bigButton { "40+" }, nextTuneButton { "NEXT TUNE" }, playNextButton { "PLAY" },
+        s1Button { "S1" }, rewindButton { "REWIND" };
+    juce::TextEditor searchBox;
+    juce::Label nowPlayingLabel, remainingLabel, totalLabel; // "np", "tr", "td"
+    PlaylistDropZone dropZone;
     juce::TableListBox table;
+
+    // The nineteen buttons in the order they are made.
+    std::array<juce::TextButton*, 19> allButtons() noexcept
+    {
+        return { &addFilesButton, &clearButton, &load1Button, &play1Button, &dropButton, &load2Button, &play2Button,
+                 &removeButton, &autoButton, &saveButton, &loadButton, &fileMenuButton, &cueButton, &cueStopButton,
+                 &bigButton, &nextTuneButton, &playNextButton, &s1Button, &rewindButton };
+    }
+
+    //==========================================================================
+    // Look and layout
+    bool expanded = true;
+    std::function<void()> onExpandedChanged;
+    std::vector<juce::Line<float>> separatorLines;
+    juce::Rectangle<int> statusBarArea;
+    int lastScrolledRow = -1;
+    juce::String deckStateSignature;
+    double totalSeconds = 0.0;
+    // How many times the deck status asked the table to repaint.
+    int deckRepaintsAsked = 0;
+
+    void setPoppedOut (bool popped);
+    // The compact player's hosting: header hidden, 22 px rows, three buttons.
+    void setEmbeddedInCompactPlayer (bool embedded);
+    void updateTrackCountLabel();
+    juce::String statusText() const;
+    // The glyph's press: expands or collapses.
+    void toggleExpanded();
+    void showFileMenu();
+    juce::PopupMenu buildFileMenu() const;
+    void fileMenuChosen (int id);
+    void chooseFilesToAdd();
+
+    //==========================================================================
+    // Search, sort, menu, keys
+    juce::String filterText;
+    bool filterActive = false;
+    std::vector<int> filteredRows;
+    int lastPausedDeck = -1;
+
+    void rebuildFilteredRows();
+    // The track a table row stands for; -1 when none.
+    int trackForRow (int row) const;
+    // The table row that shows a track; -1 when the search hides it.
+    int rowForTrack (int index) const;
+    void moveSelectedTracks (int delta);
+    juce::PopupMenu buildRowMenu (int selectedCount) const;
+    void rowMenuChosen (int id, int track);
+    bool keyPressed (const juce::KeyPress&) override;
+
+    void sortOrderChanged (int columnId, bool forwards) override;
+    void cellClicked (int row, int column, const juce::MouseEvent&) override;
+
+    //==========================================================================
+    // Drags and drops
+    int dropInsertRow = -1;
+    static constexpr const char* rowDragPrefix = "PlaylistRow:";
+    static bool isAcceptedAudioPath (const juce::String& path);
+    // The table row under a point in the panel; -1 when none.
+    int rowAt (juce::Point<int> panelPoint);
+
+    bool isInterestedInFileDrag (const juce::StringArray&) override;
+    void fileDragEnter (const juce::StringArray&, int, int) override;
+    void fileDragMove (const juce::StringArray&, int, int) override;
+    void fileDragExit (const juce::StringArray&) override;
+    void filesDropped (const juce::StringArray&, int, int) override;
+    juce::var getDragSourceDescription (const juce::SparseSet<int>& rows) override;
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDragMove (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
 
     // AUTO's right-button menu, and what choosing in it does.
     void showAutoPlayOptions();
@@ -136,6 +226,12 @@ public:
     //==========================================================================
     void resized() override;
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    // A theme change: the table, its header and the search box take the new palette.
+    void lookAndFeelChanged() override;
+    void applyPaletteColours();
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
 
     int getNumRows() override;
     void paintRowBackground (juce::Graphics&, int row, int width, int height, bool selected) override;
@@ -147,10 +243,20 @@ private:
     AudioFilePlayer& deck1;
     AudioFilePlayer& deck2;
     AudioFilePlayer& playerFor (int deck) noexcept { return deck == 0 ? deck1 : deck2; }
-    std::array<juce::TextButton*, 7> buttons() noexcept
-    {
-        return { &autoButton, &play1Button, &play2Button, &load1Button, &load2Button, &cueButton, &cueStopButton };
-    }
+    void buildControls();
+    void buildTable();
+    void layoutCollapsed();
+    void layoutEmbedded();
+    void layoutOneRow();
+    void layoutPoppedOut();
+    void layoutLower (juce::Rectangle<int> inner, int top);
+    void resetColumnWidths();
+    void restoreTableOutline();
+    void paintRowLarge (juce::Graphics&, const PlaylistTrack&, int width, int height, bool selected);
+    void paintCellLarge (juce::Graphics&, const PlaylistTrack&, int index, int column, int width, int height, bool selected);
+    void paintDropLine (juce::Graphics&);
+    void spacePressed();
+    int rowSeparatorX = -1;
 
     int indexOfPath (const juce::String& path) const;
     juce::Colour rowColour (int row, bool selected) const;

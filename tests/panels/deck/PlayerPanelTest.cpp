@@ -62,7 +62,7 @@ const ChildRow childRows[] = {
     { "knob", "", "", "sample_delay", "", 'V' },
     { "button", "DELAY", "DELAY", "", "", 'V' },
     { "button", "VOLUME", "VOLUME", "knobTitleCream", "", 'V' },
-    { "button", "NEXT", "NEXT", "", "dX_next", 'W' },
+    { "button", "NEXT", "NEXT", "", "dX_next", 'V' },
     { "button", "REWIND", "REWIND", "", "", 'V' },
     { "button", "LP", "LP", "", "dX_filter_lp", 'V' },
     { "button", "HP", "HP", "", "dX_filter_hp", 'V' },

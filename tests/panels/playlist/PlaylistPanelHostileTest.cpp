@@ -96,3 +96,48 @@ TEST (HostilePlaylistAnalysisQueue, NothingArrivesAfterDestruction)
     EXPECT_EQ (*delivered, atDestruction);
     EXPECT_EQ (atDestruction, 0); // the message loop never ran in between
 }
+
+// Row drags from elsewhere, stale menu answers and odd rows touch nothing.
+TEST_F (HostilePlaylistPanel, ForeignDragsStaleRowsAndMenuAnswersChangeNothing)
+{
+    for (const char* n : { "A", "B", "C" })
+    {
+        PlaylistTrack t;
+        t.name = n;
+        t.path = juce::String ("/m/") + n + ".wav";
+        panel->tracks.push_back (t);
+    }
+    panel->table.updateContent();
+    const juce::String descriptions[] = { "PlaylistRow:", "PlaylistRow::", "PlaylistRow:99999999999999999999:/x",
+                                          "PlaylistRow:-1:/x", "PlaylistRow: 1:/x", "PlaylistRow:2147483648:/x",
+                                          juce::String::repeatedString ("9", 5000) };
+    for (const auto& d : descriptions)
+    {
+        juce::DragAndDropTarget::SourceDetails details (d, panel.get(), { -5, 100000 });
+        panel->itemDragMove (details);
+        panel->itemDropped (details);
+    }
+    juce::DragAndDropTarget::SourceDetails number ((int) 7, panel.get(), { 10, 10 });
+    EXPECT_FALSE (panel->isInterestedInDragSource (number));
+    EXPECT_EQ (panel->tracks[0].name + panel->tracks[1].name + panel->tracks[2].name, "ABC");
+
+    for (int id : { 0, 1, 2, 4, 5, 6, 99, -1 })
+        panel->rowMenuChosen (id, 42);
+    EXPECT_EQ (panel->getNumTracks(), 3);
+    for (int row : { -1, 3, 1000000 })
+    {
+        EXPECT_EQ (panel->trackForRow (row), -1);
+        juce::Image image (juce::Image::ARGB, 100, 30, true);
+        juce::Graphics g (image);
+        panel->paintRowBackground (g, row, 100, 30, true);
+        panel->paintCell (g, row, 2, 100, 30, false);
+        panel->cellDoubleClicked (row, 2, mouseAt (*panel, { 1.0f, 1.0f }));
+    }
+    panel->searchBox.setText (juce::String::repeatedString ("\xc3\xa9", 2000), false);
+    panel->rebuildFilteredRows();
+    EXPECT_EQ (panel->getNumRows(), 0);
+    EXPECT_EQ (panel->trackForRow (0), -1);
+    panel->sortOrderChanged (3, true);
+    panel->sortOrderChanged (1234, false);
+    EXPECT_EQ (panel->getNumTracks(), 3);
+}

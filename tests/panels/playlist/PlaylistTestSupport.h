@@ -71,7 +71,9 @@ protected:
         deck2.prepareToPlay (256, playlistRate);
         panel = std::make_unique<PlaylistPanel> (deck1, deck2);
         panel->stopTicks();
-        panel->setSize (640, 300);
+        // Popped out, so every button is on show and answers a press.
+        panel->setPoppedOut (true);
+        panel->setSize (800, 300);
     }
 
     ~PlaylistFixture() override
