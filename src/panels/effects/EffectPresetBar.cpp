@@ -162,6 +162,8 @@ std::unique_ptr<PresetChooser> makeChooser (const ChooserRequest& asked)
 {
     // The first dialog of a run opens the preset folder, later ones where the last preset was chosen.
     auto request = asked;
+    if (asked.folder != juce::File())
+        asked.folder.createDirectory(); // so the first dialog can open it
     request.folder = vxm::platform::FileChooserService::startFolder (vxm::platform::FileChooserService::Kind::preset,
                                                                       asked.folder);
     auto& f = chooserFactory();
