@@ -1,5 +1,7 @@
 #include "main/MainComponent.h"
 
+#include "panels/compact/CompactPlayerComponent.h"
+
 #include "look/WaveformLogo.h"
 #include "panels/mixer/AudioSettingsWindow.h"
 #include "persistence/AppFolders.h"
@@ -101,6 +103,8 @@ MainComponent::MainComponent()
 
 MainComponent::~MainComponent()
 {
+    // The compact player holds the playlist and deck 1's panel; it goes first.
+    compactPlayer.reset();
     // Nothing from outside may reach this component once it starts going.
     removeKeyListener (&keyForwarder);
     removeGlobalMouseListeners();
@@ -228,8 +232,3 @@ void MainComponent::timerCallback()
     heartbeat();
 }
 
-void MainComponent::setCompactMode (bool compact)
-{
-    if (onCompactModeChanged)
-        onCompactModeChanged (compact);
-}
