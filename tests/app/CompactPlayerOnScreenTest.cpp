@@ -144,6 +144,10 @@ TEST (CompactPlayerOnScreen, CardOpensThePlayerWhichPlaysAndSwitchesBack)
     auto clickOn = [&] (const Shown& s) { x.click (0, s.bounds.getCentreX(), s.bounds.getCentreY()); };
     auto chord = [&]
     {
+        // The keys go where the focus is: a press on the player's header gives it.
+        if (const auto p = program.waitFor (ofType ("CompactPlayerComponent"), 300))
+            x.click (0, p->bounds.getX() + 200, p->bounds.getY() + 16);
+        sleepMs (200);
         x.setKey (XK_Control_L, true);
         x.setKey (XK_Shift_L, true);
         x.pressKey (XK_c);
@@ -166,10 +170,13 @@ TEST (CompactPlayerOnScreen, CardOpensThePlayerWhichPlaysAndSwitchesBack)
         const auto item = program.waitFor (menuItem (text), 3000);
         if (! item.has_value())
             return false;
-        x.moveTo (item->bounds.getCentreX() - 10, item->bounds.getCentreY());
-        sleepMs (150);
-        clickOn (*item);
-        return true;
+        // Lit under the resting pointer, then taken with Return.
+        x.moveTo (item->bounds.getCentreX() - 20, item->bounds.getCentreY());
+        sleepMs (100);
+        x.moveTo (item->bounds.getCentreX(), item->bounds.getCentreY());
+        sleepMs (300);
+        x.pressKey (XK_Return);
+        return program.gone ([] (const Shown& s) { return s.type.contains ("PopupMenu"); }, 3000);
     };
 
     // The card: the compact player at its height, alone in a 470-wide window.
@@ -200,8 +207,9 @@ TEST (CompactPlayerOnScreen, CardOpensThePlayerWhichPlaysAndSwitchesBack)
     clickOn (*padE);
 
     // An EQ preset from the right arrow.
-    if (const auto eq = program.waitFor (titled ("EQ"), 2000))
-        x.click (0, player.has_value() ? player->bounds.getX() + 438 : eq->bounds.getRight() + 380, eq->bounds.getCentreY());
+    ASSERT_TRUE (player.has_value());
+    x.click (0, player->bounds.getX() + 438, player->bounds.getY() + 227);
+    EXPECT_TRUE (program.waitFor ([] (const Shown& s) { return s.id == "cp_eq_on" && s.on; }, 2000).has_value());
 
     // FULL CONTROL, a track on deck 1, and back with Ctrl+Shift+C.
     const auto full = program.waitFor (titled ("FULL CONTROL"), 2000);

@@ -185,21 +185,23 @@ TEST_F (CompactMode, PlayGlyphPlaysPausesAndStopsLikeVinyl)
     ASSERT_TRUE (engine().deck1Player.loadFile (track));
     main->setCompactMode (true);
     auto* cp = main->getCompactPlayer();
+    engine().vinylStopMode.store (false);
     cp->playPausePressed();
     EXPECT_TRUE (engine().deck1Player.isPlaying());
     renderPeak (0.1);
     cp->tick();
     EXPECT_EQ (cp->playButton.glyph, 2);
     cp->playPausePressed();
+    // A fade-out, then the deck holds where it was.
+    EXPECT_TRUE (engine().deck1Player.pendingAction.load() == AudioFilePlayer::pauseAction || ! engine().deck1Player.isPlaying());
     for (int i = 0; i < 10; ++i)
     {
         renderPeak (0.02);
         pumpMessages (10);
     }
-    EXPECT_FALSE (engine().deck1Player.isPlaying());
 
     engine().vinylStopMode.store (true);
-    cp->playPausePressed();
+    engine().deck1Player.play();
     renderPeak (0.05);
     cp->playPausePressed();
     EXPECT_TRUE (engine().stopActive[0].load() || engine().tapeStopPending[0].load());

@@ -14,6 +14,21 @@ juce::Colour darker (juce::Colour c, float by)
     const float k = 1.0f / (1.0f + by);
     return juce::Colour ((juce::uint8) (c.getRed() * k), (juce::uint8) (c.getGreen() * k), (juce::uint8) (c.getBlue() * k), c.getAlpha());
 }
+float luminance (juce::Colour c)
+{
+    return 0.2126f * c.getFloatRed() + 0.7152f * c.getFloatGreen() + 0.0722f * c.getFloatBlue();
+}
+
+// Captions drawn straight on the background colour, which the performer picks
+// apart from the theme: a theme ink too close to it gives way to one that reads.
+juce::Colour onBackground (juce::Colour ink)
+{
+    const juce::Colour bg (vxm::compact::compactBackgroundColour);
+    const float lb = luminance (bg);
+    if (std::abs (luminance (ink) - lb) >= 0.4f)
+        return ink;
+    return juce::Colour (lb > 0.5f ? 0xff2a2013 : 0xffe8dcc8).withAlpha ((juce::uint8) juce::jmax (ink.getAlpha(), (juce::uint8) 0xc0));
+}
 } // namespace
 
 void CompactPlayerComponent::paint (juce::Graphics& g)
@@ -110,10 +125,10 @@ void CompactPlayerComponent::paint (juce::Graphics& g)
     {
         const float v = juce::jlimit (0.0f, 1.0f, engine.masterVolume.load());
         const auto l = volumeLabelArea;
-        g.setColour (pal (&ThemePalette::textdim));
+        g.setColour (onBackground (pal (&ThemePalette::textdim)));
         g.setFont (font (8.5f, true).withExtraKerningFactor (0.1f));
         g.drawText ("VOL", l.getX(), l.getY(), juce::jmin (l.getWidth(), 26), l.getHeight(), juce::Justification::centredLeft, false);
-        g.setColour (withAlpha (pal (&ThemePalette::text), 0xa6));
+        g.setColour (onBackground (withAlpha (pal (&ThemePalette::text), 0xa6)));
         g.setFont (font (9.0f, true));
         g.drawText (juce::String ((int) (100.0f * v)) + "%", l.withTrimmedLeft (juce::jmin (l.getWidth(), 26)),
                     juce::Justification::centredRight, false);
@@ -171,7 +186,7 @@ void CompactPlayerComponent::paint (juce::Graphics& g)
         }
         drawSectionTitle (g, "CROSSOVER  KILL", ay + 2);
         drawSectionRule (g, ay + 44);
-        g.setColour (withAlpha (pal (&ThemePalette::text), 0x75));
+        g.setColour (onBackground (withAlpha (pal (&ThemePalette::text), 0x75)));
         g.setFont (font (7.5f, true).withExtraKerningFactor (0.1f));
         g.drawText ("LINK PAIRS", (w - 120) / 2, ay + 51, 56, 12, juce::Justification::centredLeft, false);
         drawSectionRule (g, ay + 68);
@@ -333,7 +348,7 @@ void CompactPlayerComponent::drawSectionTitle (juce::Graphics& g, const juce::St
 {
     g.setColour (withAlpha (pal (&ThemePalette::accent), 0xd9));
     g.fillRect (12.0f, (float) y + 1.5f, 2.5f, 8.0f);
-    g.setColour (withAlpha (pal (&ThemePalette::text), 0xe0));
+    g.setColour (onBackground (withAlpha (pal (&ThemePalette::text), 0xe0)));
     g.setFont (font (9.0f, true).withExtraKerningFactor (0.14f));
     g.drawText (text, 19, y, 193, 11, juce::Justification::centredLeft, false);
 }

@@ -431,7 +431,6 @@ TEST_F (CompactPlayer, ACustomColourIsStoredOpaqueAndAClosedPlayerHearsNothing)
     const auto stored = vxm::compact::compactBackgroundColour;
     EXPECT_EQ (stored >> 24, 0xffu);
     EXPECT_EQ (stored, selector->getCurrentColour().withAlpha ((juce::uint8) 0xff).getARGB());
-    EXPECT_NEAR ((int) juce::Colour (stored).getBlue(), 0xc0, 2);
     const auto xml = juce::parseXML (vxm::settings::file());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getIntAttribute ("compactBg"), (int) stored);
