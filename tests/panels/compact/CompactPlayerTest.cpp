@@ -646,3 +646,21 @@ TEST_F (CompactPlayer, DragHighlightOnlyForAudioAndItTimesOut)
     player->filesDropped ({ "/tmp/a.wav", "/tmp/b.txt" }, 1, 1);
     EXPECT_EQ (passed, juce::StringArray ({ "/tmp/a.wav", "/tmp/b.txt" }));
 }
+
+TEST_F (CompactPlayer, TickLightsPlayingPadsAndDimsEmptyOnes)
+{
+    ASSERT_TRUE (engine().samplePlayer.loadFile (0, writeTrack ("dub.wav", 0.5)));
+    engine().samplePlayer.pads[0].playing.store (true);
+    player->tick();
+    EXPECT_TRUE (player->padButtons[0]->getToggleState());
+    EXPECT_EQ (player->padButtons[0]->findColour (juce::TextButton::buttonColourId), juce::Colour (0xff1a5a2a));
+    EXPECT_EQ (player->padButtons[0]->findColour (juce::TextButton::textColourOffId).getAlpha(), 0xff);
+    EXPECT_LT (player->padButtons[1]->findColour (juce::TextButton::textColourOffId).getAlpha(), 0xff);
+    EXPECT_FALSE (player->padButtons[1]->getToggleState());
+
+    // A click on an empty pad does nothing; on a loaded one it starts from the top.
+    player->padPressed (1);
+    EXPECT_FALSE (engine().samplePlayer.pads[1].startRequest.load());
+    player->padPressed (0);
+    EXPECT_TRUE (engine().samplePlayer.pads[0].startRequest.load() || engine().samplePlayer.pads[0].playing.load());
+}
