@@ -147,6 +147,8 @@ TEST (CompactPlayerOnScreen, CardOpensThePlayerWhichPlaysAndSwitchesBack)
         // The keys go where the focus is: a press on the player's header gives it.
         if (const auto p = program.waitFor (ofType ("CompactPlayerComponent"), 300))
             x.click (0, p->bounds.getX() + 200, p->bounds.getY() + 16);
+        else if (const auto m = program.waitFor (ofType ("MainComponent"), 300))
+            x.click (0, m->bounds.getX() + m->bounds.getWidth() * 2 / 5, m->bounds.getY() + 25);
         sleepMs (200);
         x.setKey (XK_Control_L, true);
         x.setKey (XK_Shift_L, true);
@@ -216,13 +218,18 @@ TEST (CompactPlayerOnScreen, CardOpensThePlayerWhichPlaysAndSwitchesBack)
     ASSERT_TRUE (full.has_value());
     clickOn (*full);
     ASSERT_TRUE (program.gone (ofType ("CompactPlayerComponent"))) << "FULL CONTROL did not return";
+    player.reset();
     const auto load = program.waitFor (titled ("LOAD"), 3000);
     ASSERT_TRUE (load.has_value());
     clickOn (*load);
     ASSERT_TRUE (program.waitFor ([] (const Shown& s) { return s.title.contains ("Compact Skank"); }, 10000).has_value());
 
-    chord();
-    player = program.waitFor (ofType ("CompactPlayerComponent"), 5000);
+    // A chord the window missed while it took the focus is pressed again.
+    for (int attempt = 0; attempt < 3 && ! player.has_value(); ++attempt)
+    {
+        chord();
+        player = program.waitFor (ofType ("CompactPlayerComponent"), 3000);
+    }
     ASSERT_TRUE (player.has_value()) << "Ctrl+Shift+C did not enter the compact player";
     EXPECT_EQ (player->bounds.getHeight(), 395) << "the section is kept";
     ASSERT_TRUE (program.waitFor ([] (const Shown& s) { return s.type == "GlyphButton"; }, 2000).has_value());
