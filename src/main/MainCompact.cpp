@@ -99,6 +99,12 @@ void MainComponent::setCompactMode (bool compact)
         if (compactPlayer == nullptr)
             createCompactPlayer();
         compactMode = true;
+        // An open drawer belongs to the full window; it closes on the way out.
+        for (auto* drawer : { masterDrawer.get(), extInputDrawer.get() })
+            if (drawer != nullptr && drawer->isOpen())
+                drawer->closeDrawer();
+        if (extInputDrawer != nullptr)
+            showExtInputDrawerState();
         // The LIST button only where there is a playlist to lend.
         compactPlayer->playlistButton.setVisible (playlistForCompact != nullptr);
         compactPlayer->setVisible (true);

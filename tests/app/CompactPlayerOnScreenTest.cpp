@@ -147,8 +147,8 @@ TEST (CompactPlayerOnScreen, CardOpensThePlayerWhichPlaysAndSwitchesBack)
         // The keys go where the focus is: a press on the player's header gives it.
         if (const auto p = program.waitFor (ofType ("CompactPlayerComponent"), 300))
             x.click (0, p->bounds.getX() + 200, p->bounds.getY() + 16);
-        else if (const auto m = program.waitFor (ofType ("MainComponent"), 300))
-            x.click (0, m->bounds.getX() + m->bounds.getWidth() * 2 / 5, m->bounds.getY() + 25);
+        else if (const auto t = program.waitFor ([] (const Shown& s) { return s.type == "juce::Label" && s.title.contains ("Compact Skank"); }, 300))
+            x.click (0, t->bounds.getCentreX(), t->bounds.getCentreY());
         sleepMs (200);
         x.setKey (XK_Control_L, true);
         x.setKey (XK_Shift_L, true);

@@ -206,3 +206,17 @@ TEST_F (CompactMode, PlayGlyphPlaysPausesAndStopsLikeVinyl)
     cp->playPausePressed();
     EXPECT_TRUE (engine().stopActive[0].load() || engine().tapeStopPending[0].load());
 }
+
+TEST_F (CompactMode, AnOpenDrawerClosesOnTheWayIn)
+{
+    main->makeMasterDrawerContent = [] { return std::make_unique<juce::Component>(); };
+    main->toggleMasterDrawer();
+    ASSERT_NE (main->getMasterDrawer(), nullptr);
+    ASSERT_TRUE (main->getMasterDrawer()->isOpen());
+    main->setCompactMode (true);
+    EXPECT_FALSE (main->getMasterDrawer()->isOpen());
+    // Nothing of the full window stays above the player.
+    const auto& kids = main->getChildren();
+    for (int i = kids.indexOf (main->getCompactPlayer()) + 1; i < kids.size(); ++i)
+        EXPECT_FALSE (kids[i]->isVisible() && kids[i]->getBounds().intersects (main->getLocalBounds())) << typeid (*kids[i]).name();
+}
