@@ -876,9 +876,11 @@ void CompactPlayerComponent::tick()
         padButtons[i]->setToggleState (p.playing.load(), juce::dontSendNotification);
         padButtons[i]->setColour (juce::TextButton::buttonColourId,
                                   p.loaded.load() ? juce::Colour (0xff1a5a2a) : pal (&ThemePalette::panel));
-        // The pads' screen face keeps its own body, so an empty pad shows by a dim letter.
-        padButtons[i]->setColour (juce::TextButton::textColourOffId,
-                                  juce::Colour (p.loaded.load() ? 0xff3cb43c : 0x663cb43c));
+        if (padLoaded[(size_t) i] != p.loaded.load())
+        {
+            padLoaded[(size_t) i] = p.loaded.load();
+            repaint (padButtons[i]->getBounds().expanded (0, 2));
+        }
     }
 
     if (! radioActive)

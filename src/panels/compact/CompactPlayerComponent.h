@@ -155,6 +155,7 @@ public:
     const std::array<float, 420>& getSirenTrace() const noexcept { return sirenTrace; }
     bool isSirenTraceActive() const noexcept { return sirenTraceActive; }
     bool isDropHighlighted() const noexcept { return dropHighlight; }
+    bool isPadShownLoaded (int pad) const noexcept { return pad >= 0 && pad < 8 && padLoaded[(size_t) pad]; }
     juce::Rectangle<int> getScreenArea() const noexcept { return screenArea; }
     juce::Rectangle<int> getTraceArea() const noexcept { return traceArea; }
     juce::Rectangle<int> getPresetBoxArea() const noexcept { return presetBoxArea; }
@@ -196,6 +197,8 @@ private:
     float meterLevel = 0.0f, progress = 0.0f, marqueeOffset = 0.0f;
     juce::String titleText, statusLine, timeText;
 
+    // Which pads hold a sample, as last painted: a lit rule under each.
+    std::array<bool, 8> padLoaded {};
     juce::String existsCachePath;
     bool existsCacheResult = false;
 

@@ -191,6 +191,14 @@ void CompactPlayerComponent::paint (juce::Graphics& g)
         g.drawText ("LINK PAIRS", (w - 120) / 2, ay + 51, 56, 12, juce::Justification::centredLeft, false);
         drawSectionRule (g, ay + 68);
         drawSectionTitle (g, "SAMPLE PADS", ay + 74);
+        // The pads' screen face is the look's own; a loaded pad gets a lit rule beneath it.
+        g.setColour (juce::Colour (0xff3cb43c));
+        for (int i = 0; i < padButtons.size(); ++i)
+            if (padLoaded[(size_t) i])
+            {
+                const auto b = padButtons[i]->getBounds();
+                g.fillRect (b.getX() + 4, b.getBottom() - 2, juce::jmax (b.getWidth() - 8, 0), 2);
+            }
     }
 
     if (playlistShown)

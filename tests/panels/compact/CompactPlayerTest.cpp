@@ -654,8 +654,8 @@ TEST_F (CompactPlayer, TickLightsPlayingPadsAndDimsEmptyOnes)
     player->tick();
     EXPECT_TRUE (player->padButtons[0]->getToggleState());
     EXPECT_EQ (player->padButtons[0]->findColour (juce::TextButton::buttonColourId), juce::Colour (0xff1a5a2a));
-    EXPECT_EQ (player->padButtons[0]->findColour (juce::TextButton::textColourOffId).getAlpha(), 0xff);
-    EXPECT_LT (player->padButtons[1]->findColour (juce::TextButton::textColourOffId).getAlpha(), 0xff);
+    EXPECT_TRUE (player->isPadShownLoaded (0));
+    EXPECT_FALSE (player->isPadShownLoaded (1));
     EXPECT_FALSE (player->padButtons[1]->getToggleState());
 
     // A click on an empty pad does nothing; on a loaded one it starts from the top.
