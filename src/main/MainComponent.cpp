@@ -1,5 +1,7 @@
 #include "main/MainComponent.h"
 
+#include "panels/compact/CompactPlayerComponent.h"
+
 #include "look/WaveformLogo.h"
 #include "panels/mixer/AudioSettingsWindow.h"
 #include "persistence/AppFolders.h"
@@ -70,6 +72,7 @@ MainComponent::MainComponent()
     wireEngine();
     wireDubGestures();
     wirePlaylist();
+    playlistForCompact = playlistPanel.get();
 
     setUpHeader();
     setUpDrawersMenusAndKeys();
@@ -106,6 +109,8 @@ MainComponent::~MainComponent()
     // No controller or key reaches a panel that is going.
     midiMapper.shutDown();
 
+    // The compact player holds the playlist and deck 1's panel; it goes first.
+    compactPlayer.reset();
     // Nothing from outside may reach this component once it starts going.
     removeKeyListener (&keyForwarder);
     removeGlobalMouseListeners();
@@ -233,8 +238,3 @@ void MainComponent::timerCallback()
     heartbeat();
 }
 
-void MainComponent::setCompactMode (bool compact)
-{
-    if (onCompactModeChanged)
-        onCompactModeChanged (compact);
-}

@@ -29,6 +29,8 @@
 #include <vector>
 
 class AudioSettingsWindow;
+class CompactPlayerComponent;
+class PlaylistPanel;
 
 // Sets every button in a component tree to act on the mouse press.
 void markButtonsRecursively (juce::Component& root);
@@ -106,7 +108,14 @@ public:
         bool crossoverPadsShown = false;
         bool playlistShown = false;
     };
-    CompactLayout getCompactLayout() const noexcept { return {}; }
+    CompactLayout getCompactLayout() const noexcept;
+    bool isCompactMode() const noexcept { return compactMode; }
+    // Null until compact mode is first entered; then kept until this component goes.
+    CompactPlayerComponent* getCompactPlayer() const noexcept { return compactPlayer.get(); }
+    // The playlist the compact player borrows; its owner sets it. While it is
+    // null the compact player's LIST stays hidden.
+    PlaylistPanel* playlistForCompact = nullptr;
+    bool isPlaylistInCompact() const noexcept { return playlistInCompact; }
 
     AudioEngine& getEngine() noexcept { return engine; }
     PlayerPanel* getDeck1Panel() const noexcept { return deck1Panel.get(); }
@@ -299,7 +308,13 @@ private:
     // End of pads and panel hooks.
 
     std::unique_ptr<PlaylistPanel> playlistPanel;
-    // compactPlayer: created on the first switch to the compact player.
+    // Created on the first switch to the compact player (MainCompact.cpp).
+    std::unique_ptr<CompactPlayerComponent> compactPlayer;
+    void createCompactPlayer();
+    void compactPrevious();
+    void compactFilesDropped (const juce::StringArray& files);
+    void showCompactSirenMenu();
+    void lendPlaylistToCompact (bool show);
 
     bool compactMode = false;
     bool playlistInCompact = false;
@@ -597,6 +612,8 @@ private:
     std::unique_ptr<PlaylistDismissListener> playlistDismissListener;
     void wirePlaylist();
     void playlistDrawerClosed();
+    // Puts a popped-out playlist back in the window at once, its drawer left to close.
+    void returnPlaylistFromDrawer();
     void stopDeckForPlaylist (int deck);
     void playlistLoadIntoDeck1 (const juce::File& file, bool fromDrop);
     void playlistTrackLoaded (const juce::File& file, int deck);

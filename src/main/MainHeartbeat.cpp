@@ -1,4 +1,5 @@
 #include "main/MainComponent.h"
+#include "panels/compact/CompactPlayerComponent.h"
 
 #include "engine/DeckCompletions.h"
 #include "look/LearnOverlayState.h"
@@ -150,7 +151,12 @@ void MainComponent::runStationFailover()
     if (deck1Panel->waveform != nullptr)
         deck1Panel->waveform->supportName = failed.name;
     deck1Panel->setStreamTitle (stationUnavailableMessage (failed.name, next.name));
-    // The compact player's short message comes with the compact player.
+    if (compactPlayer != nullptr)
+    {
+        compactPlayer->timedStatusText = failed.name + " unavailable - switching to " + next.name;
+        compactPlayer->timedStatusUntilMs = compactPlayer->hiResClock() + 6500.0;
+        compactPlayer->repaint();
+    }
     ++heartbeatRepaints;
     repaint();
 }

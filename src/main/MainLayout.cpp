@@ -1,6 +1,7 @@
 #include "look/ThemePalette.h"
 #include "look/WaveformLogo.h"
 #include "main/MainComponent.h"
+#include "panels/compact/CompactPlayerComponent.h"
 
 #include <cmath>
 
@@ -80,7 +81,12 @@ void MainComponent::resized()
     const auto logo = computeLayout (logoImage);
     logoLink.setBounds (logo.valid && ! compactMode ? logo.bounds : juce::Rectangle<int>());
 
-    // (The compact player, when it comes, covers everything here.)
+    // The compact player covers everything; nothing else is laid out.
+    if (compactMode && compactPlayer != nullptr)
+    {
+        compactPlayer->setBounds (getLocalBounds());
+        return;
+    }
 
     // Header metrics.
     const int hh = juce::jmin (H, headerHeightMax);

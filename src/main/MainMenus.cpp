@@ -25,6 +25,7 @@ enum SettingsId : int
     singleFirst = 411,     // 411..416: the single waveform colours
     stereoMixer = 601,
     multitrack = 602,
+    compactPlayerMode = 501,
     explanation = 699
 };
 
@@ -134,7 +135,10 @@ juce::PopupMenu MainComponent::buildSettingsMenu() const
     multi.addSeparator();
     multi.addItem (multitrack, "Use this mode", true, recordingMode == 1);
     menu.addSubMenu ("Multitrack", multi, true, nullptr, recordingMode == 1);
-    // The VIEW section joins with the compact player.
+
+    menu.addSeparator();
+    menu.addSectionHeader ("VIEW");
+    menu.addItem (compactPlayerMode, "Compact Player Mode", true, compactMode);
     return menu;
 }
 
@@ -172,6 +176,7 @@ void MainComponent::settingsMenuChosen (int id)
         case drawStyle: drawStyleHost.toggle(); return;
         case stereoMixer: recordingMode = 0; return;
         case multitrack: recordingMode = 1; return;
+        case compactPlayerMode: setCompactMode (! compactMode); return;
         default: break;
     }
 

@@ -265,8 +265,38 @@ void MainComponent::popOutButtonPressed()
     repaint();
 }
 
+void MainComponent::returnPlaylistFromDrawer()
+{
+    if (! playlistInDrawer)
+        return;
+    if (playlistDrawer != nullptr)
+    {
+        playlistDrawer->setContent (nullptr);
+        if (playlistDrawer->isOpen())
+            playlistDrawer->close();
+    }
+    playlistInDrawer = false;
+    if (playlistPanel != nullptr)
+    {
+        addAndMakeVisible (*playlistPanel);
+        playlistPanel->setPoppedOut (false);
+        playlistPanel->expanded = true;
+    }
+    popOutButton.setButtonText ("^");
+    playlistButton.setToggleState (false, juce::dontSendNotification);
+    resized();
+    repaint();
+}
+
 void MainComponent::playlistDrawerClosed()
 {
+    // Taken back already (the compact player borrowed it): only the empty drawer is left.
+    if (! playlistInDrawer)
+    {
+        if (playlistDrawer != nullptr)
+            playlistDrawer->setContent (nullptr);
+        return;
+    }
     if (playlistDrawer != nullptr)
         playlistDrawer->setContent (nullptr);
     if (playlistPanel != nullptr)

@@ -113,6 +113,33 @@ public:
         flush (display);
     }
 
+    // Holds or lets go of one key (modifiers for a chord or a Ctrl+click).
+    void setKey (unsigned long keysym, bool down)
+    {
+        if (! canClick())
+            return;
+        if (fakeKey == nullptr)
+        {
+            fakeKey = reinterpret_cast<decltype (fakeKey)> (dlsym (xtest, "XTestFakeKeyEvent"));
+            load (keysymToKeycode, "XKeysymToKeycode");
+        }
+        if (fakeKey == nullptr || keysymToKeycode == nullptr)
+            return;
+        fakeKey (display, keysymToKeycode (display, (KeySym) keysym), down ? True : False, 0);
+        flush (display);
+    }
+
+    // A click of another button (3: the right one) at a point of the screen.
+    void clickButton (unsigned button, int screenX, int screenY)
+    {
+        if (! canClick())
+            return;
+        fakeMotion (display, -1, screenX, screenY, 0);
+        fakeButton (display, button, True, 0);
+        fakeButton (display, button, False, 20);
+        flush (display);
+    }
+
     // A press held until release(), for buttons that act while held.
     // True when the press was made.
     bool press (Window w, int x, int y)

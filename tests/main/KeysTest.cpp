@@ -101,6 +101,9 @@ TEST_F (Keys, ShortcutsAssignedKeysAndWhatPassesOn)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        // Each chord starts from full control.
+        if (main->isCompactMode())
+            main->setCompactMode (false);
         compactCalls.clear();
         EXPECT_EQ (press (c.key), c.consumed);
         EXPECT_EQ (compactCalls, c.compact ? std::vector<bool> { true } : std::vector<bool> {});
@@ -109,6 +112,8 @@ TEST_F (Keys, ShortcutsAssignedKeysAndWhatPassesOn)
 
     // Keys reach the handler from the window, wherever the focus is inside it.
     main->addToDesktop (0);
+    if (main->isCompactMode())
+        main->setCompactMode (false);
     compactCalls.clear();
     ASSERT_NE (main->getPeer(), nullptr);
     EXPECT_TRUE (main->getPeer()->handleKeyPress (juce::KeyPress ('C', ctrl | shift, 0)));

@@ -1,4 +1,5 @@
 #include "engine/RadioTestSupport.h"
+#include "panels/compact/CompactPlayerComponent.h"
 #include "look/LearnOverlayState.h"
 #include "look/ThemePalette.h"
 #include "persistence/SettingsFile.h"
@@ -282,4 +283,28 @@ TEST_F (Heartbeat, RadioTitleAndLevelReachDeckOne)
     }
     tickAt (now + 100.0);
     EXPECT_TRUE (deck (0).streamTitle.startsWith ("Zero is currently unavailable."));
+}
+
+// A failing station tells the compact player too, for six and a half seconds.
+TEST_F (Heartbeat, FailoverMessageReachesTheCompactPlayer)
+{
+    main->setCompactMode (true);
+    auto* cp = main->getCompactPlayer();
+    ASSERT_NE (cp, nullptr);
+    double hiRes = 50000.0;
+    cp->hiResClock = [&] { return hiRes; };
+    main->startRadioStation (0);
+    quietStreamer();
+    tickAt (now + 100.0);
+    engine().radio.failed.store (true);
+    tickAt (now + 7000.0);
+    ASSERT_TRUE (main->getRadioControl().radioSwitchPending);
+    EXPECT_TRUE (cp->timedStatusText.startsWith ("Zero unavailable - switching to ")) << cp->timedStatusText;
+    EXPECT_DOUBLE_EQ (cp->timedStatusUntilMs, 56500.0);
+    cp->tick();
+    EXPECT_EQ (cp->getTitleText(), cp->timedStatusText);
+    EXPECT_EQ (cp->getStatusLine(), "RADIO  -  SWITCHING STATION");
+    hiRes += 6500.0;
+    cp->tick();
+    EXPECT_TRUE (cp->timedStatusText.isEmpty());
 }

@@ -98,7 +98,7 @@ protected:
     int cuePickerOpened = 0;
 };
 
-const auto unbuiltSettingsIds = std::set<int> { 201, 204, 501 };
+const auto unbuiltSettingsIds = std::set<int> { 201, 204 };
 } // namespace
 
 TEST_F (Menus, SettingsMenuHoldsWhatIsBuiltAndTicksTheState)
@@ -108,12 +108,12 @@ TEST_F (Menus, SettingsMenuHoldsWhatIsBuiltAndTicksTheState)
 
     MenuContents menu (main->buildSettingsMenu());
     const auto expected = join ({ range (110, 112), { 101, 102, 103, 104 }, range (120, 125), range (401, 407),
-                                  range (410, 416), { 601, 602, 699 }, { 200, 202, 203, 205, 301, 302 } });
+                                  range (410, 416), { 601, 602, 699 }, { 200, 202, 203, 205, 301, 302 }, { 501 } });
     EXPECT_EQ (menu.ids(), expected);
     for (int id : unbuiltSettingsIds)
         EXPECT_EQ (menu.items.count (id), 0u) << id;
 
-    EXPECT_EQ (menu.headers, juce::StringArray ({ "SETUP", "Stop Speed", "Delay", "APPEARANCE", "UI THEME", "RECORDING" }));
+    EXPECT_EQ (menu.headers, juce::StringArray ({ "SETUP", "Stop Speed", "Delay", "APPEARANCE", "UI THEME", "RECORDING", "VIEW" }));
     const std::pair<int, const char*> texts[] {
         { 101, "Audio Device Settings..." }, { 110, "CUE OFF" }, { 111, "SPLIT L/R" }, { 112, "EXT DEVICE" }, { 102, "Cue Device..." },
         { 104, "Exclusive Play (one deck at a time)" }, { 103, "Vinyl Stop Mode" }, { 120, "Slow" },
@@ -122,7 +122,7 @@ TEST_F (Menus, SettingsMenuHoldsWhatIsBuiltAndTicksTheState)
         { 404, "Sunset Dub" }, { 405, "Walnut Gold" }, { 407, "Cream White (light)" },
         { 406, "Draw Style... (Custom)" }, { 410, "Spectrum (frequency colours)" }, { 411, "Single: Amber" },
         { 412, "Single: Green" }, { 413, "Single: Cyan" }, { 414, "Single: Blue" }, { 415, "Single: Magenta" },
-        { 416, "Single: White" }, { 601, "Use this mode" }, { 602, "Use this mode" },
+        { 416, "Single: White" }, { 601, "Use this mode" }, { 602, "Use this mode" }, { 501, "Compact Player Mode" },
     };
     for (const auto& [id, text] : texts)
         EXPECT_EQ (menu.items[id].text, text) << id;
@@ -142,6 +142,7 @@ TEST_F (Menus, SettingsMenuHoldsWhatIsBuiltAndTicksTheState)
     EXPECT_TRUE (menu.ticked (401));
     EXPECT_TRUE (menu.ticked (410));
     EXPECT_TRUE (menu.ticked (601) && ! menu.ticked (602));
+    EXPECT_FALSE (menu.ticked (501));
     EXPECT_TRUE (menu.subMenus["Stereo Mixer"].ticked);
     EXPECT_FALSE (menu.subMenus["Multitrack"].ticked);
     for (const auto* name : { "Audio", "Cue Mode", "Vinyl Stop Options", "Theme", "Waveform Colour" })
@@ -156,7 +157,7 @@ TEST_F (Menus, SettingsMenuHoldsWhatIsBuiltAndTicksTheState)
     cueDevice->onClick = nullptr;
     MenuContents later (main->buildSettingsMenu());
     EXPECT_EQ (later.ids(), join ({ { 101, 103, 104 }, range (401, 407), range (410, 416), { 601, 602, 699 },
-                                    { 200, 202, 203, 205, 301, 302 } }));
+                                    { 200, 202, 203, 205, 301, 302 }, { 501 } }));
     EXPECT_FALSE (later.ticked (103));
     EXPECT_TRUE (later.ticked (407));
     EXPECT_TRUE (later.ticked (602) && later.subMenus["Multitrack"].ticked);
