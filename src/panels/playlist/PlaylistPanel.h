@@ -93,8 +93,6 @@ public:
     bool poppedOut = false;
     bool bigRows = false;
     bool embeddedInCompactPlayer = false;
-    // Hosted in the compact player's playlist section.
-    void setEmbeddedInCompactPlayer (bool embedded) { embeddedInCompactPlayer = embedded; }
     bool* vinylStopModeFlag = nullptr;
 
     bool deck1WasPlaying = false, deck2WasPlaying = false;
