@@ -71,6 +71,7 @@ MainComponent::MainComponent()
     wireDubGestures();
 
     setUpHeader();
+    setUpSessions();
     setUpDrawersMenusAndKeys();
 
     loadSavedSamplePads();
