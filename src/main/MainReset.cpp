@@ -61,8 +61,10 @@ void MainComponent::resetToDefaults()
         engine.eq.makeGraphicCoefficients (b);
     }
     engine.eq.graphicMode = false;
-    // The filter histories stay with the audio thread, which owns them; the
-    // new coefficients reach it through the processors' own hand-over.
+    // The audio thread owns the filter histories: it clears them when it
+    // next runs the filters.
+    engine.eq.clearHistoryRequest.store (true);
+    engine.crossover.clearHistoryRequest.store (true);
 
     engine.vinylDelay.resetToDefaults();
     engine.masterVolume.store (1.0f);

@@ -322,6 +322,13 @@ TEST_F (Sessions, ResetShowsFirstLaunchValuesAndKeepsOtherSettings)
     main->confirmReset();
     ASSERT_TRUE (dialogs.answer ("Reset Everything"));
 
+    // The filter histories are cleared by the audio thread, not from here.
+    EXPECT_TRUE (engine().eq.clearHistoryRequest.load());
+    EXPECT_TRUE (engine().crossover.clearHistoryRequest.load());
+    renderPeak (0.05);
+    EXPECT_FALSE (engine().eq.clearHistoryRequest.load());
+    EXPECT_FALSE (engine().crossover.clearHistoryRequest.load());
+
     EXPECT_EQ (deck (0).volumeValueLabel.getText(), " 0.0 dB");
     EXPECT_EQ (deck (0).trimValueLabel.getText(), "0.0 dB");
     EXPECT_FLOAT_EQ (engine().crossover.splitHz[0], 90.0f);
