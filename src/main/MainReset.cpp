@@ -180,6 +180,12 @@ void MainComponent::resetToDefaults()
     }
     recButton.setToggleState (false, juce::dontSendNotification);
 
+    // The layout of a first launch: every row closed, deck 1 selected.
+    for (int row = 0; row < 4; ++row)
+        setRowOpen (row, false);
+    if (deck1Panel != nullptr && deck2Panel != nullptr)
+        selectDeck (0);
+
     if (delayPanel != nullptr)
         delayPanel->updateFromProcessor();
     if (reverbPanel != nullptr)
@@ -199,6 +205,13 @@ void MainComponent::resetToDefaults()
             if (panel->phaserRateKnob != nullptr && panel->phaserRateKnob->getAlpha() != 0.4f)
                 panel->phaserRateKnob->setAlpha (0.4f);
         }
+
+    if (auto* list = sessionPlaylist ? sessionPlaylist() : nullptr)
+    {
+        list->bigRows = false;
+        list->autoPlay = false;
+        list->repaint();
+    }
 
     HalvaneLookAndFeel::setTheme (0);
     // Only the theme changes: palette, display options, the compact colour

@@ -312,6 +312,8 @@ TEST_F (Sessions, ResetShowsFirstLaunchValuesAndKeepsOtherSettings)
     engine().deck1Player.trimGain.store (2.0f);
     engine().crossover.setSplitFrequency (1, 700.0f);
     main->singleDeckView = false;
+    main->setSectionExpanded (1, true);
+    playlist.autoPlay = true;
 
     FakeDialogs dialogs;
     main->confirmReset();
@@ -338,6 +340,9 @@ TEST_F (Sessions, ResetShowsFirstLaunchValuesAndKeepsOtherSettings)
     EXPECT_FLOAT_EQ (engine().siren.pitch.load(), 220.0f);
     EXPECT_FLOAT_EQ (engine().siren.modRate.load(), 1.5f);
     EXPECT_TRUE (main->singleDeckView);
+    EXPECT_FALSE (main->getSectionExpanded()[1]);
+    EXPECT_FALSE (playlist.autoPlay);
+    EXPECT_EQ (main->getActiveDeck(), 0);
     EXPECT_EQ (engine().samplePlayer.pads[0].name, "---");
     const auto pads = juce::parseXML (MainComponent::getSamplePadsFile());
     ASSERT_NE (pads, nullptr);
