@@ -223,8 +223,13 @@ void AudioFilePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
     positionFixed.compare_exchange_strong (startFixed, (juce::int64) (newPos * positionScale));
     if (produced < n && finished)
     {
-        running.store (false);
-        endReached.store (true);
+        if (looping.load())
+            positionFixed.store (0);
+        else
+        {
+            running.store (false);
+            endReached.store (true);
+        }
     }
     track.exit();
 
@@ -600,6 +605,7 @@ void AudioFilePlayer::install (std::shared_ptr<Track> newTrack, const juce::File
     positionFixed.store (0);
 
     currentFile = file;
+    looping.store (false);
     pendingAction.store (none);
     stopDone.store (false);
     seekDone.store (false);
@@ -627,6 +633,7 @@ void AudioFilePlayer::install (std::shared_ptr<Track> newTrack, const juce::File
 void AudioFilePlayer::unload()
 {
     loaded.store (false);
+    looping.store (false);
     running.store (false);
     pendingAction.store (none);
     stopDone.store (false);

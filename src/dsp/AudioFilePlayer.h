@@ -44,6 +44,8 @@ public:
     std::atomic<float> levelLeft { 0.0f };
     std::atomic<float> levelRight { 0.0f };
     std::atomic<float> pitchPercent { 0.0f };
+    // The track starts over at its end; every load clears it.
+    std::atomic<bool> looping { false };
 
     enum Action : juce::int32 { none = 0, pauseAction = 1, stopAction = 2, jumpAction = 3 };
 

@@ -195,6 +195,10 @@ void CrossoverProcessor::process (float* const* channels, int numChannels, int s
     const int chans = juce::jmin (2, numChannels);
     if (channels == nullptr || chans <= 0 || numSamples <= 0 || maxBlock <= 0)
         return;
+    if (clearHistoryRequest.exchange (false))
+        for (auto* group : { &lowPass1, &highPass1, &lowPass2, &highPass2, &lowPass3, &highPass3 })
+            for (auto& f : *group)
+                f.reset();
 
     // The scratch buffers hold one prepared block: longer ones are split.
     for (int done = 0; done < numSamples;)

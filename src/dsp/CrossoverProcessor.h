@@ -59,6 +59,8 @@ public:
     std::array<std::atomic<bool>, numBands> bandSolo {};
     std::array<std::atomic<float>, numBands> bandLevel {};
     std::atomic<bool> firMode { true };
+    // Set by the message thread; the audio thread clears the IIR histories at its next block.
+    std::atomic<bool> clearHistoryRequest { false };
 
 private:
     using Filter = juce::dsp::IIR::Filter<float>;

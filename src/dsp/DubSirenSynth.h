@@ -50,6 +50,8 @@ public:
     std::atomic<bool> lfoRetrig { true };
     std::atomic<float> lfoStartPh { 0.0f }; // half cycles, 0..2
     std::atomic<bool> bendHeld { false };
+    // Kept with the siren's state for sessions and the reset; nothing sounds by it.
+    std::atomic<bool> dubFxOn { false };
     std::atomic<int> engine { engineVx1 };
 
     // VX 1

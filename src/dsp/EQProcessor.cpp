@@ -330,6 +330,9 @@ void EQProcessor::process (float* const* channels, int numChannels, int startSam
 {
     if (channels == nullptr || numSamples <= 0 || numChannels <= 0)
         return;
+    if (clearHistoryRequest.exchange (false))
+        for (auto& h : history)
+            h.fill (0.0f);
 
     // The active bands in order, parametric then graphic. Running them all
     // within one pass over the samples keeps many independent filter steps

@@ -81,6 +81,9 @@ public:
     std::array<std::atomic<bool>, numSlots> active {};
     double sampleRate = 44100.0;
     std::atomic<bool> enabled { true };
+    // Set by the message thread; the audio thread, which owns the filter
+    // histories, clears them at its next block.
+    std::atomic<bool> clearHistoryRequest { false };
 
     // Gains at or below -100 dB would divide by zero in the design: the
     // deepest cut is held here instead.

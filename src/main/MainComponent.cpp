@@ -75,6 +75,7 @@ MainComponent::MainComponent()
     playlistForCompact = playlistPanel.get();
 
     setUpHeader();
+    setUpSessions();
     setUpDrawersMenusAndKeys();
 
     loadSavedSamplePads();

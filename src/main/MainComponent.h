@@ -467,6 +467,8 @@ private:
     bool recDialogPending = false;
     int recFlow = 0;
 
+
+
     //==============================================================================
     // Drawers, menus, keys and quitting
     // (MainDrawers.cpp, MainMenus.cpp, MainKeys.cpp, MainQuit.cpp)
@@ -627,6 +629,47 @@ private:
     // The header button whose menu is open or was opened last.
     juce::Component::SafePointer<juce::Component> menuAnchor;
     // End of drawers, menus, keys and quitting.
+
+    //==============================================================================
+    // Sessions and the reset (MainSession.cpp, MainReset.cpp)
+public:
+    static juce::File getSessionsFolder();
+    static juce::File getLastSessionFile();
+    static juce::File getRecentSessionsFile();
+    static juce::StringArray loadRecentSessions();
+    static void addToRecentSessions (const juce::String& path);
+    // Builds the session in memory and writes it and its mapping file once
+    // each; empty when both were written, else why not (the old files stay).
+    juce::String saveSessionToFile (const juce::File& target);
+    // Checks the file first: a refused file changes nothing but the echo flag
+    // and returns false with the reason.
+    bool loadSessionFromFile (const juce::File& file, juce::String* why = nullptr);
+    void openSaveSessionDialog (std::function<void (SessionSaveResult)> done);
+    void loadSessionDialog();
+    juce::PopupMenu buildSessionMenu();
+    void sessionMenuChosen (int id);
+    void showSessionMenu();
+    // "last_session.vxm": written at each normal quit, kept out of the recent list.
+    juce::String writeLastSession();
+    void confirmReset();
+    void resetToDefaults();
+    void resetDeckPanel (PlayerPanel&);
+    void refreshDeckPanelFromEngine (PlayerPanel&);
+    // The playlist panel a session saves and restores (none while empty).
+    std::function<PlaylistPanel*()> sessionPlaylist;
+    // The mapping document text for "_midi.xml", and its application on load;
+    // the MIDI mapper fills both. Empty: an empty "VexmoorMidi" is written and
+    // a loaded one is ignored.
+    std::function<juce::String()> sessionMappingsXml;
+    std::function<void (const juce::XmlElement&)> applySessionMappings;
+
+private:
+    void setUpSessions();
+    juce::String writeSessionFiles (const juce::File& target, bool withRecent);
+    void refreshAfterSessionLoad();
+    juce::StringArray sessionMenuRecent;
+    vxm::platform::FileChooserService::Handle sessionChooser;
+    // End of sessions.
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -1,8 +1,18 @@
 #include "main/MainComponent.h"
 #include "platform/DialogService.h"
 
-void MainComponent::promptSaveSessionThenQuit (std::function<void()> quit)
+void MainComponent::promptSaveSessionThenQuit (std::function<void()> endRun)
 {
+    // Every normal quit leaves the set-up behind as the last session.
+    juce::Component::SafePointer<MainComponent> self (this);
+    const std::function<void()> quit = [self, endRun]
+    {
+        if (self != nullptr)
+            self->writeLastSession();
+        if (endRun)
+            endRun();
+    };
+
     // Without a way to save a session there is nothing to ask.
     if (! saveSessionDialog)
     {

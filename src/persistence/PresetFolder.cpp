@@ -18,7 +18,11 @@ juce::Array<juce::File> listPresetFiles (const juce::String& extension)
     if (! folder.isDirectory() && ! folder.createDirectory())
         return {};
 
-    auto files = folder.findChildFiles (juce::File::findFiles, false, "*." + extension);
+    // The extension in any letter case: the wildcard alone is case-sensitive here.
+    juce::Array<juce::File> files;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        if (f.getFileExtension().equalsIgnoreCase ("." + extension))
+            files.add (f);
     struct ByPathIgnoringCase
     {
         static int compareElements (const juce::File& a, const juce::File& b)

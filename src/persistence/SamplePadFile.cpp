@@ -1,4 +1,5 @@
 #include "persistence/SamplePadFile.h"
+#include "persistence/UserFile.h"
 
 #include "persistence/AppFolders.h"
 #include "persistence/SettingsFile.h"
@@ -62,9 +63,9 @@ int parseIndex (const juce::String& text)
 std::vector<Entry> read (const juce::File& source)
 {
     std::vector<Entry> entries;
-    if (! source.existsAsFile())
-        return entries;
-    const auto xml = juce::parseXML (source);
+    // Bounded like the settings file: a pipe, a huge or deep file is never parsed.
+    juce::String why;
+    const auto xml = readBoundedXml (source, { 64 * 1024, 64, 8, 256 }, why);
     if (xml == nullptr || xml->getTagName() != rootTag)
         return entries;
 

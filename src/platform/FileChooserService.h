@@ -21,7 +21,8 @@ public:
         padSample,
         playlist,
         preset,
-        recording
+        recording,
+        session
     };
 
     struct Request

@@ -207,6 +207,9 @@ TEST (HostileStartup, CardsClickedAtRandomMomentsOfTheStartUp)
                                       << ": " << app.describeEnd() << "\n" << log.loadFileAsString();
 
         x.requestClose (currentWindow());
+        // Closing asks whether to save the session first: "Don't Save" ('d').
+        if (! app.waitForEnd (1500))
+            x.pressKey (0x64);
         const bool ended = app.waitForEnd (patienceMs);
         const auto output = log.loadFileAsString();
         ASSERT_TRUE (ended) << "still running after the close button";

@@ -184,9 +184,9 @@ TEST_F (MainHeader, ControlsCarryTheirCaptionsIdsTooltipsColoursAndOrder)
 
     // What acts now is shown; what acts with later work is in place but hidden.
     for (const auto* caption : { "1 DECK", "2 DECKS", "REC", "SETTINGS", "RADIO", "MASTER", "MIC", "LINE", "MIDI LEARN",
-                                "KEY ASSIGN", "PLAYLIST", "^" })
+                                "KEY ASSIGN", "PLAYLIST", "^", "SESSION", "INIT" })
         EXPECT_TRUE (m.getHeaderControl (caption)->isVisible()) << caption;
-    for (const auto* caption : { "SESSION", "INIT", "EXT IN" })
+    for (const auto* caption : { "EXT IN" })
         EXPECT_FALSE (m.getHeaderControl (caption)->isVisible()) << caption;
 }
 

@@ -55,10 +55,11 @@ int PlaylistPanel::indexOfPath (const juce::String& path) const
     return -1;
 }
 
-void PlaylistPanel::addFiles (const juce::StringArray& paths)
+void PlaylistPanel::addFiles (const juce::StringArray& paths, bool keepOrder)
 {
     auto sorted = paths;
-    std::stable_sort (sorted.begin(), sorted.end(), [] (const juce::String& a, const juce::String& b)
+    if (! keepOrder)
+        std::stable_sort (sorted.begin(), sorted.end(), [] (const juce::String& a, const juce::String& b)
     {
         const int c = a.compareIgnoreCase (b);
         return c != 0 ? c < 0 : a < b;

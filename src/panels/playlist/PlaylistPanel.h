@@ -37,7 +37,8 @@ public:
 
     //==========================================================================
     // The list
-    void addFiles (const juce::StringArray& paths);
+    // keepOrder: in the order given (a session's saved order), else sorted by path.
+    void addFiles (const juce::StringArray& paths, bool keepOrder = false);
     void removeSelectedTracks();
     void clearTracks();
     PlaylistTrack getEntry (int index) const;
