@@ -129,10 +129,34 @@ TEST_F (CompactMode, ThePlaylistIsLentAndComesBackOnLeaving)
     main->removeChildComponent (&playlist);
 }
 
-TEST_F (CompactMode, WithoutAPlaylistTheListButtonIsHidden)
+TEST_F (CompactMode, TheListButtonShowsOnlyWithAPlaylistToLend)
 {
     main->setCompactMode (true);
+    EXPECT_TRUE (main->getCompactPlayer()->playlistButton.isVisible()) << "the window's own playlist";
+    main->setCompactMode (false);
+
+    main->playlistForCompact = nullptr;
+    main->setCompactMode (true);
     EXPECT_FALSE (main->getCompactPlayer()->playlistButton.isVisible());
+}
+
+TEST_F (CompactMode, APoppedOutPlaylistComesBackFromItsDrawerToTheCompactPlayer)
+{
+    auto* list = main->getPlaylistPanel();
+    ASSERT_NE (list, nullptr);
+    main->playlistForCompact = list;
+    main->popOutPlaylist();
+    ASSERT_TRUE (main->isPlaylistInDrawer());
+
+    main->setCompactMode (true);
+    EXPECT_FALSE (main->isPlaylistInDrawer());
+    main->getCompactPlayer()->onPlaylistToggle (true);
+    EXPECT_TRUE (main->getCompactPlayer()->isParentOf (list));
+    pumpMessages (600); // the drawer's slide ends without taking the list back
+    EXPECT_TRUE (main->getCompactPlayer()->isParentOf (list));
+
+    main->setCompactMode (false);
+    EXPECT_EQ (list->getParentComponent(), main.get());
 }
 
 TEST_F (CompactMode, LeavingShowsTheFileTheCompactPlayerLoadedOnDeckOne)

@@ -1,5 +1,6 @@
 #include "midi/MidiMappingFile.h"
 #include "panels/mixer/AudioSettingsWindow.h"
+#include "panels/playlist/PlaylistPanel.h"
 #include "panels/mixer/MidiDeviceSettings.h"
 #include "panels/deck/DeckTestSupport.h"
 #include "persistence/AppFolders.h"
@@ -170,4 +171,37 @@ TEST_F (MidiMain, AnInputSwitchedOffInTheAudioSettingsClosesAndStaysClosed)
     ASSERT_TRUE (vxm::midiInputs::setSwitchedOn ("in:Pad Controller MIDI In", true));
     window->getSettings().onMidiInputsChanged();
     EXPECT_TRUE (devices.isOpen ("Pad Controller MIDI In"));
+}
+
+TEST_F (MidiMain, ASessionBringsBackItsMappingsAndItsPlaylistInOrder)
+{
+    juce::StringArray tracks;
+    for (const char* name : { "c.wav", "a.wav", "b.wav" })
+    {
+        const auto f = folder.file (name);
+        writeAudioFile (f, makeSine (220.0, rate, (int) (rate / 2), 0.3f), rate);
+        tracks.add (f.getFullPathName());
+    }
+    auto* playlist = main->getPlaylistPanel();
+    ASSERT_NE (playlist, nullptr);
+    playlist->addFiles (tracks, true);
+    ASSERT_EQ (playlist->getNumTracks(), 3);
+
+    const auto session = folder.file ("Night.vxm");
+    ASSERT_EQ (main->saveSessionToFile (session), juce::String());
+    const auto mapFile = folder.file ("Night_midi.xml");
+    ASSERT_TRUE (mapFile.existsAsFile());
+    EXPECT_TRUE (mapFile.loadFileAsString().contains ("param=\"d1_vol\"")) << "the mapper's own mappings";
+
+    mapper().mappings.clear();
+    mapper().keyMappings.clear();
+    playlist->clearTracks();
+
+    juce::String why;
+    ASSERT_TRUE (main->loadSessionFromFile (session, &why)) << why;
+    EXPECT_EQ (mapper().mappings.size(), 2u);
+    EXPECT_EQ (mapper().keyMappings.size(), 1u);
+    ASSERT_EQ (playlist->getNumTracks(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (playlist->getTrackPath (i), tracks[i]) << "the saved order, not sorted";
 }
