@@ -346,12 +346,26 @@ TEST (EndToEnd, PerformanceIsRecordedAndTheProgramEndsCleanly)
         // on the header's empty middle gives it.
         if (auto main = program.waitFor (ofType ("MainComponent"), 1000))
         {
-            x.click (0, main->bounds.getX() + main->bounds.getWidth() * 2 / 5, main->bounds.getY() + 25);
+            // A spot of the header that no button covers.
+            const auto shown = program.all ([&] (const Shown& s) { return s.bounds != main->bounds; });
+            for (int px = main->bounds.getX() + main->bounds.getWidth() / 4; px < main->bounds.getRight() - 40; px += 6)
+            {
+                const juce::Point<int> spot (px, main->bounds.getY() + 25);
+                if (std::none_of (shown.begin(), shown.end(), [&] (const Shown& s) { return s.bounds.contains (spot); }))
+                {
+                    x.click (0, spot.x, spot.y);
+                    break;
+                }
+            }
             sleepMs (300);
         }
-        if (auto settings = program.waitFor (titled ("SETTINGS"), 1000))
+        // The header's SETTINGS, the topmost (the crossover row has one too).
+        auto settingsButtons = program.all (titled ("SETTINGS"));
+        std::sort (settingsButtons.begin(), settingsButtons.end(),
+                   [] (const Shown& a, const Shown& b) { return a.bounds.getY() < b.bounds.getY(); });
+        if (! settingsButtons.empty())
         {
-            clickOn (*settings);
+            clickOn (settingsButtons.front());
             if (auto audio = program.waitFor (menuItem ("Audio"), 3000))
             {
                 // A submenu opens under the resting pointer.
