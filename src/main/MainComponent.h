@@ -363,7 +363,68 @@ public:
     // When the MIDI devices are first opened after start-up, and again.
     static constexpr int midiFirstOpenMs = 1500, midiSecondOpenMs = 2000;
 
+    // MIDI learn and key assign (MainMidiLearn.cpp): the two header modes,
+    // the learn click, the completions, the learn menus and the audit.
+    class LearnMouseListener : public juce::MouseListener
+    {
+    public:
+        explicit LearnMouseListener (MainComponent& m) : owner (&m) {}
+        void mouseDown (const juce::MouseEvent&) override;
+
+    private:
+        MainComponent* owner;
+    };
+    // A press on c while a learn mode is on.
+    void learnClickOn (juce::Component* c);
+    // The parameter a control stands for: the learnable map, then its
+    // "midiParam" property, then a parameter-like component ID; up through
+    // its parents. Empty when none.
+    juce::String getMidiParamForComponent (const juce::Component* c) const;
+    static juce::String formatParamLabel (const juce::String& id);
+    void rebuildLearnableControlMap();
+    const std::map<juce::Component*, juce::String>& getLearnableControls() const noexcept { return learnableControls; }
+    bool isMidiLearnActive() const noexcept { return midiLearnActive; }
+    bool isKeyAssignActive() const noexcept { return keyAssignActive; }
+    const juce::String& getLearnMessage() const noexcept { return learnMessage; }
+    juce::Component* getLearnFlashComponent() const noexcept { return learnFlashComponent.getComponent(); }
+    LearnMouseListener* getLearnMouseListener() const noexcept { return learnMouseListener.get(); }
+    juce::TextButton& getMidiLearnButton() noexcept { return midiLearnButton; }
+    juce::TextButton& getKeyAssignButton() noexcept { return keyAssignButton; }
+
+    // The learn menus: items numbered 1..N over the category submenus, ids
+    // holding the parameter of each number.
+    struct LearnMenu
+    {
+        juce::PopupMenu menu;
+        juce::StringArray ids;
+    };
+    LearnMenu buildMidiLearnMenu();
+    LearnMenu buildKeyLearnMenu() const;
+    void showMidiLearnMenu();
+    void showKeyLearnMenu();
+    void midiLearnMenuChosen (int result, const juce::StringArray& ids);
+    void keyLearnMenuChosen (int result, const juce::StringArray& ids);
+    // The second pop-up of a mapped parameter: 1 re-learn, 2 clear.
+    void mappedMidiParamChosen (const juce::String& param, int choice);
+    void mappedKeyParamChosen (const juce::String& param, int choice);
+    // Shows a learn pop-up; tests replace it to read the menu and answer.
+    std::function<void (juce::PopupMenu, juce::Component* anchor, std::function<void (int)>)> showLearnPopup;
+    static constexpr int clearAllItem = 9000, refreshDevicesItem = 9001, auditItem = 9002;
+    // Writes the audit report and shows its summary; returns the file
+    // written, or a missing file when nothing could be written.
+    juce::File runMidiAudit();
+    // The SETTINGS menu's MIDI and key items; false for any other id.
+    bool midiSettingsChosen (int id);
+    void addMidiSettingsMenus (juce::PopupMenu&) const;
+
 private:
+    void setUpMidiLearn();
+    void midiLearnButtonClicked();
+    void keyAssignButtonClicked();
+    void paintLearnBadges (juce::Graphics&);
+    std::unique_ptr<LearnMouseListener> learnMouseListener;
+    void removeGlobalMouseListener (juce::MouseListener&);
+
     void setUpMidi();
     void registerMidiParams();
     MidiMapper midiMapper;
@@ -456,11 +517,6 @@ public:
     bool isRewindDelayOn() const noexcept { return rewindDelayOn; }
     int getRecordingMode() const noexcept { return recordingMode; }
     DrawStyleHost& getDrawStyleHost() noexcept { return drawStyleHost; }
-
-    // What the MIDI mapper keeps of the keyboard; it points at the mapper's
-    // own tables from start-up.
-    using KeyMapState = MidiKeyTables;
-    KeyMapState* keyMap = nullptr;
 
     // True when the key is ours: a pending key assignment, Ctrl+Shift+C,
     // Ctrl+Q or an assigned key.

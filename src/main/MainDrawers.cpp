@@ -31,6 +31,16 @@ void MainComponent::addGlobalMouseListener (juce::MouseListener& listener)
     ++globalListenerCount;
 }
 
+void MainComponent::removeGlobalMouseListener (juce::MouseListener& listener)
+{
+    const auto it = std::find (globalMouseListeners.begin(), globalMouseListeners.end(), &listener);
+    if (it == globalMouseListeners.end())
+        return;
+    juce::Desktop::getInstance().removeGlobalMouseListener (&listener);
+    globalMouseListeners.erase (it);
+    --globalListenerCount;
+}
+
 void MainComponent::removeGlobalMouseListeners()
 {
     for (auto* listener : globalMouseListeners)

@@ -106,8 +106,7 @@ void MainComponent::setUpHeader()
     recTimeLabel.setVisible (false);
 
     // Their actions come with later work; until then they are not shown.
-    for (auto* b : { &playlistButton, &popOutButton, &sessionButton, &initButton, &midiLearnButton,
-                     &keyAssignButton, &extInButton })
+    for (auto* b : { &playlistButton, &popOutButton, &sessionButton, &initButton, &extInButton })
         b->setVisible (false);
     // EXT IN has no place in the header; its press still works.
     wireExtInputDrawer();

@@ -28,29 +28,19 @@ bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
         return true;
     }
 
-    if (keyMap != nullptr && keyMap->keyLearnArmed)
+    auto& keys = midiMapper;
+    if (keys.keyLearnArmed)
     {
         // Armed without a parameter: nothing to assign, so learning ends and
         // the key does what it would have done.
-        if (keyMap->keyLearnTarget.isEmpty())
+        if (keys.keyLearnTarget.isEmpty())
         {
-            keyMap->keyLearnArmed = false;
+            keys.keyLearnArmed = false;
         }
         else
         {
-            const auto parameter = keyMap->keyLearnTarget;
-            for (auto it = keyMap->keyMappings.begin(); it != keyMap->keyMappings.end();)
-                it = it->second == parameter ? keyMap->keyMappings.erase (it) : std::next (it);
-
-            const int normalised = normaliseKeyCode (code);
-            keyMap->keyMappings[normalised] = parameter;
-            // The learning press is not a new press for the key polling.
-            keyMap->keyDownStates[normalised] = juce::KeyPress::isKeyCurrentlyDown (code);
-            keyMap->keyLearnArmed = false;
-            keyMap->keyLearnTarget.clear();
-            keyMap->startKeyPolling();
-            if (keyMap->onKeyLearned)
-                keyMap->onKeyLearned (parameter, normalised);
+            // Every key, Escape included, becomes the assignment.
+            keys.completeKeyLearn (code);
             return true;
         }
     }
@@ -63,5 +53,5 @@ bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
 
     // Assigned keys drive their parameters through the mapper's polling; here
     // they are only kept from the rest of the application.
-    return keyMap != nullptr && keyMap->keyMappings.count (normaliseKeyCode (code)) > 0;
+    return keys.keyMappings.count (normaliseKeyCode (code)) > 0;
 }

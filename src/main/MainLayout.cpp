@@ -359,8 +359,7 @@ void MainComponent::paintOverChildren (juce::Graphics& g)
     if (! (midiLearnActive || keyAssignActive))
         return;
 
-    // Badges come from the mapper's tables when it joins; until then no
-    // control has a mapping to show.
+    paintLearnBadges (g);
 
     if (auto* target = LearnOverlayState::pickedComponent.getComponent(); target != nullptr && target->isShowing())
     {

@@ -99,7 +99,7 @@ juce::PopupMenu MainComponent::buildSettingsMenu() const
     if (vinylStopMode)
         addVinylOptions (audio, stopSlow, stopSpeed, stopDelayOn, rewindDelayOn);
     menu.addSubMenu ("Audio", audio);
-    // The MIDI and key assignment submenus join with the MIDI mapper.
+    addMidiSettingsMenus (menu);
 
     menu.addSeparator();
     menu.addSectionHeader ("APPEARANCE");
@@ -175,6 +175,8 @@ void MainComponent::settingsMenuChosen (int id)
         default: break;
     }
 
+    if (midiSettingsChosen (id))
+        return;
     if ((id >= themeFirst && id < drawStyle) || id == creamWhite)
     {
         // Tried out only: the THEME menu and the colour editor are what store a theme.

@@ -155,7 +155,7 @@ void MainComponent::setUpMidi()
     if (auto xml = vxm::midi::readMappingFile (getMidiMappingsFile()))
         midiMapper.loadMappingsXml (*xml);
 
-    keyMap = &midiMapper;
+    setUpMidiLearn();
 
     // Inputs switched off in the Audio Settings window stay closed.
     midiMapper.isInputEnabled = [] (const juce::String& identifier) { return vxm::midiInputs::isSwitchedOn (identifier); };

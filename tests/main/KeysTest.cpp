@@ -6,19 +6,11 @@ using namespace vxm::test;
 
 namespace
 {
-// The mapper's key state as the main component sees it.
-struct FakeKeyMap : MainComponent::KeyMapState
-{
-    void startKeyPolling() override { ++pollingStarts; }
-    int pollingStarts = 0;
-};
-
 class Keys : public MainFixture
 {
 protected:
     Keys()
     {
-        main->keyMap = &keys;
         main->onCompactModeChanged = [this] (bool compact) { compactCalls.push_back (compact); };
         keys.onKeyLearned = [this] (const juce::String& parameter, int code) { learned.push_back ({ parameter, code }); };
     }
@@ -34,7 +26,7 @@ protected:
     static constexpr int ctrl = juce::ModifierKeys::commandModifier;
     static constexpr int shift = juce::ModifierKeys::shiftModifier;
 
-    FakeKeyMap keys;
+    MidiMapper& keys = main->getMidiMapper();
     std::vector<bool> compactCalls;
     std::vector<std::pair<juce::String, int>> learned;
 };
@@ -62,7 +54,7 @@ TEST_F (Keys, LearnAssignsTheLowerCaseKeyAndMovesIt)
         SCOPED_TRACE (c.what);
         keys.keyMappings = c.before;
         keys.keyDownStates.clear();
-        keys.pollingStarts = 0;
+        keys.stopTimer();
         learned.clear();
         compactCalls.clear();
         arm ("deck1_play");
@@ -77,7 +69,7 @@ TEST_F (Keys, LearnAssignsTheLowerCaseKeyAndMovesIt)
         EXPECT_EQ (keys.keyDownStates.count (c.code), 1u) << "the learning press is not seen as a new press";
         EXPECT_FALSE (keys.keyLearnArmed);
         EXPECT_TRUE (keys.keyLearnTarget.isEmpty());
-        EXPECT_EQ (keys.pollingStarts, 1);
+        EXPECT_TRUE (keys.isTimerRunning()) << "the key polling runs";
         ASSERT_EQ (learned.size(), 1u);
         EXPECT_EQ (learned[0], std::make_pair (juce::String ("deck1_play"), c.code));
         EXPECT_TRUE (compactCalls.empty()) << "learning takes the key before any shortcut";
@@ -127,8 +119,8 @@ TEST_F (Keys, ShortcutsAssignedKeysAndWhatPassesOn)
     keys.keyMappings['c'] = "deck2_play";
     EXPECT_TRUE (press (juce::KeyPress ('C', ctrl, 0)));
 
-    // Without the mapper only the shortcuts are ours.
-    main->keyMap = nullptr;
+    // With no key assigned only the shortcuts are ours.
+    keys.keyMappings.clear();
     EXPECT_FALSE (press (juce::KeyPress ('x')));
     EXPECT_TRUE (press (juce::KeyPress ('C', ctrl | shift, 0)));
     EXPECT_FALSE (main->isInterestedInFileDrag ({ "/tmp/a.wav" })) << "drops wait for the playlist";

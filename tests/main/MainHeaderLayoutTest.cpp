@@ -183,9 +183,10 @@ TEST_F (MainHeader, ControlsCarryTheirCaptionsIdsTooltipsColoursAndOrder)
     EXPECT_TRUE (time.getFont().isBold());
 
     // What acts now is shown; what acts with later work is in place but hidden.
-    for (const auto* caption : { "1 DECK", "2 DECKS", "REC", "SETTINGS", "RADIO", "MASTER", "MIC", "LINE" })
+    for (const auto* caption : { "1 DECK", "2 DECKS", "REC", "SETTINGS", "RADIO", "MASTER", "MIC", "LINE", "MIDI LEARN",
+                                "KEY ASSIGN" })
         EXPECT_TRUE (m.getHeaderControl (caption)->isVisible()) << caption;
-    for (const auto* caption : { "PLAYLIST", "^", "SESSION", "INIT", "MIDI LEARN", "KEY ASSIGN", "EXT IN" })
+    for (const auto* caption : { "PLAYLIST", "^", "SESSION", "INIT", "EXT IN" })
         EXPECT_FALSE (m.getHeaderControl (caption)->isVisible()) << caption;
 }
 

@@ -68,7 +68,6 @@ TEST_F (MidiMain, StartUpRegistersLoadsThenOpensTheDevicesLater)
     EXPECT_TRUE (mapper().params.at ("siren_trigger").isMomentary);
 
     EXPECT_EQ (mapper().mappings.size(), 2u) << "the file was loaded";
-    EXPECT_EQ (main->keyMap, static_cast<MainComponent::KeyMapState*> (&mapper()));
     EXPECT_TRUE (main->keyPressed (juce::KeyPress ('P'), main.get())) << "a key from the file is kept from the rest";
     EXPECT_FALSE (main->keyPressed (juce::KeyPress ('j'), main.get()));
 
