@@ -44,7 +44,7 @@ int upwardCrossings (const juce::AudioBuffer<float>& b, int channel, int start, 
 
 TEST (AudioSettingsTestTone, TestPlaysAnA440OfAboutOneSecondOnEveryActiveOutput)
 {
-    ScriptedDeviceSpec four { "Studio", { "1", "2", "3", "4" }, { 48000.0 }, { 512 } };
+    ScriptedDeviceLayout four { "Studio", { "1", "2", "3", "4" }, { 48000.0 }, { 512 } };
     ScriptedRig rig ({ four });
     juce::BigInteger all;
     all.setRange (0, 4, true);
@@ -88,9 +88,9 @@ TEST (AudioSettingsFailedOpen, TheErrorStaysWhileTheReopenerFallsBackAndGoesWith
 {
     auto engine = std::make_unique<AudioEngine>();
     auto& manager = engine->deviceManager;
-    ScriptedDeviceSpec good { "Desk", { "Out 1", "Out 2" }, { 44100.0, 48000.0 }, { 256, 512 } };
-    ScriptedDeviceSpec broken { "Broken", { "Out 1", "Out 2" }, { 48000.0 }, { 512 }, "The device does not answer" };
-    manager.addAudioDeviceType (std::make_unique<ScriptedDeviceType> (std::vector<ScriptedDeviceSpec> { good, broken }));
+    ScriptedDeviceLayout good { "Desk", { "Out 1", "Out 2" }, { 44100.0, 48000.0 }, { 256, 512 } };
+    ScriptedDeviceLayout broken { "Broken", { "Out 1", "Out 2" }, { 48000.0 }, { 512 }, "The device does not answer" };
+    manager.addAudioDeviceType (std::make_unique<ScriptedDeviceType> (std::vector<ScriptedDeviceLayout> { good, broken }));
     manager.initialise (0, 2, nullptr, true);
     manager.addChangeListener (engine.get());
     ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);

@@ -132,8 +132,8 @@ TEST_F (AudioSettingsLayout, Screenshots)
                                 std::pair<int, const char*> { UiTheme::creamWhite, "cream" } })
     {
         HalvaneLookAndFeel::setTheme (theme);
-        ScriptedDeviceSpec desk { "Studio Desk (USB)", { "Main L", "Main R", "Booth L", "Booth R" } };
-        ScriptedDeviceSpec broken { "Broken Interface", {}, {}, {}, "The device does not answer" };
+        ScriptedDeviceLayout desk { "Studio Desk (USB)", { "Main L", "Main R", "Booth L", "Booth R" } };
+        ScriptedDeviceLayout broken { "Broken Interface", {}, {}, {}, "The device does not answer" };
         ScriptedRig rig ({ desk, broken }, { "Built-in Microphone" });
         rig.midi.inputs = { midiDevice ("Pad Controller MK2", "a"), midiDevice ("Keys 49", "b"),
                             midiDevice ("A very long controller name that does not fit in the row at all", "c") };

@@ -18,7 +18,7 @@ juce::BigInteger channels (std::initializer_list<int> bits)
 struct ListCase
 {
     const char* what;
-    ScriptedDeviceSpec device;
+    ScriptedDeviceLayout device;
     double rate;
     int size;
     juce::BigInteger outputs;
@@ -30,9 +30,9 @@ struct ListCase
     juce::String pairShown;
 };
 
-ScriptedDeviceSpec spec (juce::StringArray outs, juce::Array<double> rates, juce::Array<int> sizes)
+ScriptedDeviceLayout layout (juce::StringArray outs, juce::Array<double> rates, juce::Array<int> sizes)
 {
-    ScriptedDeviceSpec s;
+    ScriptedDeviceLayout s;
     s.name = "Desk";
     s.outputChannels = std::move (outs);
     s.rates = std::move (rates);
@@ -48,35 +48,35 @@ std::vector<ListCase> listCases()
 {
     return {
         { "rates are rounded, never printed with decimals",
-          spec (stereo, { 22050.4, 44100.0, 48000.0 }, { 512 }), 44100.0, 512, {},
+          layout (stereo, { 22050.4, 44100.0, 48000.0 }, { 512 }), 44100.0, 512, {},
           { "22050 Hz", "44100 Hz", "48000 Hz" }, "44100 Hz",
           { "512 samples  (11.6 ms)" }, "512 samples  (11.6 ms)", { "Out 1 + Out 2" }, "Out 1 + Out 2" },
         { "of 64 to 1024 samples only 256, 512 and 1024 are offered",
-          spec (stereo, { 48000.0 }, allSizes), 48000.0, 512, {},
+          layout (stereo, { 48000.0 }, allSizes), 48000.0, 512, {},
           { "48000 Hz" }, "48000 Hz",
           { "256 samples  (5.3 ms)", "512 samples  (10.7 ms)", "1024 samples  (21.3 ms)" }, "512 samples  (10.7 ms)",
           { "Out 1 + Out 2" }, "Out 1 + Out 2" },
         { "a device with only small sizes offers them all",
-          spec (stereo, { 48000.0 }, { 64, 128 }), 48000.0, 128, {},
+          layout (stereo, { 48000.0 }, { 64, 128 }), 48000.0, 128, {},
           { "48000 Hz" }, "48000 Hz", { "64 samples  (1.3 ms)", "128 samples  (2.7 ms)" }, "128 samples  (2.7 ms)",
           { "Out 1 + Out 2" }, "Out 1 + Out 2" },
         { "a current size that is not offered leaves the list without a selection",
-          spec (stereo, { 48000.0 }, allSizes), 48000.0, 128, {},
+          layout (stereo, { 48000.0 }, allSizes), 48000.0, 128, {},
           { "48000 Hz" }, "48000 Hz",
           { "256 samples  (5.3 ms)", "512 samples  (10.7 ms)", "1024 samples  (21.3 ms)" }, "",
           { "Out 1 + Out 2" }, "Out 1 + Out 2" },
         { "three output channels offer only the pair of channels 1 and 2",
-          spec ({ "A", "B", "C" }, { 48000.0 }, { 512 }), 48000.0, 512, {},
+          layout ({ "A", "B", "C" }, { 48000.0 }, { 512 }), 48000.0, 512, {},
           { "48000 Hz" }, "48000 Hz", { "512 samples  (10.7 ms)" }, "512 samples  (10.7 ms)", { "A + B" }, "A + B" },
         { "pairs of named channels; the pair shown follows the setup's lowest channel",
-          spec (four, { 48000.0 }, { 512 }), 48000.0, 512, channels ({ 2, 3 }),
+          layout (four, { 48000.0 }, { 512 }), 48000.0, 512, channels ({ 2, 3 }),
           { "48000 Hz" }, "48000 Hz", { "512 samples  (10.7 ms)" }, "512 samples  (10.7 ms)",
           { "Left + Right", "Rear L + Rear R" }, "Rear L + Rear R" },
         { "one output channel: no pair at all",
-          spec ({ "Mono" }, { 48000.0 }, { 512 }), 48000.0, 512, channels ({ 0 }),
+          layout ({ "Mono" }, { 48000.0 }, { 512 }), 48000.0, 512, channels ({ 0 }),
           { "48000 Hz" }, "48000 Hz", { "512 samples  (10.7 ms)" }, "512 samples  (10.7 ms)", {}, "" },
         { "a device offering no rates and no sizes: those lists stay empty",
-          spec (stereo, {}, {}), 48000.0, 512, {}, {}, "", {}, "", { "Out 1 + Out 2" }, "Out 1 + Out 2" },
+          layout (stereo, {}, {}), 48000.0, 512, {}, {}, "", {}, "", { "Out 1 + Out 2" }, "Out 1 + Out 2" },
     };
 }
 } // namespace
@@ -105,7 +105,7 @@ TEST (AudioSettingsLists, ShowWhatTheOpenDeviceOffers)
 
 TEST (AudioSettingsLists, DevicesOfTheTypeWithTheOpenOneSelected)
 {
-    ScriptedRig rig ({ spec (stereo, { 48000.0 }, { 512 }), [] { auto s = spec (four, { 48000.0 }, { 512 }); s.name = "Studio"; return s; }() },
+    ScriptedRig rig ({ layout (stereo, { 48000.0 }, { 512 }), [] { auto s = layout (four, { 48000.0 }, { 512 }); s.name = "Studio"; return s; }() },
                      { "Mic In", "Line In" });
     rig.open ("Studio");
     auto& s = *rig.settings;
@@ -120,9 +120,9 @@ TEST (AudioSettingsLists, DevicesOfTheTypeWithTheOpenOneSelected)
 
 TEST (AudioSettingsLists, ChoicesGoToTheDeviceManager)
 {
-    auto studio = spec (four, { 44100.0, 48000.0 }, { 256, 512, 1024 });
+    auto studio = layout (four, { 44100.0, 48000.0 }, { 256, 512, 1024 });
     studio.name = "Studio";
-    ScriptedRig rig ({ spec (stereo, { 44100.0, 48000.0 }, { 256, 512 }), studio }, { "Mic In" });
+    ScriptedRig rig ({ layout (stereo, { 44100.0, 48000.0 }, { 256, 512 }), studio }, { "Mic In" });
     rig.open ("Studio", 48000.0, 512);
     auto& s = *rig.settings;
     auto& m = rig.manager;
@@ -186,7 +186,7 @@ TEST (AudioSettingsLists, WithoutDeviceOrTypeTheListsAreEmptyAndNothingFails)
 
     // A type whose device is closed: the devices are listed, the rest is empty.
     {
-        ScriptedRig rig ({ spec (stereo, { 48000.0 }, { 512 }) });
+        ScriptedRig rig ({ layout (stereo, { 48000.0 }, { 512 }) });
         rig.open();
         rig.manager.closeAudioDevice();
         rig.settings->rebuildFromDevice();
@@ -201,9 +201,9 @@ TEST (AudioSettingsLists, WithoutDeviceOrTypeTheListsAreEmptyAndNothingFails)
 
 TEST (AudioSettingsLists, FollowEveryChangeOfTheDeviceManager)
 {
-    auto studio = spec (four, { 48000.0, 96000.0 }, { 512 });
+    auto studio = layout (four, { 48000.0, 96000.0 }, { 512 });
     studio.name = "Studio";
-    ScriptedRig rig ({ spec (stereo, { 48000.0 }, { 512 }), studio });
+    ScriptedRig rig ({ layout (stereo, { 48000.0 }, { 512 }), studio });
     rig.open();
     auto setup = rig.manager.getAudioDeviceSetup();
     setup.outputDeviceName = "Studio";
@@ -220,10 +220,10 @@ TEST (AudioSettingsLists, FollowEveryChangeOfTheDeviceManager)
 // A chosen output that will not open.
 TEST (AudioSettingsLists, ADeviceThatWillNotOpenIsNamedUntilAChangeWorks)
 {
-    auto broken = spec (stereo, { 48000.0 }, { 256, 512 });
+    auto broken = layout (stereo, { 48000.0 }, { 256, 512 });
     broken.name = "Broken";
     broken.openError = "The device does not answer";
-    ScriptedRig rig ({ spec (stereo, { 44100.0, 48000.0 }, { 256, 512 }), broken });
+    ScriptedRig rig ({ layout (stereo, { 44100.0, 48000.0 }, { 256, 512 }), broken });
     rig.open ("Desk", 48000.0, 512);
     auto& s = *rig.settings;
 

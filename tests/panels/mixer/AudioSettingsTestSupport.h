@@ -13,7 +13,7 @@
 // their callback only when the test renders, and scripted MIDI lists.
 namespace vxm::test
 {
-struct ScriptedDeviceSpec
+struct ScriptedDeviceLayout
 {
     juce::String name;
     juce::StringArray outputChannels { "Out 1", "Out 2" };
@@ -25,28 +25,28 @@ struct ScriptedDeviceSpec
 class ScriptedDevice : public FakeAudioDevice
 {
 public:
-    explicit ScriptedDevice (ScriptedDeviceSpec s) : FakeAudioDevice (s.name, "Scripted"), spec (std::move (s)) {}
+    explicit ScriptedDevice (ScriptedDeviceLayout s) : FakeAudioDevice (s.name, "Scripted"), layout (std::move (s)) {}
     ~ScriptedDevice() override { close(); }
 
-    juce::StringArray getOutputChannelNames() override { return spec.outputChannels; }
+    juce::StringArray getOutputChannelNames() override { return layout.outputChannels; }
     juce::StringArray getInputChannelNames() override { return { "In 1", "In 2" }; }
-    juce::Array<double> getAvailableSampleRates() override { return spec.rates; }
-    juce::Array<int> getAvailableBufferSizes() override { return spec.sizes; }
+    juce::Array<double> getAvailableSampleRates() override { return layout.rates; }
+    juce::Array<int> getAvailableBufferSizes() override { return layout.sizes; }
     int getDefaultBufferSize() override
     {
-        return spec.sizes.contains (512) || spec.sizes.isEmpty() ? 512 : spec.sizes.getFirst();
+        return layout.sizes.contains (512) || layout.sizes.isEmpty() ? 512 : layout.sizes.getFirst();
     }
 
     juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double sampleRate,
                        int bufferSize) override
     {
-        if (spec.openError.isNotEmpty())
-            return spec.openError;
+        if (layout.openError.isNotEmpty())
+            return layout.openError;
         currentRate = sampleRate > 0.0 ? sampleRate : 48000.0;
         block = bufferSize > 0 ? bufferSize : 512;
         activeInputs = inputs;
         activeOutputs = outputs;
-        for (int bit = spec.outputChannels.size(); bit <= activeOutputs.getHighestBit(); ++bit)
+        for (int bit = layout.outputChannels.size(); bit <= activeOutputs.getHighestBit(); ++bit)
             activeOutputs.clearBit (bit);
         opened = true;
         return {};
@@ -76,7 +76,7 @@ public:
         return out;
     }
 
-    const ScriptedDeviceSpec spec;
+    const ScriptedDeviceLayout layout;
 
 private:
     juce::BigInteger activeInputs, activeOutputs;
@@ -85,7 +85,7 @@ private:
 class ScriptedDeviceType : public juce::AudioIODeviceType
 {
 public:
-    ScriptedDeviceType (std::vector<ScriptedDeviceSpec> outputDevices, juce::StringArray inputDeviceNames = {})
+    ScriptedDeviceType (std::vector<ScriptedDeviceLayout> outputDevices, juce::StringArray inputDeviceNames = {})
         : juce::AudioIODeviceType ("Scripted"), outputs (std::move (outputDevices)), inputs (std::move (inputDeviceNames))
     {
     }
@@ -116,7 +116,7 @@ public:
         return nullptr;
     }
 
-    std::vector<ScriptedDeviceSpec> outputs;
+    std::vector<ScriptedDeviceLayout> outputs;
     juce::StringArray inputs;
 };
 
@@ -165,7 +165,7 @@ public:
 class ScriptedRig
 {
 public:
-    ScriptedRig (std::vector<ScriptedDeviceSpec> outputs, juce::StringArray inputs = {})
+    ScriptedRig (std::vector<ScriptedDeviceLayout> outputs, juce::StringArray inputs = {})
     {
         auto owned = std::make_unique<ScriptedDeviceType> (std::move (outputs), std::move (inputs));
         type = owned.get();
