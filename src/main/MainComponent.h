@@ -446,6 +446,11 @@ private:
 
     void setUpMidi();
     void registerMidiParams();
+    void registerDeckMidiParams();
+    void registerMasterMidiParams();
+    void registerSirenMidiParams();
+    void registerEffectMidiParams();
+    void registerMixerMidiParams();
     MidiMapper midiMapper;
     bool midiLearnActive = false, keyAssignActive = false;
     juce::Component::SafePointer<juce::Component> learnFlashComponent;
