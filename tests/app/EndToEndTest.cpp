@@ -303,8 +303,16 @@ TEST (EndToEnd, PerformanceIsRecordedAndTheProgramEndsCleanly)
     auto loadButtons = [&]
     {
         std::vector<Shown> found;
+        // The decks' own; the playlist has a LOAD of its own.
         for (int i = 0; i < 40 && found.size() < 2; ++i, sleepMs (100))
-            found = program.all (titled ("LOAD"));
+        {
+            const auto decks = program.all (ofType ("PlayerPanel"));
+            found = program.all ([&] (const Shown& s)
+            {
+                return titled ("LOAD") (s)
+                       && std::any_of (decks.begin(), decks.end(), [&] (const Shown& d) { return d.bounds.contains (s.bounds); });
+            });
+        }
         std::sort (found.begin(), found.end(), [] (const Shown& a, const Shown& b) { return a.bounds.getX() < b.bounds.getX(); });
         return found;
     };
