@@ -1,3 +1,4 @@
+#include "app/MainWindow.h"
 #include "main/MainComponent.h"
 #include "main/SettingsDrawer.h"
 #include "support/Fixtures.h"
@@ -25,7 +26,9 @@
 // is driven by a thread of its own in 256-frame blocks (WINDOW_COST_BLOCK) at the pace of a 48 kHz
 // device. Two lighter scenes (10 s each) show what the rows and drawer cost
 // and what playing costs, and an idle one (10 s) what the window costs while
-// nothing happens: start-up state, nothing loaded, nothing playing. The counters:
+// nothing happens: start-up state, nothing loaded, nothing playing. Scene 6
+// is the compact player at its own size with deck 1 playing and the siren's
+// trace running. The counters:
 //   msg_cpu_of_core     message-thread CPU seconds per second of wall time
 //   repaints_per_s      window paints per second
 //   repainted_mpx_per_s megapixels of window repainted per second
@@ -284,6 +287,7 @@ void windowCost (benchmark::State& state)
 {
     const int scene = (int) state.range (0);
     const bool idle = scene == 3;
+    const bool compact = scene == 6;
     juce::ScopedJuceInitialiser_GUI juce;
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
@@ -305,7 +309,7 @@ void windowCost (benchmark::State& state)
 
     SettingsDrawer drawer;
     DrawerContent content;
-    if (! idle && scene != 5)
+    if (! idle && scene != 5 && ! compact)
     {
         main.addAndMakeVisible (drawer);
         drawer.setTitle ("SETTINGS");
@@ -327,7 +331,7 @@ void windowCost (benchmark::State& state)
         engine.exclusivePlay.store (false);
         main.singleDeckView = false;
         main.applyDeckLayout();
-        openOnly (scene == 1 || scene == 5 ? -1 : 2);
+        openOnly (scene == 1 || scene == 5 || compact ? -1 : 2);
         if (scene == 5)
         {
             // Short files under 500 names: the list, not the analysis, is measured.
@@ -345,6 +349,17 @@ void windowCost (benchmark::State& state)
         }
         main.loadIntoDeck (0, track1);
         main.loadIntoDeck (1, track2);
+    }
+    if (compact)
+    {
+        // The window shrinks to the player as the program's window does.
+        main.onCompactModeChanged = [&host, &main] (bool on)
+        {
+            if (on)
+                host.setSize (MainWindow::compactWidth, MainWindow::compactHeight (main.getCompactLayout()));
+            main.setBounds (host.getLocalBounds());
+        };
+        main.setCompactMode (true);
     }
 
     AudioPacer pacer (engine);
@@ -378,6 +393,11 @@ void windowCost (benchmark::State& state)
     else if (scene == 5)
     {
         main.popOutPlaylist();
+    }
+    else if (compact)
+    {
+        main.startDeck (0);
+        engine.siren.trigger();
     }
     else if (scene == 0 || scene == 2)
     {
@@ -459,7 +479,7 @@ void windowCost (benchmark::State& state)
 const bool registered = []
 {
     benchmark::RegisterBenchmark ("WindowCost/1440x800", windowCost)
-        ->ArgName ("scene")->Arg (0)->Arg (1)->Arg (2)->Arg (3)->Arg (4)->Arg (5)
+        ->ArgName ("scene")->Arg (0)->Arg (1)->Arg (2)->Arg (3)->Arg (4)->Arg (5)->Arg (6)
         ->UseManualTime()->Iterations (1)->Unit (benchmark::kSecond);
     return true;
 }();
