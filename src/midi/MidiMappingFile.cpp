@@ -1,13 +1,11 @@
 #include "midi/MidiMappingFile.h"
 
+#include "platform/BoundedFile.h"
 #include "midi/MidiMapper.h"
 
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace vxm::midi
 {
@@ -73,38 +71,10 @@ std::unique_ptr<juce::XmlElement> parseMappingText (const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> readMappingFile (const juce::File& f)
 {
-    // Opened without waiting, so a pipe in its place cannot hold the caller.
-    const int fd = ::open (f.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    juce::String text;
+    if (readBoundedFile (f, maxFileBytes, text) != BoundedRead::loaded)
         return nullptr;
-
-    struct stat info {};
-    bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && (juce::int64) info.st_size <= maxFileBytes;
-    juce::MemoryBlock data;
-    if (ok)
-    {
-        // One byte beyond the limit tells a file that grew since it was measured.
-        data.setSize ((size_t) maxFileBytes + 1);
-        size_t got = 0;
-        while (got < data.getSize())
-        {
-            const auto n = ::read (fd, static_cast<char*> (data.getData()) + got, data.getSize() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-            {
-                ok = n == 0;
-                break;
-            }
-            got += (size_t) n;
-        }
-        ok = ok && (juce::int64) got <= maxFileBytes;
-        data.setSize (got);
-    }
-    ::close (fd);
-    if (! ok)
-        return nullptr;
-    return parseMappingText (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
+    return parseMappingText (text);
 }
 
 int readInt (const juce::XmlElement& e, const char* name, int def)

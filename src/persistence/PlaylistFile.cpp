@@ -1,13 +1,11 @@
 #include "persistence/PlaylistFile.h"
 
+#include "platform/BoundedFile.h"
 #include "persistence/AppFolders.h"
 #include "persistence/SettingsFile.h"
 
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace vxm::playlistfile
 {
@@ -42,65 +40,19 @@ int parseSmallInt (const juce::String& text)
     return value;
 }
 
-// Reads at most maxFileBytes of a regular file, opened without waiting so a
-// pipe in its place cannot hold the message thread.
+// Reads at most maxFileBytes of a regular file.
 bool loadText (const juce::File& f, juce::String& text, juce::String& error)
 {
-    const int fd = ::open (f.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    switch (readBoundedFile (f, maxFileBytes, text))
     {
-        error = errno == ENOENT ? "the file does not exist" : "the file cannot be opened";
-        return false;
+        case BoundedRead::loaded: return true;
+        case BoundedRead::missing: error = "the file does not exist"; break;
+        case BoundedRead::unreadable: error = "the file cannot be read"; break;
+        case BoundedRead::folder:
+        case BoundedRead::notRegular: error = "it is not a regular file"; break;
+        case BoundedRead::tooLarge: error = "it is too large to be a playlist"; break;
     }
-    struct stat info {};
-    bool ok = true;
-    juce::MemoryBlock data;
-    if (::fstat (fd, &info) != 0)
-    {
-        error = "the file cannot be read";
-        ok = false;
-    }
-    else if (! S_ISREG (info.st_mode))
-    {
-        error = "it is not a regular file";
-        ok = false;
-    }
-    else if ((juce::int64) info.st_size > maxFileBytes)
-    {
-        error = "it is too large to be a playlist";
-        ok = false;
-    }
-    else
-    {
-        // One byte beyond the limit tells a file that grew since it was measured.
-        data.setSize ((size_t) maxFileBytes + 1);
-        size_t got = 0;
-        while (got < data.getSize())
-        {
-            const auto n = ::read (fd, static_cast<char*> (data.getData()) + got, data.getSize() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-            {
-                error = "the file cannot be read";
-                ok = false;
-                break;
-            }
-            if (n == 0)
-                break;
-            got += (size_t) n;
-        }
-        if (ok && (juce::int64) got > maxFileBytes)
-        {
-            error = "it is too large to be a playlist";
-            ok = false;
-        }
-        data.setSize (got);
-    }
-    ::close (fd);
-    if (ok)
-        text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
-    return ok;
+    return false;
 }
 } // namespace
 

@@ -1,11 +1,9 @@
 #include "persistence/SettingsFile.h"
 
+#include "platform/BoundedFile.h"
 #include "persistence/AppFolders.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace vxm::settings
 {
@@ -90,49 +88,16 @@ enum class Load
 
 Load loadText (const juce::File& f, juce::String& text)
 {
-    // Opened without waiting, so a pipe in its place cannot hold the start.
-    const int fd = ::open (f.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? Load::missing : Load::unreadable;
-
-    struct stat info {};
-    Load result = Load::loaded;
-    juce::MemoryBlock data;
-    if (::fstat (fd, &info) != 0)
-        result = Load::unreadable;
-    else if (! S_ISREG (info.st_mode))
-        result = S_ISDIR (info.st_mode) ? Load::missing : Load::refused;
-    else if ((juce::int64) info.st_size > maxFileBytes)
-        result = Load::refused;
-    else
+    switch (readBoundedFile (f, maxFileBytes, text))
     {
-        // One byte beyond the limit tells a file that grew since it was measured.
-        data.setSize ((size_t) maxFileBytes + 1);
-        size_t got = 0;
-        while (got < data.getSize())
-        {
-            const auto n = ::read (fd, static_cast<char*> (data.getData()) + got, data.getSize() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-            {
-                result = Load::unreadable;
-                break;
-            }
-            if (n == 0)
-                break;
-            got += (size_t) n;
-        }
-        if (result == Load::loaded && (juce::int64) got > maxFileBytes)
-            result = Load::refused;
-        data.setSize (got);
+        case BoundedRead::loaded: return isWithinBounds (text) ? Load::loaded : Load::refused;
+        case BoundedRead::missing:
+        case BoundedRead::folder: return Load::missing;
+        case BoundedRead::unreadable: return Load::unreadable;
+        case BoundedRead::notRegular:
+        case BoundedRead::tooLarge: return Load::refused;
     }
-    ::close (fd);
-
-    if (result != Load::loaded)
-        return result;
-    text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
-    return isWithinBounds (text) ? Load::loaded : Load::refused;
+    return Load::unreadable;
 }
 
 // A file that is there but cannot be used is renamed, not overwritten, so

@@ -1,9 +1,8 @@
 #include "persistence/UserFile.h"
 
-#include <cerrno>
-#include <fcntl.h>
+#include "platform/BoundedFile.h"
+
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace vxm
 {
@@ -74,48 +73,16 @@ bool xmlWithinBounds (const juce::String& text, const XmlBounds& bounds)
 
 bool readBoundedText (const juce::File& f, juce::int64 maxBytes, juce::String& text, juce::String& why)
 {
-    // Opened without waiting, so a pipe in its place cannot hold the program.
-    const int fd = ::open (f.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    switch (readBoundedFile (f, maxBytes, text))
     {
-        why = errno == ENOENT ? "The file does not exist." : "The file cannot be opened.";
-        return false;
+        case BoundedRead::loaded: return true;
+        case BoundedRead::missing: why = "The file does not exist."; break;
+        case BoundedRead::unreadable: why = "The file cannot be read."; break;
+        case BoundedRead::folder:
+        case BoundedRead::notRegular: why = "It is not a regular file."; break;
+        case BoundedRead::tooLarge: why = "The file is far too large."; break;
     }
-    struct stat info {};
-    bool ok = true;
-    juce::MemoryBlock data;
-    size_t got = 0;
-    if (::fstat (fd, &info) != 0)
-        ok = false, why = "The file cannot be read.";
-    else if (! S_ISREG (info.st_mode))
-        ok = false, why = "It is not a regular file.";
-    else if ((juce::int64) info.st_size > maxBytes)
-        ok = false, why = "The file is far too large.";
-    else
-    {
-        data.setSize ((size_t) maxBytes + 1);
-        while (got < data.getSize())
-        {
-            const auto n = ::read (fd, static_cast<char*> (data.getData()) + got, data.getSize() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-            {
-                ok = false, why = "The file cannot be read.";
-                break;
-            }
-            if (n == 0)
-                break;
-            got += (size_t) n;
-        }
-        if (ok && (juce::int64) got > maxBytes)
-            ok = false, why = "The file is far too large.";
-    }
-    ::close (fd);
-    if (! ok)
-        return false;
-    text = juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) got);
-    return true;
+    return false;
 }
 
 std::unique_ptr<juce::XmlElement> readBoundedXml (const juce::File& f, const XmlBounds& bounds, juce::String& why)

@@ -486,9 +486,9 @@ TEST (EndToEnd, PerformanceIsRecordedAndTheProgramEndsCleanly)
     Window window = x.findChildWindow ("Vexmoor");
     ASSERT_NE (window, 0u);
     x.requestClose (window);
-    // Closing asks whether to save the session first: "Don't Save" ('d').
-    if (! program.app.waitForProcessToFinish (1500))
-        x.pressKey (0x64);
+    // Closing asks whether to save the session first.
+    if (auto dontSave = program.waitFor (titled ("Don't Save"), 10000))
+        clickOn (*dontSave);
     const bool ended = program.app.waitForProcessToFinish (15000);
     ASSERT_TRUE (ended) << "still running after the close button";
     const auto output = program.app.readAllProcessOutput();

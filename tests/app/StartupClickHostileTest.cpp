@@ -207,10 +207,14 @@ TEST (HostileStartup, CardsClickedAtRandomMomentsOfTheStartUp)
                                       << ": " << app.describeEnd() << "\n" << log.loadFileAsString();
 
         x.requestClose (currentWindow());
-        // Closing asks whether to save the session first: "Don't Save" ('d').
-        if (! app.waitForEnd (1500))
+        // Closing asks whether to save the session first: "Don't Save" ('d'),
+        // pressed again while a busy program has not shown the question yet.
+        bool ended = app.waitForEnd (1500);
+        for (int waited = 0; ! ended && waited < patienceMs; waited += 1500)
+        {
             x.pressKey (0x64);
-        const bool ended = app.waitForEnd (patienceMs);
+            ended = app.waitForEnd (1500);
+        }
         const auto output = log.loadFileAsString();
         ASSERT_TRUE (ended) << "still running after the close button";
         EXPECT_TRUE (app.endedCleanly()) << app.describeEnd() << " after clicks " << clicks.joinIntoString (", ")
