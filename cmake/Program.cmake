@@ -11,7 +11,7 @@ file(GLOB_RECURSE VEXMOOR_SOURCES CONFIGURE_DEPENDS
 list(FILTER VEXMOOR_SOURCES EXCLUDE REGEX "/src/app/Main\\.cpp$")
 # The mapper's core needs JUCE alone: the race check builds it beside the audio side.
 set(VEXMOOR_MIDI_CORE_SOURCES ${VEXMOOR_SOURCES})
-list(FILTER VEXMOOR_MIDI_CORE_SOURCES INCLUDE REGEX "/src/midi/(MidiMapper|MidiDeviceProvider|MidiMappingFile|MidiKeyTables)\\.(cpp|h)$")
+list(FILTER VEXMOOR_MIDI_CORE_SOURCES INCLUDE REGEX "/src/midi/(MidiMapper|MidiDeviceProvider|ScriptedMidiSource|MidiMappingFile|MidiKeyTables)\\.(cpp|h)$")
 set(VEXMOOR_AUDIO_SOURCES ${VEXMOOR_SOURCES})
 list(FILTER VEXMOOR_AUDIO_SOURCES INCLUDE REGEX "/src/(dsp|engine|platform)/")
 list(FILTER VEXMOOR_SOURCES EXCLUDE REGEX "/src/(dsp|engine|platform)/")

@@ -1,4 +1,5 @@
 #include "midi/MidiDeviceProvider.h"
+#include "midi/ScriptedMidiSource.h"
 
 namespace
 {
@@ -40,7 +41,11 @@ private:
 MidiDeviceProvider& MidiDeviceProvider::current()
 {
     static JuceMidiDeviceProvider system;
-    return installed != nullptr ? *installed : system;
+    if (installed != nullptr)
+        return *installed;
+    if (auto* scripted = ScriptedMidiSource::fromEnvironment())
+        return *scripted;
+    return system;
 }
 
 std::vector<MidiDeviceProvider::Device> JuceMidiDeviceProvider::availableInputs()
