@@ -451,6 +451,8 @@ private:
     void registerSirenMidiParams();
     void registerEffectMidiParams();
     void registerMixerMidiParams();
+    // Tests take a panel out of the registry's reach to see each row's fallback.
+    friend class RegistryPanelAbsence;
     MidiMapper midiMapper;
     bool midiLearnActive = false, keyAssignActive = false;
     juce::Component::SafePointer<juce::Component> learnFlashComponent;

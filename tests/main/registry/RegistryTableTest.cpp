@@ -37,3 +37,67 @@ TEST_F (RegistryTable, EveryWrittenRowIsRegisteredWithItsNameAndFlags)
         EXPECT_FALSE (row.toggle && row.momentary) << row.id;
     }
 }
+
+TEST_F (RegistryTable, DeckMasterAndCrossoverFamiliesHaveTheirCountsAndFlags)
+{
+    struct Family
+    {
+        const char* prefix;
+        int ids, toggles, momentary;
+    };
+    const Family families[] {
+        { "master_", 1, 0, 0 }, { "xover_", 20, 9, 0 }, { "d1_", 25, 12, 5 }, { "d2_", 25, 12, 5 }, { "both_", 25, 12, 5 },
+    };
+    const auto& params = main.getMidiMapper().params;
+    for (const auto& f : families)
+    {
+        SCOPED_TRACE (f.prefix);
+        int ids = 0, toggles = 0, momentary = 0;
+        for (const auto& [id, e] : params)
+            if (id.startsWith (f.prefix))
+            {
+                ++ids;
+                toggles += e.isToggle ? 1 : 0;
+                momentary += e.isMomentary ? 1 : 0;
+            }
+        EXPECT_EQ (ids, f.ids);
+        EXPECT_EQ (toggles, f.toggles);
+        EXPECT_EQ (momentary, f.momentary);
+    }
+    for (const auto& [id, e] : params)
+    {
+        EXPECT_FALSE (e.isToggle && e.isMomentary) << id;
+        EXPECT_TRUE (e.setter && e.getter) << id;
+        EXPECT_TRUE (id.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789_")) << id;
+    }
+}
+
+TEST_F (RegistryTable, BothDeckRowsExistExactlyForTwinDeckRowsAndCopyDeckOne)
+{
+    const auto& params = main.getMidiMapper().params;
+    int both = 0;
+    for (const auto& [id, e] : params)
+    {
+        if (id.startsWith ("both_"))
+        {
+            ++both;
+            EXPECT_EQ (params.count ("d1_" + id.substring (5)), 1u) << id;
+            continue;
+        }
+        if (! id.startsWith ("d1_"))
+            continue;
+        const auto rest = id.substring (3);
+        const bool twin = params.count ("d2_" + rest) == 1;
+        const auto it = params.find ("both_" + rest);
+        ASSERT_EQ (it != params.end(), twin) << id;
+        if (! twin)
+            continue;
+        EXPECT_EQ (it->second.name, "Both Decks " + e.name.replace ("Deck 1 ", "")) << id;
+        EXPECT_EQ (it->second.isToggle, e.isToggle) << id;
+        EXPECT_EQ (it->second.isMomentary, e.isMomentary) << id;
+        EXPECT_EQ (it->second.getter(), e.getter()) << id;
+    }
+    EXPECT_EQ (both, 25);
+    EXPECT_EQ (params.at ("both_phase").name, "Both Decks Phase (momentary)");
+    EXPECT_EQ (params.at ("both_pitch").name, "Both Decks Pitch/Tempo");
+}
