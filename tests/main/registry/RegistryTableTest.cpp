@@ -37,3 +37,35 @@ TEST_F (RegistryTable, EveryWrittenRowIsRegisteredWithItsNameAndFlags)
         EXPECT_FALSE (row.toggle && row.momentary) << row.id;
     }
 }
+
+// How many rows each family has, and how many of them are switches or held.
+TEST_F (RegistryTable, MixerFamiliesCountAsTheirTable)
+{
+    struct Family
+    {
+        const char* prefix;
+        int total, toggles, momentary;
+    };
+    const Family families[] {
+        { "eq_", 64, 9, 0 },  { "limiter_", 7, 4, 0 }, { "mic_", 3, 2, 0 },
+        { "sample_", 10, 8, 0 }, { "pl_", 12, 11, 0 }, { "view_", 3, 3, 0 },
+    };
+    for (const auto& f : families)
+    {
+        SCOPED_TRACE (f.prefix);
+        int total = 0, toggles = 0, momentary = 0, written = 0;
+        for (const auto& [id, e] : main.getMidiMapper().params)
+            if (id.startsWith (f.prefix))
+            {
+                ++total;
+                toggles += e.isToggle ? 1 : 0;
+                momentary += e.isMomentary ? 1 : 0;
+            }
+        for (const auto& row : mixerRegistryRows())
+            written += juce::String (row.id).startsWith (f.prefix) ? 1 : 0;
+        EXPECT_EQ (total, f.total);
+        EXPECT_EQ (toggles, f.toggles);
+        EXPECT_EQ (momentary, f.momentary);
+        EXPECT_EQ (written, f.total);
+    }
+}
