@@ -311,8 +311,15 @@ TEST_F (MidiLearn, MidiLearnMenu)
     mapper().mappings[MidiMapping::keyFor (3, 10)] = MidiMapping { 3, 10, "d2_vol" };
 
     auto built = main->buildMidiLearnMenu();
-    EXPECT_EQ (submenusOf (built.menu),
-               (juce::StringArray { "Deck 1", "Deck 2", "Both Decks", "Siren", "Mic / Master", "Other" }));
+    // The categories that have entries, in their fixed order, "Other" last.
+    const juce::StringArray order { "Deck 1", "Deck 2", "Both Decks", "Crossover", "Effects", "Siren",
+                                    "Mic / Master", "Sample Pads", "Playlist", "Other" };
+    const auto captions = submenusOf (built.menu);
+    for (auto* always : { "Deck 1", "Deck 2", "Both Decks", "Siren", "Mic / Master", "Other" })
+        EXPECT_TRUE (captions.contains (always)) << always;
+    for (int i = 1; i < captions.size(); ++i)
+        EXPECT_LT (order.indexOf (captions[i - 1]), order.indexOf (captions[i])) << captions[i];
+    EXPECT_EQ (captions[captions.size() - 1], "Other");
     const auto lines = itemsOf (built.menu);
     ASSERT_EQ ((int) lines.size(), built.ids.size() + 3);
     for (int i = 0; i < built.ids.size(); ++i)
@@ -326,7 +333,7 @@ TEST_F (MidiLearn, MidiLearnMenu)
     EXPECT_EQ (textOf ("d2_vol"), "Deck 2 Volume  [CC 9 Ch 0]") << "the first mapping, any channel";
     EXPECT_EQ (textOf ("d1_pitch"), "Deck 1 Pitch/Tempo");
     EXPECT_EQ (lines[(size_t) built.ids.size() - 1].submenu, "Other");
-    EXPECT_EQ (built.ids[built.ids.size() - 1], "eq_test");
+    EXPECT_EQ (lines[(size_t) built.ids.indexOf ("eq_test")].submenu, "Other");
     EXPECT_EQ (lines[lines.size() - 3].id, 9000);
     EXPECT_EQ (lines[lines.size() - 3].text, "Clear All Mappings");
     EXPECT_EQ (lines[lines.size() - 2].text, "Refresh MIDI Devices");

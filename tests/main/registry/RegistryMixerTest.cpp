@@ -1,5 +1,7 @@
 #include "panels/deck/DeckTestSupport.h"
 
+#include "support/RealtimeGuard.h"
+
 #include <cmath>
 
 using namespace vxm::test;
@@ -36,6 +38,7 @@ protected:
         mapper().timerCallback();
     }
     bool keyDown = false;
+    float benchmarkSink = 0.0f;
 
     MasterLimiterPanel& openLimiterPanel()
     {
@@ -516,4 +519,22 @@ TEST_F (RegistryPlaylist, HalfIsOffForEverySwitchAndNothingForEveryAction)
     EXPECT_TRUE (main->singleDeckView);
     EXPECT_TRUE (engine().deckPlayer (0).getCurrentFile() == juce::File());
     EXPECT_TRUE (engine().deckPlayer (1).getCurrentFile() == juce::File());
+}
+
+// The lights read every getter each 16 ms: none may allocate or lock.
+TEST_F (RegistryPlaylist, GettersAllocateNothing)
+{
+    addTracks (3);
+    playlist().table.selectRow (1);
+    main->toggleMasterDrawer();
+    main->popOutPlaylist();
+    ASSERT_NE (main->getLimiterPanel(), nullptr);
+
+    for (const auto& [id, e] : mapper().params)
+    {
+        RealtimeGuard guard;
+        benchmarkSink += e.getter();
+        EXPECT_EQ (guard.allocations(), 0u) << id;
+        EXPECT_EQ (guard.locks(), 0u) << id;
+    }
 }
