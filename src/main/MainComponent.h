@@ -401,6 +401,13 @@ public:
     juce::String getMidiParamForComponent (const juce::Component* c) const;
     static juce::String formatParamLabel (const juce::String& id);
     void rebuildLearnableControlMap();
+    // The map's pieces: one deck's eleven controls, and each panel's control
+    // under a short name (null for a name the panel does not know).
+    void mapDeckControls (PlayerPanel* panel, const juce::String& prefix);
+    static juce::Component* findDelayControl (DelayPanel&, const juce::String& name);
+    static juce::Component* findReverbControl (ReverbPanel&, const juce::String& name);
+    static juce::Component* findEqControl (EQPanel&, const juce::String& name);
+    static juce::Component* findLimiterControl (MasterLimiterPanel&, const juce::String& name);
     const std::map<juce::Component*, juce::String>& getLearnableControls() const noexcept { return learnableControls; }
     bool isMidiLearnActive() const noexcept { return midiLearnActive; }
     bool isKeyAssignActive() const noexcept { return keyAssignActive; }

@@ -345,7 +345,7 @@ TEST_F (MidiLearn, MidiLearnMenu)
     EXPECT_EQ (textOf ("d2_vol"), "Deck 2 Volume  [CC 9 Ch 0]") << "the first mapping, any channel";
     EXPECT_EQ (textOf ("d1_pitch"), "Deck 1 Pitch/Tempo");
     EXPECT_EQ (lines[(size_t) built.ids.size() - 1].submenu, "Other");
-    EXPECT_EQ (built.ids[built.ids.size() - 1], "eq_test");
+    EXPECT_EQ (lines[(size_t) built.ids.indexOf ("eq_test")].submenu, "Other");
     EXPECT_EQ (lines[lines.size() - 3].id, 9000);
     EXPECT_EQ (lines[lines.size() - 3].text, "Clear All Mappings");
     EXPECT_EQ (lines[lines.size() - 2].text, "Refresh MIDI Devices");

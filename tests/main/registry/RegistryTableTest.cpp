@@ -38,7 +38,8 @@ TEST_F (RegistryTable, EveryWrittenRowIsRegisteredWithItsNameAndFlags)
     }
 }
 
-TEST_F (RegistryTable, DeckMasterAndCrossoverFamiliesHaveTheirCountsAndFlags)
+// How many rows each family has, and how many of them are switches or held.
+TEST_F (RegistryTable, EachFamilyHasItsCountsAndFlags)
 {
     struct Family
     {
@@ -47,6 +48,8 @@ TEST_F (RegistryTable, DeckMasterAndCrossoverFamiliesHaveTheirCountsAndFlags)
     };
     const Family families[] {
         { "master_", 1, 0, 0 }, { "xover_", 20, 9, 0 }, { "d1_", 25, 12, 5 }, { "d2_", 25, 12, 5 }, { "both_", 25, 12, 5 },
+        { "eq_", 64, 9, 0 },    { "limiter_", 7, 4, 0 }, { "mic_", 3, 2, 0 },  { "sample_", 10, 8, 0 },
+        { "pl_", 12, 11, 0 },   { "view_", 3, 3, 0 },
     };
     const auto& params = main.getMidiMapper().params;
     for (const auto& f : families)
