@@ -451,6 +451,8 @@ private:
     void registerSirenMidiParams();
     void registerEffectMidiParams();
     void registerMixerMidiParams();
+    // Tests take panels away to see what the rows do without them.
+    friend struct RegistryPanelAccess;
     MidiMapper midiMapper;
     bool midiLearnActive = false, keyAssignActive = false;
     juce::Component::SafePointer<juce::Component> learnFlashComponent;

@@ -609,7 +609,10 @@ void SirenPanel::mouseDown (const juce::MouseEvent& e)
     if (e.eventComponent == &triggerButton)
         triggerPressed();
     else if (e.eventComponent == &spinButton)
+    {
+        spinHeld = true;
         spinPressed();
+    }
     else if (e.eventComponent == &bendButton)
         synth.bendHeld.store (true);
 }
@@ -619,7 +622,10 @@ void SirenPanel::mouseUp (const juce::MouseEvent& e)
     if (e.eventComponent == &triggerButton)
         triggerReleased();
     else if (e.eventComponent == &spinButton)
+    {
+        spinHeld = false;
         spinReleased();
+    }
     else if (e.eventComponent == &bendButton)
         synth.bendHeld.store (false);
 }
