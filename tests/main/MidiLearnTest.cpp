@@ -312,7 +312,7 @@ TEST_F (MidiLearn, MidiLearnMenu)
 
     auto built = main->buildMidiLearnMenu();
     EXPECT_EQ (submenusOf (built.menu),
-               (juce::StringArray { "Deck 1", "Deck 2", "Both Decks", "Siren", "Mic / Master", "Other" }));
+               (juce::StringArray { "Deck 1", "Deck 2", "Both Decks", "Effects", "Siren", "Mic / Master", "Other" }));
     const auto lines = itemsOf (built.menu);
     ASSERT_EQ ((int) lines.size(), built.ids.size() + 3);
     for (int i = 0; i < built.ids.size(); ++i)

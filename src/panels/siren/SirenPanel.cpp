@@ -174,6 +174,7 @@ void SirenPanel::configureKnob (KnobComponent& knob, const juce::String& id, con
     knob.applyDotsStyle (juce::Colour (vxm::look::palette.knobRing));
     knob.titleLabel.setColour (juce::Label::textColourId, vxm::siren::textOnDark());
     knob.valueLabel.setColour (juce::Label::textColourId, vxm::siren::textOnDark());
+    vxm::siren::titleOnDarkCard (knob);
     knob.slider.setTooltip (tooltip);
     knob.setComponentID (id);
     knob.updateValueLabel();

@@ -116,6 +116,9 @@ TEST_F (RegistrySirenEffectsOnScreen, AControllerPlaysSirenDelayAndReverbWithThe
         HalvaneLookAndFeel::setTheme (theme);
         pumpMessages (300);
         writePng (running.snapshot(), folder, juce::String ("siren-delay-reverb-midi-") + name);
+        // The siren's knob titles sit on its dark cards in every theme.
+        for (auto* knob : { siren.pitchKnob.get(), siren.echoStrip->timeKnob.get() })
+            EXPECT_GT (HalvaneLookAndFeel::labelTextColour (knob->titleLabel).getPerceivedBrightness(), 0.6f) << name;
     }
 
     send (juce::MidiMessage::noteOff (1, 60));

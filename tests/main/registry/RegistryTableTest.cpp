@@ -1,6 +1,7 @@
 #include "main/MainComponent.h"
 #include "main/registry/RegistryRows.h"
 #include "panels/deck/DeckTestSupport.h"
+#include "support/RealtimeGuard.h"
 
 #include <algorithm>
 
@@ -75,5 +76,29 @@ TEST_F (RegistryTable, SirenDelayAndReverbFamiliesHoldExactlyTheirRows)
         EXPECT_EQ (identifiers, family.identifiers);
         EXPECT_EQ (toggles, family.toggles);
         EXPECT_EQ (momentary, family.momentary);
+    }
+}
+
+// The controller lights read every getter each 16 ms: on the message thread,
+// but never at the price of an allocation or a lock.
+TEST_F (RegistryTable, SirenDelayAndReverbGettersNeitherAllocateNorLock)
+{
+    auto& params = main.getMidiMapper().params;
+    std::vector<const std::function<float()>*> getters;
+    for (const auto* rows : { &sirenRegistryRows(), &effectRegistryRows() })
+        for (const auto& row : *rows)
+            getters.push_back (&params.at (row.id).getter);
+
+    for (const char* engine : { "siren_engine", "siren_engine2" })
+    {
+        SCOPED_TRACE (engine);
+        params.at (engine).setter (1.0f);
+        float sum = 0.0f;
+        vxm::test::RealtimeGuard guard;
+        for (const auto* getter : getters)
+            sum += (*getter)();
+        EXPECT_EQ (guard.allocations(), 0u);
+        EXPECT_EQ (guard.locks(), 0u);
+        EXPECT_TRUE (std::isfinite (sum));
     }
 }
