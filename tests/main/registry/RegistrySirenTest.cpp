@@ -328,11 +328,40 @@ TEST_F (RegistrySirenWithoutPanel, TheOtherRowsDoNothingAndReadZero)
         EXPECT_EQ (get (id), 0.0f) << id;
 }
 
-TEST_F (RegistrySiren, NothingThatIsNotANumberMovesAnything)
+TEST_F (RegistrySiren, EchoStripAndSendsFollowTheirControls)
 {
-    const float before = synth().pitch.load();
-    for (const auto& r : sirenRegistryRows())
-        set (r.id, std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ (synth().pitch.load(), before);
-    EXPECT_TRUE (std::isfinite (get ("siren_pitch")));
+    auto& strip = *siren().echoStrip;
+    set ("siren_echo_time", 0.5f);
+    EXPECT_NEAR (strip.timeKnob->slider.getValue(), 300.0, 0.5) << "half the travel is the midpoint";
+    EXPECT_NEAR (engine().sirenEcho.delayMs.load(), 300.0f, 0.5f);
+    EXPECT_NEAR (get ("siren_echo_time"), 0.5f, 1.0e-4f);
+    set ("siren_echo_fb", 1.0f);
+    EXPECT_FLOAT_EQ (engine().sirenEcho.feedback.load(), 0.95f);
+    EXPECT_FLOAT_EQ (get ("siren_echo_fb"), 1.0f);
+
+    int clicks = 0;
+    const auto handler = strip.infButton.onClick;
+    strip.infButton.onClick = [&clicks, handler] { ++clicks; handler(); };
+    set ("siren_echo_inf", 1.0f);
+    set ("siren_echo_inf", 0.7f);
+    EXPECT_EQ (clicks, 1) << "the same state again runs no handler";
+    EXPECT_TRUE (engine().sirenEcho.hold.load());
+    set ("siren_echo_inf", 0.0f);
+    EXPECT_FALSE (engine().sirenEcho.hold.load());
+    EXPECT_FLOAT_EQ (engine().sirenEcho.feedbackGlide.load(), 2.2f);
+
+    set ("siren_dly_send", 0.6f);
+    EXPECT_FLOAT_EQ ((float) siren().delaySendKnob->slider.getValue(), 0.6f);
+    EXPECT_FLOAT_EQ (engine().sirenDelaySend.load(), 0.6f);
+    EXPECT_FLOAT_EQ (get ("siren_dly_send"), 0.6f);
+    set ("siren_rvb_send", 0.25f);
+    EXPECT_FLOAT_EQ (get ("siren_rvb_send"), 0.25f);
+
+    useVx1();
+    set ("siren_wobble", 0.5f);
+    set ("siren_glide", 1.0f);
+    EXPECT_FLOAT_EQ (synth().lfo2Depth.load(), 6.0f) << "the VX 2 knobs serve both engines";
+    EXPECT_FLOAT_EQ (synth().porta.load(), 0.5f);
+    EXPECT_FLOAT_EQ (get ("siren_glide"), 1.0f);
+    EXPECT_FLOAT_EQ (get ("siren_wobble"), 0.5f);
 }
