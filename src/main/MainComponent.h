@@ -460,6 +460,8 @@ private:
     void registerMixerMidiParams();
     // Tests take a panel out of the registry's reach to see each row's fallback.
     friend class RegistryPanelAbsence;
+    // Tests take panels away to see what the rows do without them.
+    friend struct RegistryPanelAccess;
     MidiMapper midiMapper;
     bool midiLearnActive = false, keyAssignActive = false;
     juce::Component::SafePointer<juce::Component> learnFlashComponent;

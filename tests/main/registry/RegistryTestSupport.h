@@ -53,6 +53,14 @@ private:
     std::unique_ptr<EQPanel> heldEq;
 };
 
+// Takes panels away from a main component, as a row may find them missing.
+struct RegistryPanelAccess
+{
+    static void dropSirenPanel (MainComponent& m) { m.sirenPanel.reset(); }
+    static void dropDelayPanel (MainComponent& m) { m.delayPanel.reset(); }
+    static void dropReverbPanel (MainComponent& m) { m.reverbPanel.reset(); }
+};
+
 namespace vxm::test
 {
 // The main component without a window, its registry driven by identifier.
@@ -71,5 +79,16 @@ protected:
     {
         return engine().deckPlayer (deck).loadFile (tone (name, 330.0, seconds));
     }
+    const MidiMapper::ParamEntry& row (const juce::String& id) { return entry (id); }
+
+    SirenPanel& siren() { return *main->getSirenPanel(); }
+    DubSirenSynth& synth() { return engine().siren; }
+    DelayPanel& delayPanel() { return *main->getDelayPanel(); }
+    DelayProcessor& delay() { return engine().mainDelay; }
+    ReverbPanel& reverbPanel() { return *main->getReverbPanel(); }
+    ReverbProcessor& reverb() { return engine().reverb; }
+
+    // The engine's callback for about the given time.
+    void pump (double seconds) { renderPeak (seconds); }
 };
 } // namespace vxm::test
