@@ -8,6 +8,7 @@
 #include "main/PlaylistDrawer.h"
 #include "main/SettingsDrawer.h"
 #include "midi/MidiMapper.h"
+#include "midi/MidiMappingWindow.h"
 #include "panels/deck/DeckContainer.h"
 #include "panels/deck/PlayerPanel.h"
 #include "panels/deck/SamplePadPanel.h"
@@ -442,6 +443,9 @@ public:
     // The SETTINGS menu's MIDI and key items; false for any other id.
     bool midiSettingsChosen (int id);
     void addMidiSettingsMenus (juce::PopupMenu&) const;
+    // The "MIDI Mappings" window (MainMidiMappingWindow.cpp): made on first use, then shown again.
+    void showMidiMappingEditor();
+    MidiMappingWindow* getMidiMappingWindow() const noexcept { return mappingWindow.get(); }
 
 private:
     void setUpMidiLearn();
@@ -463,6 +467,8 @@ private:
     // Tests take panels away to see what the rows do without them.
     friend struct RegistryPanelAccess;
     MidiMapper midiMapper;
+    // After the mapper: its editor reads the mapper until it goes.
+    std::unique_ptr<MidiMappingWindow> mappingWindow;
     bool midiLearnActive = false, keyAssignActive = false;
     juce::Component::SafePointer<juce::Component> learnFlashComponent;
     juce::uint32 learnFlashUntilMs = 0;

@@ -557,6 +557,8 @@ void MainComponent::addMidiSettingsMenus (juce::PopupMenu& menu) const
     juce::PopupMenu midi;
     midi.addItem (200, "Assign a Control (MIDI Learn)...");
     midi.addSeparator();
+    midi.addItem (201, "View / Edit Mappings...");
+    midi.addSeparator();
     midi.addItem (202, "Refresh MIDI Devices");
     midi.addItem (205, "Resend MIDI State (Relight LEDs)");
     midi.addItem (203, "Clear All Mappings");
@@ -575,6 +577,7 @@ bool MainComponent::midiSettingsChosen (int id)
     switch (id)
     {
         case 200: showMidiLearnMenu(); return true;
+        case 201: showMidiMappingEditor(); return true;
         case 202:
             juce::Timer::callAfterDelay (100, [safe] { if (safe != nullptr) safe->midiMapper.openDevices(); });
             return true;

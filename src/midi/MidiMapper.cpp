@@ -620,3 +620,50 @@ void MidiMapper::tickKeys()
             callSetter (e, readValue (e.getter) > 0.5f ? 0.0f : 1.0f);
     }
 }
+
+//==============================================================================
+int MidiMapper::effectiveModeFor (const juce::String& param, int storedMode) const
+{
+    const auto it = params.find (param);
+    if (it == params.end())
+        return storedMode >= 0 ? storedMode : 2;
+    if (it->second.isToggle)
+        return storedMode < 0 ? 0 : storedMode;
+    if (storedMode >= 0)
+        return storedMode;
+    return it->second.isMomentary ? 1 : 2;
+}
+
+MidiMapper::MappingView MidiMapper::viewOfMapping (int mapKey, const MidiMapping& m) const
+{
+    MappingView v;
+    v.mapKey = mapKey;
+    v.channel = m.channel;
+    v.number = m.number;
+    v.isNote = m.number > 127;
+    v.param = m.param;
+    const auto it = params.find (m.param);
+    v.isRegistered = it != params.end();
+    v.displayName = v.isRegistered ? it->second.name : m.param;
+    v.isButton = v.isRegistered && (it->second.isToggle || it->second.isMomentary);
+    v.mode = m.mode;
+    v.effectiveMode = effectiveModeFor (m.param, m.mode);
+    v.invert = m.invert;
+    v.rangeMin = m.rangeMin;
+    v.rangeMax = m.rangeMax;
+    v.triggerValue = m.triggerValue;
+    v.softTakeover = m.softTakeover;
+    return v;
+}
+
+MidiMapper::MappingView MidiMapper::viewOfKey (int keyCode, const juce::String& param) const
+{
+    MappingView v;
+    v.param = param;
+    const auto it = params.find (param);
+    v.isRegistered = it != params.end();
+    v.displayName = v.isRegistered ? it->second.name : param;
+    v.isKey = true;
+    v.keyCode = keyCode;
+    return v;
+}

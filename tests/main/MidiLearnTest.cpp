@@ -447,7 +447,7 @@ TEST_F (MidiLearn, SettingsMenuMidiAndKeyItems)
         return {};
     };
     EXPECT_EQ (find (200), "MIDI/Assign a Control (MIDI Learn)...");
-    EXPECT_EQ (find (201), "") << "comes with the mapping editor";
+    EXPECT_EQ (find (201), "MIDI/View / Edit Mappings...");
     EXPECT_EQ (find (202), "MIDI/Refresh MIDI Devices");
     EXPECT_EQ (find (205), "MIDI/Resend MIDI State (Relight LEDs)");
     EXPECT_EQ (find (203), "MIDI/Clear All Mappings");
