@@ -1,4 +1,7 @@
 #include "midi/MidiMapper.h"
+#include "midi/MidiMappingEditor.h"
+#include "persistence/AppFolders.h"
+#include "persistence/SettingsFile.h"
 #include "support/FakeMidiDevices.h"
 
 #include <benchmark/benchmark.h>
@@ -151,3 +154,53 @@ static void BM_MidiLightTickAllChanging (benchmark::State& state)
     state.counters["tick_period_us"] = MidiMapper::tickMs * 1000.0;
 }
 BENCHMARK (BM_MidiLightTickAllChanging)->Unit (benchmark::kMicrosecond);
+
+// The mapping editor's 125 ms tick with 300 mappings and nothing changed: the
+// signature built over all of them and compared. It runs while the window is
+// hidden too, so it is paid all the time once the editor was opened.
+static void BM_MidiEditorTick (benchmark::State& state)
+{
+    Rig rig;
+    MidiMappingEditor editor (rig.mapper, [] {});
+    editor.setSize (MidiMappingEditor::defaultWidth, MidiMappingEditor::defaultHeight);
+    for (auto _ : state)
+        editor.timerCallback();
+    state.counters["rows"] = editor.getNumRows();
+    state.counters["tick_period_ms"] = MidiMappingEditor::tickMs;
+}
+BENCHMARK (BM_MidiEditorTick)->Unit (benchmark::kMicrosecond);
+
+// What a tick that found a change costs afterwards: all 300 rows made again.
+static void BM_MidiEditorRebuild (benchmark::State& state)
+{
+    Rig rig;
+    MidiMappingEditor editor (rig.mapper, [] {});
+    editor.setSize (MidiMappingEditor::defaultWidth, MidiMappingEditor::defaultHeight);
+    for (auto _ : state)
+        editor.rebuild();
+    state.counters["rows"] = editor.getNumRows();
+}
+BENCHMARK (BM_MidiEditorRebuild)->Unit (benchmark::kMillisecond);
+
+// One forced save of 300 mappings as every row edit makes it (a range bar
+// dragged saves on every value): the document built, its text made and
+// written through a temporary file renamed over the old one.
+static void BM_MidiEditorForcedSave (benchmark::State& state)
+{
+    Rig rig;
+    const auto folder = juce::File::createTempFile ("vexmoor-bench-mappings");
+    folder.createDirectory();
+    const auto target = folder.getChildFile ("midi_mappings.xml");
+    juce::int64 bytes = 0;
+    for (auto _ : state)
+    {
+        juce::XmlElement root ("VexmoorMidi");
+        rig.mapper.appendMappingsXml (root);
+        if (! vxm::writeFileAtomically (target, vxm::settings::toDocumentText (root)))
+            state.SkipWithError ("the mapping file could not be written");
+    }
+    bytes = target.getSize();
+    folder.deleteRecursively();
+    state.counters["file_bytes"] = (double) bytes;
+}
+BENCHMARK (BM_MidiEditorForcedSave)->Unit (benchmark::kMicrosecond);

@@ -11,6 +11,8 @@ namespace
 {
 constexpr int actionIntervalMs = 5;
 constexpr int watchIntervalMs = 50;
+// How often a looping track may come round within one block.
+constexpr int maxLoopRounds = 16;
 constexpr juce::int64 decodePartFrames = AudioFilePlayer::decodePartFrames;
 } // namespace
 
@@ -169,67 +171,79 @@ void AudioFilePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
     const bool finished = t->finished.load (std::memory_order_acquire);
     const int length = (int) juce::jmin ((juce::int64) t->audio.getNumSamples(), t->ready.load (std::memory_order_acquire));
     const int trackChannels = t->audio.getNumChannels();
+    const int outChannels = juce::jmin (2, numChannels);
     auto startFixed = positionFixed.load();
     double pos = (double) startFixed / positionScale;
 
-    // Samples left in the track for this block: all of them, unless the end
-    // is near (the margin covers the rounding of the summed steps).
-    int produced = 0;
-    if (pos + step * (double) n + 3.0 < (double) length)
-        produced = n;
-    else
-        for (double p = pos; produced < n && p < (double) length; p += step)
-            ++produced;
+    // Renders up to count samples from pos at offset; returns how many the
+    // track still had (the margin covers the rounding of the summed steps).
+    const auto renderRun = [&] (int offset, int count, double from)
+    {
+        int produced = 0;
+        if (from + step * (double) count + 3.0 < (double) length)
+            produced = count;
+        else
+            for (double p = from; produced < count && p < (double) length; p += step)
+                ++produced;
 
-    const int outChannels = juce::jmin (2, numChannels);
-    // Away from the track's ends every neighbour exists: both channels are
-    // read in one pass without checks. The margin covers the rounding of the
-    // summed steps.
-    if (outChannels == 2 && produced > 0 && pos >= 1.0 && pos + step * (double) produced + 3.0 < (double) length)
-    {
-        const float* srcL = t->audio.getReadPointer (0);
-        const float* srcR = t->audio.getReadPointer (juce::jmin (1, trackChannels - 1));
-        float* outL = data[0] + start;
-        float* outR = data[1] + start;
-        double p = pos;
-        for (int i = 0; i < produced; ++i, p += step)
+        // Away from the track's ends every neighbour exists: both channels
+        // are read in one pass without checks.
+        if (outChannels == 2 && produced > 0 && from >= 1.0 && from + step * (double) produced + 3.0 < (double) length)
         {
-            const int k = (int) p;
-            const float frac = (float) (p - (double) k);
-            outL[i] = vxm::catmullRom (srcL[k - 1], srcL[k], srcL[k + 1], srcL[k + 2], frac);
-            outR[i] = vxm::catmullRom (srcR[k - 1], srcR[k], srcR[k + 1], srcR[k + 2], frac);
-        }
-    }
-    else
-    {
-        for (int ch = 0; ch < outChannels; ++ch)
-        {
-            const float* src = t->audio.getReadPointer (juce::jmin (ch, trackChannels - 1));
-            auto at = [src, length] (int k) { return k >= 0 && k < length ? src[k] : 0.0f; };
-            double p = pos;
+            const float* srcL = t->audio.getReadPointer (0);
+            const float* srcR = t->audio.getReadPointer (juce::jmin (1, trackChannels - 1));
+            float* outL = data[0] + offset;
+            float* outR = data[1] + offset;
+            double p = from;
             for (int i = 0; i < produced; ++i, p += step)
             {
                 const int k = (int) p;
-                data[ch][start + i] = vxm::catmullRom (at (k - 1), src[k], at (k + 1), at (k + 2), (float) (p - (double) k));
+                const float frac = (float) (p - (double) k);
+                outL[i] = vxm::catmullRom (srcL[k - 1], srcL[k], srcL[k + 1], srcL[k + 2], frac);
+                outR[i] = vxm::catmullRom (srcR[k - 1], srcR[k], srcR[k + 1], srcR[k + 2], frac);
             }
         }
-    }
-    for (int ch = 0; ch < numChannels; ++ch)
-        if (ch >= 2 || produced < n)
-            juce::FloatVectorOperations::clear (data[ch] + start + (ch >= 2 ? 0 : produced), ch >= 2 ? n : n - produced);
-
-    const double newPos = juce::jmin ((double) length, pos + step * produced);
-    // A jump made meanwhile on the message thread wins over this advance.
-    positionFixed.compare_exchange_strong (startFixed, (juce::int64) (newPos * positionScale));
-    if (produced < n && finished)
-    {
-        if (looping.load())
-            positionFixed.store (0);
         else
         {
-            running.store (false);
-            endReached.store (true);
+            for (int ch = 0; ch < outChannels; ++ch)
+            {
+                const float* src = t->audio.getReadPointer (juce::jmin (ch, trackChannels - 1));
+                auto at = [src, length] (int k) { return k >= 0 && k < length ? src[k] : 0.0f; };
+                double p = from;
+                for (int i = 0; i < produced; ++i, p += step)
+                {
+                    const int k = (int) p;
+                    data[ch][offset + i] = vxm::catmullRom (at (k - 1), src[k], at (k + 1), at (k + 2), (float) (p - (double) k));
+                }
+            }
         }
+        return produced;
+    };
+
+    // A looping track goes on from its start within the same block, so the
+    // seam has no gap; a very short one may come round several times.
+    int done = renderRun (start, n, pos);
+    pos = juce::jmin ((double) length, pos + step * done);
+    for (int rounds = 0; done < n && finished && length > 0 && looping.load() && rounds < maxLoopRounds; ++rounds)
+    {
+        const int more = renderRun (start + done, n - done, 0.0);
+        if (more <= 0)
+            break;
+        done += more;
+        pos = juce::jmin ((double) length, step * more);
+    }
+    for (int ch = 0; ch < numChannels; ++ch)
+        if (ch >= 2 || done < n)
+            juce::FloatVectorOperations::clear (data[ch] + start + (ch >= 2 ? 0 : done), ch >= 2 ? n : n - done);
+
+    // A loop that ran out of rounds starts over at the next block.
+    const double newPos = done < n && finished && looping.load() ? 0.0 : pos;
+    // A jump made meanwhile on the message thread wins over this advance.
+    positionFixed.compare_exchange_strong (startFixed, (juce::int64) (newPos * positionScale));
+    if (done < n && finished && ! looping.load())
+    {
+        running.store (false);
+        endReached.store (true);
     }
     track.exit();
 

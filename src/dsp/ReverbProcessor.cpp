@@ -932,7 +932,7 @@ void ReverbProcessor::prepare (double fs, int blockSize)
     spanScratch.setSize (7, B);
     vxm::touchAndClear (spanScratch);
 
-    vxm::prepareRamp (wetRamp, vxm::rampLengthSamples (15.0, fs), wetLevel.load());
+    vxm::prepareRamp (wetRamp, vxm::rampLengthSamples (15.0, fs), workingWet());
 
     returnFilter.prepare ({ tankSampleRate, (juce::uint32) B, 2 });
 }
@@ -1167,7 +1167,7 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
         tanhInPlace (presR, n);
     }
 
-    setRampTarget (wetRamp, wetLevel.load());
+    setRampTarget (wetRamp, workingWet());
     float* __restrict gains = spanScratch.getWritePointer (3);
     if (wetRamp.isSmoothing())
         stepRamp (wetRamp, gains, n, 0.6f);

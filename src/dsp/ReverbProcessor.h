@@ -196,6 +196,8 @@ public:
     std::atomic<float> roomSize { 0.92f };
     std::atomic<float> damping { 0.18f };
     std::atomic<float> wetLevel { 0.8f };
+    // The wet level is kept as written; the return plays it within 0..1.
+    float workingWet() const noexcept { return juce::jlimit (0.0f, 1.0f, wetLevel.load()); }
     vxm::LinearRamp wetRamp;
     std::atomic<float> width { 1.0f };
     // Holds the tail: the springs stop taking input, the loop gain goes to

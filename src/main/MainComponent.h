@@ -8,6 +8,7 @@
 #include "main/PlaylistDrawer.h"
 #include "main/SettingsDrawer.h"
 #include "midi/MidiMapper.h"
+#include "midi/MidiMappingWindow.h"
 #include "panels/deck/DeckContainer.h"
 #include "panels/deck/PlayerPanel.h"
 #include "panels/deck/SamplePadPanel.h"
@@ -401,6 +402,13 @@ public:
     juce::String getMidiParamForComponent (const juce::Component* c) const;
     static juce::String formatParamLabel (const juce::String& id);
     void rebuildLearnableControlMap();
+    // The map's pieces: one deck's eleven controls, and each panel's control
+    // under a short name (null for a name the panel does not know).
+    void mapDeckControls (PlayerPanel* panel, const juce::String& prefix);
+    static juce::Component* findDelayControl (DelayPanel&, const juce::String& name);
+    static juce::Component* findReverbControl (ReverbPanel&, const juce::String& name);
+    static juce::Component* findEqControl (EQPanel&, const juce::String& name);
+    static juce::Component* findLimiterControl (MasterLimiterPanel&, const juce::String& name);
     const std::map<juce::Component*, juce::String>& getLearnableControls() const noexcept { return learnableControls; }
     bool isMidiLearnActive() const noexcept { return midiLearnActive; }
     bool isKeyAssignActive() const noexcept { return keyAssignActive; }
@@ -435,6 +443,9 @@ public:
     // The SETTINGS menu's MIDI and key items; false for any other id.
     bool midiSettingsChosen (int id);
     void addMidiSettingsMenus (juce::PopupMenu&) const;
+    // The "MIDI Mappings" window (MainMidiMappingWindow.cpp): made on first use, then shown again.
+    void showMidiMappingEditor();
+    MidiMappingWindow* getMidiMappingWindow() const noexcept { return mappingWindow.get(); }
 
 private:
     void setUpMidiLearn();
@@ -451,7 +462,13 @@ private:
     void registerSirenMidiParams();
     void registerEffectMidiParams();
     void registerMixerMidiParams();
+    // Tests take a panel out of the registry's reach to see each row's fallback.
+    friend class RegistryPanelAbsence;
+    // Tests take panels away to see what the rows do without them.
+    friend struct RegistryPanelAccess;
     MidiMapper midiMapper;
+    // After the mapper: its editor reads the mapper until it goes.
+    std::unique_ptr<MidiMappingWindow> mappingWindow;
     bool midiLearnActive = false, keyAssignActive = false;
     juce::Component::SafePointer<juce::Component> learnFlashComponent;
     juce::uint32 learnFlashUntilMs = 0;

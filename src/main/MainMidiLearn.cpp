@@ -112,6 +112,24 @@ void eraseFirstMappingOf (MidiMapper& mapper, const juce::String& id)
         }
 }
 
+// What one control itself stands for, its parents left out: its map entry,
+// then its "midiParam" property, then a component ID that is a parameter.
+juce::String ownMidiParam (const std::map<juce::Component*, juce::String>& map, const juce::Component& c)
+{
+    static const char* const idPrefixes[] { "xover_", "d1_",    "d2_",  "siren_",   "delay_", "reverb_",
+                                            "master_", "mic_", "sample_", "limiter", "pl_" };
+    if (const auto it = map.find (const_cast<juce::Component*> (&c)); it != map.end() && it->second.isNotEmpty())
+        return it->second;
+    if (const auto* v = c.getProperties().getVarPointer ("midiParam"))
+        if (auto s = v->toString(); s.isNotEmpty())
+            return s;
+    const auto componentId = c.getComponentID();
+    for (auto* prefix : idPrefixes)
+        if (componentId.startsWith (prefix))
+            return componentId;
+    return {};
+}
+
 juce::String auditTime (const juce::Time& t)
 {
     return juce::String (t.getDayOfMonth()) + " " + t.getMonthName (true) + " " + juce::String (t.getYear()) + " "
@@ -277,9 +295,10 @@ void MainComponent::learnClickOn (juce::Component* c)
         grabKeyboardFocus();
     }
 
+    // The control that gave the parameter is the one that lights up.
     juce::Component* picked = nullptr;
     for (auto* p = c; p != nullptr && picked == nullptr; p = p->getParentComponent())
-        if (learnableControls.count (p) > 0)
+        if (ownMidiParam (learnableControls, *p).isNotEmpty())
             picked = p;
     LearnOverlayState::pickedComponent = picked;
     repaint();
@@ -287,21 +306,9 @@ void MainComponent::learnClickOn (juce::Component* c)
 
 juce::String MainComponent::getMidiParamForComponent (const juce::Component* c) const
 {
-    static const char* const idPrefixes[] { "xover_", "d1_",    "d2_",  "siren_",   "delay_", "reverb_",
-                                            "master_", "mic_", "sample_", "limiter", "pl_" };
     for (auto* p = c; p != nullptr; p = p->getParentComponent())
-    {
-        if (const auto it = learnableControls.find (const_cast<juce::Component*> (p)); it != learnableControls.end()
-                                                                                       && it->second.isNotEmpty())
-            return it->second;
-        if (const auto* v = p->getProperties().getVarPointer ("midiParam"))
-            if (const auto s = v->toString(); s.isNotEmpty())
-                return s;
-        const auto componentId = p->getComponentID();
-        for (auto* prefix : idPrefixes)
-            if (componentId.startsWith (prefix))
-                return componentId;
-    }
+        if (auto id = ownMidiParam (learnableControls, *p); id.isNotEmpty())
+            return id;
     return {};
 }
 
@@ -322,38 +329,6 @@ juce::String MainComponent::formatParamLabel (const juce::String& id)
     return text.replace ("_", " ").toUpperCase();
 }
 
-void MainComponent::rebuildLearnableControlMap()
-{
-    learnableControls.clear();
-    const auto& params = midiMapper.params;
-
-    for (const auto& [id, entry] : params)
-    {
-        auto* panel = id.startsWith ("d1_") ? deck1Panel.get() : id.startsWith ("d2_") ? deck2Panel.get() : nullptr;
-        if (panel != nullptr)
-            if (auto* c = panel->getComponentForMidiParam (id.substring (3)))
-                learnableControls[c] = id;
-    }
-
-    // Controls elsewhere carry their parameter as a property or as their ID.
-    std::function<void (juce::Component&)> walk = [&] (juce::Component& parent)
-    {
-        for (auto* c : parent.getChildren())
-        {
-            if (learnableControls.count (c) == 0)
-            {
-                const auto stamped = c->getProperties()["midiParam"].toString();
-                if (stamped.isNotEmpty() && params.count (stamped) > 0)
-                    learnableControls[c] = stamped;
-                else if (params.count (c->getComponentID()) > 0)
-                    learnableControls[c] = c->getComponentID();
-            }
-            walk (*c);
-        }
-    };
-    walk (*this);
-}
-
 //==============================================================================
 void MainComponent::paintLearnBadges (juce::Graphics& g)
 {
@@ -361,9 +336,25 @@ void MainComponent::paintLearnBadges (juce::Graphics& g)
     const juce::Font font (juce::Font::getDefaultMonospacedFontName(), 9.5f, juce::Font::bold);
     g.setFont (font);
 
-    for (const auto& [control, id] : learnableControls)
+    // Every showing control that stands for a parameter itself: the map's,
+    // and those that carry their parameter as a property or an ID.
+    std::vector<std::pair<juce::Component*, juce::String>> shown;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& parent)
     {
-        if (control == nullptr || ! control->isShowing())
+        for (auto* child : parent.getChildren())
+        {
+            if (! child->isVisible())
+                continue;
+            if (auto id = ownMidiParam (learnableControls, *child); id.isNotEmpty())
+                shown.emplace_back (child, id);
+            collect (*child);
+        }
+    };
+    collect (*this);
+
+    for (const auto& [control, id] : shown)
+    {
+        if (! control->isShowing())
             continue;
 
         juce::String label;
@@ -566,6 +557,8 @@ void MainComponent::addMidiSettingsMenus (juce::PopupMenu& menu) const
     juce::PopupMenu midi;
     midi.addItem (200, "Assign a Control (MIDI Learn)...");
     midi.addSeparator();
+    midi.addItem (201, "View / Edit Mappings...");
+    midi.addSeparator();
     midi.addItem (202, "Refresh MIDI Devices");
     midi.addItem (205, "Resend MIDI State (Relight LEDs)");
     midi.addItem (203, "Clear All Mappings");
@@ -584,6 +577,7 @@ bool MainComponent::midiSettingsChosen (int id)
     switch (id)
     {
         case 200: showMidiLearnMenu(); return true;
+        case 201: showMidiMappingEditor(); return true;
         case 202:
             juce::Timer::callAfterDelay (100, [safe] { if (safe != nullptr) safe->midiMapper.openDevices(); });
             return true;

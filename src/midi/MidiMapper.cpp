@@ -13,13 +13,22 @@ float readValue (const std::function<float()>& getter)
     return std::isfinite (v) ? v : 0.0f;
 }
 
-// Clamped to 0..1; false for a value that is not a number at all.
+// Clamped to 0..1; false for a value that is not finite, which no clamp
+// would catch on its way to an engine field.
 bool clampUnit (float& v) noexcept
 {
-    if (std::isnan (v))
+    if (! std::isfinite (v))
         return false;
     v = juce::jlimit (0.0f, 1.0f, v);
     return true;
+}
+
+// The one place a parameter's setter is called: every family's value is
+// checked here, so no row needs a check of its own.
+void callSetter (const MidiMapper::ParamEntry& entry, float v)
+{
+    if (entry.setter && clampUnit (v))
+        entry.setter (v);
 }
 
 int lightValue (float v)
@@ -203,11 +212,7 @@ void MidiMapper::applyMapping (MidiMapping& m, const ParamEntry& entry, int valu
     else if (mode > 5)
         mode = 2;
 
-    const auto set = [&] (float v)
-    {
-        if (entry.setter && clampUnit (v))
-            entry.setter (v);
-    };
+    const auto set = [&] (float v) { callSetter (entry, v); };
     const auto flip = [&]
     {
         if (entry.setter && entry.getter)
@@ -276,7 +281,7 @@ void MidiMapper::softTakeover (MidiMapping& m, const ParamEntry& entry, float y)
     {
         if (std::abs (m.lastSetValue - cur) <= window)
         {
-            entry.setter (y);
+            callSetter (entry, y);
             m.lastSetValue = y;
             m.prevInput = y;
         }
@@ -295,7 +300,7 @@ void MidiMapper::softTakeover (MidiMapping& m, const ParamEntry& entry, float y)
         m.pickedUp = true;
         m.hasPrevInput = true;
         m.prevInput = y;
-        entry.setter (y);
+        callSetter (entry, y);
         m.lastSetValue = y;
         return;
     }
@@ -610,13 +615,55 @@ void MidiMapper::tickKeys()
             continue;
         const auto& e = entry->second;
         if (e.isMomentary)
-        {
-            if (e.setter)
-                e.setter (down ? 1.0f : 0.0f);
-        }
-        else if (e.isToggle && down && e.setter && e.getter)
-        {
-            e.setter (readValue (e.getter) > 0.5f ? 0.0f : 1.0f);
-        }
+            callSetter (e, down ? 1.0f : 0.0f);
+        else if (e.isToggle && down && e.getter)
+            callSetter (e, readValue (e.getter) > 0.5f ? 0.0f : 1.0f);
     }
+}
+
+//==============================================================================
+int MidiMapper::effectiveModeFor (const juce::String& param, int storedMode) const
+{
+    const auto it = params.find (param);
+    if (it == params.end())
+        return storedMode >= 0 ? storedMode : 2;
+    if (it->second.isToggle)
+        return storedMode < 0 ? 0 : storedMode;
+    if (storedMode >= 0)
+        return storedMode;
+    return it->second.isMomentary ? 1 : 2;
+}
+
+MidiMapper::MappingView MidiMapper::viewOfMapping (int mapKey, const MidiMapping& m) const
+{
+    MappingView v;
+    v.mapKey = mapKey;
+    v.channel = m.channel;
+    v.number = m.number;
+    v.isNote = m.number > 127;
+    v.param = m.param;
+    const auto it = params.find (m.param);
+    v.isRegistered = it != params.end();
+    v.displayName = v.isRegistered ? it->second.name : m.param;
+    v.isButton = v.isRegistered && (it->second.isToggle || it->second.isMomentary);
+    v.mode = m.mode;
+    v.effectiveMode = effectiveModeFor (m.param, m.mode);
+    v.invert = m.invert;
+    v.rangeMin = m.rangeMin;
+    v.rangeMax = m.rangeMax;
+    v.triggerValue = m.triggerValue;
+    v.softTakeover = m.softTakeover;
+    return v;
+}
+
+MidiMapper::MappingView MidiMapper::viewOfKey (int keyCode, const juce::String& param) const
+{
+    MappingView v;
+    v.param = param;
+    const auto it = params.find (param);
+    v.isRegistered = it != params.end();
+    v.displayName = v.isRegistered ? it->second.name : param;
+    v.isKey = true;
+    v.keyCode = keyCode;
+    return v;
 }

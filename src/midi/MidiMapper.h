@@ -55,6 +55,36 @@ public:
         bool isMomentary = false;
     };
 
+    // One row of the mapping editor: a MIDI mapping or a key assignment, with
+    // what the registry says of its parameter.
+    struct MappingView
+    {
+        // A key row's mapKey: no MIDI mapping has it, not even an any-channel CC 0.
+        static constexpr int noMapKey = -2;
+
+        int mapKey = noMapKey;
+        int channel = -1;
+        int number = -1;
+        bool isNote = false;
+        juce::String param;
+        juce::String displayName;
+        bool isButton = false;
+        bool isRegistered = false;
+        int mode = -1;
+        int effectiveMode = 2;
+        bool invert = false;
+        float rangeMin = 0.0f, rangeMax = 1.0f;
+        float triggerValue = 1.0f;
+        bool softTakeover = false;
+        bool isKey = false;
+        int keyCode = 0;
+    };
+
+    MappingView viewOfMapping (int mapKey, const MidiMapping&) const;
+    MappingView viewOfKey (int keyCode, const juce::String& param) const;
+    // The mode a stored mode acts as for a parameter (Auto resolved by its kind).
+    int effectiveModeFor (const juce::String& param, int storedMode) const;
+
     // What the mapper asks of the desktop; tests answer for it.
     struct Environment
     {

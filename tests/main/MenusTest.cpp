@@ -98,7 +98,7 @@ protected:
     int cuePickerOpened = 0;
 };
 
-const auto unbuiltSettingsIds = std::set<int> { 201, 204 };
+const auto unbuiltSettingsIds = std::set<int> { 204 };
 } // namespace
 
 TEST_F (Menus, SettingsMenuHoldsWhatIsBuiltAndTicksTheState)
@@ -108,7 +108,7 @@ TEST_F (Menus, SettingsMenuHoldsWhatIsBuiltAndTicksTheState)
 
     MenuContents menu (main->buildSettingsMenu());
     const auto expected = join ({ range (110, 112), { 101, 102, 103, 104 }, range (120, 125), range (401, 407),
-                                  range (410, 416), { 601, 602, 699 }, { 200, 202, 203, 205, 301, 302 }, { 501 } });
+                                  range (410, 416), { 601, 602, 699 }, { 200, 201, 202, 203, 205, 301, 302 }, { 501 } });
     EXPECT_EQ (menu.ids(), expected);
     for (int id : unbuiltSettingsIds)
         EXPECT_EQ (menu.items.count (id), 0u) << id;
@@ -157,7 +157,7 @@ TEST_F (Menus, SettingsMenuHoldsWhatIsBuiltAndTicksTheState)
     cueDevice->onClick = nullptr;
     MenuContents later (main->buildSettingsMenu());
     EXPECT_EQ (later.ids(), join ({ { 101, 103, 104 }, range (401, 407), range (410, 416), { 601, 602, 699 },
-                                    { 200, 202, 203, 205, 301, 302 }, { 501 } }));
+                                    { 200, 201, 202, 203, 205, 301, 302 }, { 501 } }));
     EXPECT_FALSE (later.ticked (103));
     EXPECT_TRUE (later.ticked (407));
     EXPECT_TRUE (later.ticked (602) && later.subMenus["Multitrack"].ticked);

@@ -311,8 +311,27 @@ TEST_F (MidiLearn, MidiLearnMenu)
     mapper().mappings[MidiMapping::keyFor (3, 10)] = MidiMapping { 3, 10, "d2_vol" };
 
     auto built = main->buildMidiLearnMenu();
-    EXPECT_EQ (submenusOf (built.menu),
-               (juce::StringArray { "Deck 1", "Deck 2", "Both Decks", "Siren", "Mic / Master", "Other" }));
+    // A submenu for each category with registered entries, in a fixed order.
+    const std::pair<const char*, juce::StringArray> categories[] {
+        { "Deck 1", { "d1_" } },          { "Deck 2", { "d2_" } },
+        { "Both Decks", { "both_" } },    { "Crossover", { "xover_" } },
+        { "Effects", { "delay_", "reverb_", "limiter_" } },
+        { "Siren", { "siren_" } },        { "Mic / Master", { "mic_", "master_" } },
+        { "Sample Pads", { "sample_" } }, { "Playlist", { "pl_" } },
+    };
+    juce::StringArray expectedSubmenus;
+    for (const auto& [caption, prefixes] : categories)
+    {
+        bool any = false;
+        for (const auto& [id, entry] : mapper().params)
+            for (const auto& prefix : prefixes)
+                any = any || id.startsWith (prefix);
+        if (any)
+            expectedSubmenus.add (caption);
+    }
+    expectedSubmenus.add ("Other");
+    EXPECT_TRUE (expectedSubmenus.contains ("Deck 1") && expectedSubmenus.contains ("Siren"));
+    EXPECT_EQ (submenusOf (built.menu), expectedSubmenus);
     const auto lines = itemsOf (built.menu);
     ASSERT_EQ ((int) lines.size(), built.ids.size() + 3);
     for (int i = 0; i < built.ids.size(); ++i)
@@ -326,7 +345,7 @@ TEST_F (MidiLearn, MidiLearnMenu)
     EXPECT_EQ (textOf ("d2_vol"), "Deck 2 Volume  [CC 9 Ch 0]") << "the first mapping, any channel";
     EXPECT_EQ (textOf ("d1_pitch"), "Deck 1 Pitch/Tempo");
     EXPECT_EQ (lines[(size_t) built.ids.size() - 1].submenu, "Other");
-    EXPECT_EQ (built.ids[built.ids.size() - 1], "eq_test");
+    EXPECT_EQ (lines[(size_t) built.ids.indexOf ("eq_test")].submenu, "Other");
     EXPECT_EQ (lines[lines.size() - 3].id, 9000);
     EXPECT_EQ (lines[lines.size() - 3].text, "Clear All Mappings");
     EXPECT_EQ (lines[lines.size() - 2].text, "Refresh MIDI Devices");
@@ -428,7 +447,7 @@ TEST_F (MidiLearn, SettingsMenuMidiAndKeyItems)
         return {};
     };
     EXPECT_EQ (find (200), "MIDI/Assign a Control (MIDI Learn)...");
-    EXPECT_EQ (find (201), "") << "comes with the mapping editor";
+    EXPECT_EQ (find (201), "MIDI/View / Edit Mappings...");
     EXPECT_EQ (find (202), "MIDI/Refresh MIDI Devices");
     EXPECT_EQ (find (205), "MIDI/Resend MIDI State (Relight LEDs)");
     EXPECT_EQ (find (203), "MIDI/Clear All Mappings");

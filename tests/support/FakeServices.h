@@ -2,6 +2,7 @@
 
 #include "platform/DialogService.h"
 #include "platform/FileChooserService.h"
+#include "platform/TextPromptService.h"
 
 #include <memory>
 #include <vector>
@@ -77,5 +78,38 @@ public:
 
 private:
     vxm::platform::ScopedDialogService scope { *this };
+};
+
+class FakeTextPrompts final : public vxm::platform::TextPromptService
+{
+public:
+    struct Shown
+    {
+        Prompt prompt;
+        Callback callback;
+        bool answered = false;
+    };
+
+    void prompt (const Prompt& p, Callback callback) override { shown.push_back ({ p, std::move (callback) }); }
+
+    // Types text into the latest prompt and presses its OK button, or presses
+    // Cancel; false when there is no open prompt.
+    bool accept (const juce::String& text) { return answer (true, text); }
+    bool cancel() { return answer (false, {}); }
+
+    std::vector<Shown> shown;
+
+private:
+    bool answer (bool ok, const juce::String& text)
+    {
+        if (shown.empty() || shown.back().answered)
+            return false;
+        shown.back().answered = true;
+        if (shown.back().callback)
+            shown.back().callback (ok, text);
+        return true;
+    }
+
+    vxm::platform::ScopedTextPromptService scope { *this };
 };
 } // namespace vxm::test

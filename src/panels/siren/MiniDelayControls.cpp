@@ -22,6 +22,7 @@ void styleDots (KnobComponent& knob)
     knob.slider.setColour (juce::Slider::thumbColourId, juce::Colour (vxm::look::palette.knobRing));
     knob.titleLabel.setColour (juce::Label::textColourId, vxm::siren::textOnDark());
     knob.valueLabel.setColour (juce::Label::textColourId, vxm::siren::textOnDark());
+    vxm::siren::titleOnDarkCard (knob);
     knob.titleOnTop = true;
     knob.resized();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/HalvaneLookAndFeel.h"
+#include "look/KnobComponent.h"
 #include "look/ThemePalette.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -12,5 +14,12 @@ inline juce::Colour textOnDark()
 {
     const juce::Colour text (vxm::look::palette.text);
     return text.getPerceivedBrightness() < 0.5f ? juce::Colour (0xffe8dcc8) : text;
+}
+
+// A knob drawn on one of the siren's dark cards: its title keeps its own
+// light ink instead of the one a themed panel would give it.
+inline void titleOnDarkCard (KnobComponent& knob)
+{
+    knob.titleLabel.getProperties().remove (HalvaneLookAndFeel::onPanelProperty);
 }
 } // namespace vxm::siren

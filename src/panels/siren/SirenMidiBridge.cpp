@@ -52,6 +52,7 @@ void SirenPanel::handleMidiButton (const juce::String& id, bool pressed)
             spinPressed();
         else
             spinReleased();
+        spinHeld = pressed;
         showState (spinButton, pressed);
     }
     else if (id == "siren_delaysend")

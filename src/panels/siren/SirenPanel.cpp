@@ -174,6 +174,7 @@ void SirenPanel::configureKnob (KnobComponent& knob, const juce::String& id, con
     knob.applyDotsStyle (juce::Colour (vxm::look::palette.knobRing));
     knob.titleLabel.setColour (juce::Label::textColourId, vxm::siren::textOnDark());
     knob.valueLabel.setColour (juce::Label::textColourId, vxm::siren::textOnDark());
+    vxm::siren::titleOnDarkCard (knob);
     knob.slider.setTooltip (tooltip);
     knob.setComponentID (id);
     knob.updateValueLabel();
@@ -609,7 +610,10 @@ void SirenPanel::mouseDown (const juce::MouseEvent& e)
     if (e.eventComponent == &triggerButton)
         triggerPressed();
     else if (e.eventComponent == &spinButton)
+    {
+        spinHeld = true;
         spinPressed();
+    }
     else if (e.eventComponent == &bendButton)
         synth.bendHeld.store (true);
 }
@@ -619,7 +623,10 @@ void SirenPanel::mouseUp (const juce::MouseEvent& e)
     if (e.eventComponent == &triggerButton)
         triggerReleased();
     else if (e.eventComponent == &spinButton)
+    {
+        spinHeld = false;
         spinReleased();
+    }
     else if (e.eventComponent == &bendButton)
         synth.bendHeld.store (false);
 }

@@ -142,6 +142,8 @@ public:
 
     bool expanded = false;
     bool holdLatched = false;
+    // SPIN is held down, by the mouse or a controller.
+    bool spinHeld = false;
     double savedDelaySend = 1.0;
     double savedReverbSend = 0.75;
     int savedMode = -1;

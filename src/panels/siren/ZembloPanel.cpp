@@ -103,6 +103,7 @@ void ZembloPanel::makeKnob (std::unique_ptr<KnobComponent>& slot, const juce::St
     slot = std::make_unique<KnobComponent> (caption, minimum, maximum, defaultValue, suffix);
     auto* knob = slot.get();
     knob->applyDotsStyle (juce::Colour (0x00000000));
+    vxm::siren::titleOnDarkCard (*knob);
     knob->titleOnTop = true;
     knob->resized();
     addAndMakeVisible (*knob);
