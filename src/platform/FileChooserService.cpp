@@ -18,7 +18,8 @@ Folders& lastFolders()
 
 // For the end-to-end test of the built program, which cannot reach the
 // desktop's dialog: each dialog is answered with the next line of the file
-// named by VEXMOOR_TEST_CHOOSER (an empty line, or no line left, cancels).
+// named by VEXMOOR_TEST_CHOOSER (an empty line, or no line left, cancels);
+// a dialog that takes several files takes a line of paths split by tabs.
 class ScriptedFileChooser final : public FileChooserService
 {
 public:
@@ -39,8 +40,9 @@ public:
             if (weak.expired() || ! callback)
                 return;
             juce::Array<juce::File> chosen;
-            if (line.isNotEmpty() && juce::File::isAbsolutePath (line))
-                chosen.add (juce::File (line));
+            for (const auto& path : juce::StringArray::fromTokens (line, "\t", {}))
+                if (path.isNotEmpty() && juce::File::isAbsolutePath (path))
+                    chosen.add (juce::File (path));
             callback (chosen);
         });
         return handle;

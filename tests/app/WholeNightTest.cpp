@@ -87,13 +87,69 @@ public:
     std::vector<Shown> all (const std::function<bool (const Shown&)>& wanted) { return program->all (wanted); }
 
     void clickOn (const Shown& s) { x.click (0, s.bounds.getCentreX(), s.bounds.getCentreY()); }
+    // Clicked once it stands still: drawers and rows slide into place.
     bool click (const std::function<bool (const Shown&)>& wanted, int ms = 8000)
     {
-        if (auto s = waitFor (wanted, ms))
+        const auto start = Clock::now();
+        std::optional<Shown> s;
+        while (secondsSince (start) * 1000.0 < ms)
         {
-            clickOn (*s);
-            return true;
+            s = waitFor (wanted, 300);
+            if (! s)
+                continue;
+            sleepMs (250);
+            const auto bounds = s->bounds;
+            if (waitFor ([&] (const Shown& t) { return wanted (t) && t.bounds == bounds; }, 100))
+            {
+                clickOn (*s);
+                return true;
+            }
         }
+        return false;
+    }
+
+    // Clicks until what the click should bring about shows: a press the
+    // window missed is pressed again, as a performer would.
+    bool clickUntil (const std::function<bool (const Shown&)>& wanted, const std::function<bool()>& done, int tries = 3)
+    {
+        for (int i = 0; i < tries; ++i)
+        {
+            if (! click (wanted))
+                return false;
+            for (int waited = 0; waited < 2500; waited += 100, sleepMs (100))
+                if (done())
+                    return true;
+        }
+        return false;
+    }
+    bool shows (const std::function<bool (const Shown&)>& wanted) { return waitFor (wanted, 1).has_value(); }
+    bool lit (const std::function<bool (const Shown&)>& wanted, bool on = true)
+    {
+        return waitFor ([&] (const Shown& s) { return wanted (s) && s.on == on; }, 1).has_value();
+    }
+    static bool isHeader (const Shown& s, const juce::String& title) { return s.id == "header" && s.title == title; }
+    static std::function<bool (const Shown&)> header (const juce::String& title)
+    {
+        return [title] (const Shown& s) { return isHeader (s, title); };
+    }
+    static std::function<bool (const Shown&)> menuItem (const juce::String& start)
+    {
+        return [start] (const Shown& s) { return s.type.contains ("PopupMenu") && s.title.startsWith (start); };
+    }
+    // A header menu opened (again if need be) and one of its items taken.
+    bool fromMenu (const juce::String& button, const juce::String& item)
+    {
+        if (clickUntil (header (button), [&] { return shows (menuItem (item)); }) && chooseMenuItem (item))
+            return true;
+        screenshot ("night-failed-" + button);
+        return false;
+    }
+    bool setLit (const std::function<bool (const Shown&)>& wanted, bool on)
+    {
+        if (lit (wanted, on) || clickUntil (wanted, [&] { return lit (wanted, on); }))
+            return true;
+        screenshot ("night-failed-switch");
+        program->probe.copyFileTo (juce::File (VEXMOOR_APP_PATH).getParentDirectory().getChildFile ("tests/e2e-images/night-failed-switch.txt"));
         return false;
     }
 
@@ -142,10 +198,8 @@ public:
         if (! twoDecks)
             return false;
         sleepMs (MainComponent::clickDelayMs + 700);
-        clickOn (*twoDecks);
-        for (int i = 0; i < 40 && all (ofType ("PlayerPanel")).size() < 2; ++i)
-            sleepMs (100);
-        return all (ofType ("PlayerPanel")).size() == 2;
+        window = x.findChildWindow ("Vexmoor");
+        return clickUntil (titled ("2 DECKS"), [&] { return all (ofType ("PlayerPanel")).size() == 2; });
     }
 
     // A press on a spot of the header no button covers: it gives the window
@@ -168,35 +222,67 @@ public:
         sleepMs (800);
     }
 
+    // Until no drawer shows: a press outside one closes it.
+    bool closeDrawers()
+    {
+        auto anyDrawer = [] (const Shown& s) { return s.type.contains ("Drawer") && s.bounds.getWidth() > 8; };
+        for (int i = 0; i < 5; ++i)
+        {
+            if (all (anyDrawer).empty())
+                return true;
+            clickHeaderGap();
+        }
+        return all (anyDrawer).empty();
+    }
+
     // Closes the window and answers the save question with the given button.
     bool quit (const juce::String& answer)
     {
-        Window window = x.findChildWindow ("Vexmoor");
+        // The compact player's switch may have given the window a new id.
+        if (auto titledWindow = x.findChildWindow ("Vexmoor"); titledWindow != 0)
+            window = titledWindow;
         if (window == 0)
+        {
+            output = "no window";
             return false;
-        x.requestClose (window);
-        if (! click (titled (answer), 10000))
+        }
+        bool asked = false;
+        for (int i = 0; i < 3 && ! asked; ++i)
+        {
+            x.requestClose (window);
+            asked = waitFor (titled (answer), 4000).has_value();
+        }
+        if (! asked || ! click (titled (answer), 4000))
+        {
+            output = "no \"" + answer + "\" in the question";
             return false;
+        }
         if (! program->app.waitForProcessToFinish (20000))
+        {
+            output = "still running";
             return false;
+        }
         output = program->app.readAllProcessOutput();
         return program->app.getExitCode() == 0;
     }
 
+    // The window as the screen shows it; the compact player's window has no title.
     void screenshot (const juce::String& name)
     {
-        if (Window shown = x.findChildWindow ("Vexmoor"); shown != 0)
-        {
-            const auto shot = x.capture (shown);
-            if (shot.isValid())
-                vxm::test::writePng (shot, juce::File (VEXMOOR_APP_PATH).getParentDirectory().getChildFile ("tests/e2e-images"), name);
-        }
+        auto area = waitFor (ofType ("MainComponent"), 500);
+        if (auto compact = waitFor (ofType ("CompactPlayerComponent"), 1); compact && ! shows (titled ("2 DECKS")))
+            area = compact;
+        const auto shot = x.capture (x.rootWindow());
+        if (area && shot.isValid())
+            vxm::test::writePng (shot.getClippedImage (area->bounds),
+                                 juce::File (VEXMOOR_APP_PATH).getParentDirectory().getChildFile ("tests/e2e-images"), name);
     }
 
     vxm::test::XClient& x;
     juce::File work;
     std::unique_ptr<RunningProgram> program;
     juce::String output;
+    Window window = 0;
 };
 
 bool fileContains (const juce::File& f, const juce::String& text, int ms, const std::function<void()>& meanwhile = {})
@@ -225,7 +311,7 @@ TEST (WholeNight, PreparedPlayedFromTheLastSessionAndRecorded)
     if (jack.name.isEmpty() || jack.sampleRate <= 0.0)
         GTEST_SKIP() << "no JACK server running";
 
-    vxm::test::TempHome home;
+    vxm::test::TempHome homeFolder;
     vxm::test::TempFolder work;
     const double rate = jack.sampleRate;
     vxm::test::writeSettingsText ("<VexmoorSettings audioOutputDevice=\"" + jack.name + "\" audioSampleRate=\""
@@ -254,7 +340,8 @@ TEST (WholeNight, PreparedPlayedFromTheLastSessionAndRecorded)
     //==========================================================================
     // Act 1: preparing the set.
     {
-        juce::StringArray answers (trackFiles);
+        juce::StringArray answers;
+        answers.add (trackFiles.joinIntoString ("\t")); // ADD FILES, all five at once
         answers.add (session.getFullPathName()); // SESSION > Save Session...
         answers.add (session.getFullPathName()); // Save, at the quit
         night.answers (1, answers);
@@ -262,20 +349,19 @@ TEST (WholeNight, PreparedPlayedFromTheLastSessionAndRecorded)
     ASSERT_TRUE (night.start (1));
     ASSERT_TRUE (night.enterFullControl()) << "no main window with both decks";
 
-    // The playlist drawer, five tracks added one by one.
-    ASSERT_TRUE (night.click ([] (const Shown& s) { return s.id == "header" && s.title == "PLAYLIST"; }));
-    for (int i = 0; i < numTracks; ++i)
-    {
-        ASSERT_TRUE (night.click (titled ("ADD FILES"), 5000)) << "no ADD FILES";
-        ASSERT_TRUE (night.waitFor (titled ("Row " + juce::String (i + 1)), 5000).has_value()) << "track " << i + 1 << " not added";
-    }
+    // Five tracks at once through the window's playlist (its drawer takes
+    // drops alone), then the drawer with them.
+    ASSERT_TRUE (night.clickUntil (titled ("ADD FILES"), [&] { return night.shows (titled ("Row " + juce::String (numTracks))); }, 2))
+        << "the tracks were not added";
+    sleepMs (1500); // their analysis
+    ASSERT_TRUE (night.clickUntil (Night::header ("PLAYLIST"), [&] { return night.shows (ofType ("PlaylistDrawer")); }))
+        << "no playlist drawer";
+    sleepMs (800);
     night.screenshot ("night-playlist-drawer");
-    night.clickHeaderGap();
-    ASSERT_FALSE (night.isOn ([] (const Shown& s) { return s.id == "header" && s.title == "PLAYLIST"; }, 300));
+    ASSERT_TRUE (night.closeDrawers());
 
     // MIDI LEARN: deck 1's volume from a controller, deck 2's PLAY from a note.
-    ASSERT_TRUE (night.click (titled ("MIDI LEARN")));
-    ASSERT_TRUE (night.isOn (titled ("MIDI LEARN"), 3000));
+    ASSERT_TRUE (night.setLit (titled ("MIDI LEARN"), true));
     auto deck1Volume = [&night]
     {
         // The deck's volume knob: the rightmost of its small round knobs, beside the meter.
@@ -290,47 +376,48 @@ TEST (WholeNight, PreparedPlayedFromTheLastSessionAndRecorded)
     };
     const auto volume = deck1Volume();
     ASSERT_TRUE (volume.has_value()) << "no volume knob on deck 1";
-    night.clickOn (*volume);
-    sleepMs (300);
-    night.screenshot ("debug-after-knob");
-    // Sent again until it is taken: the program opens its MIDI inputs a moment after it starts.
-    ASSERT_TRUE (fileContains (mappingFile, "param=\"d1_vol\"", 15000, [&] { night.cc (100); })) << "the controller was not learned for deck 1's volume at " << volume->bounds.toString() << " "
-        << juce::Time::getCurrentTime().toString (false, true, true, true) << "\n" << night.program->probe.loadFileAsString();
+    // A pick the window missed is picked again, as a performer would.
+    auto learn = [&] (const Shown& control, const juce::String& id, const std::function<void()>& send)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            sleepMs (500);
+            night.clickOn (control);
+            sleepMs (300);
+            // Sent again until it is taken: the program opens its MIDI inputs a moment after it starts.
+            if (fileContains (mappingFile, "param=\"" + id + "\"", 5000, send))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE (learn (*volume, "d1_vol", [&] { night.cc (100); })) << "the controller was not learned for deck 1's volume";
     const auto deck2Play = night.inside ("PlayerPanel", 1, titled ("PLAY"));
     ASSERT_TRUE (deck2Play.has_value());
-    night.clickOn (*deck2Play);
-    sleepMs (300);
-    ASSERT_TRUE (fileContains (mappingFile, "param=\"d2_playstop\"", 5000, [&] { night.note(); })) << "the note was not learned for deck 2's PLAY at " << deck2Play->bounds.toString() << ": "
-        << mappingFile.loadFileAsString() << "\n" << night.program->probe.loadFileAsString();
-    ASSERT_TRUE (night.click (titled ("MIDI LEARN")));
-    sleepMs (300);
+    ASSERT_TRUE (learn (*deck2Play, "d2_playstop", [&] { night.note(); })) << "the note was not learned for deck 2's PLAY";
+    ASSERT_TRUE (night.setLit (titled ("MIDI LEARN"), false));
 
     // KEY ASSIGN: a key for deck 1's THROW.
-    ASSERT_TRUE (night.click (titled ("KEY ASSIGN")));
-    ASSERT_TRUE (night.isOn (titled ("KEY ASSIGN"), 3000));
-    ASSERT_TRUE (night.click (withId ("d1_throw")));
-    sleepMs (300);
-    x.pressKey (throwKey);
-    ASSERT_TRUE (fileContains (mappingFile, "param=\"d1_throw\"", 5000)) << "the key was not assigned to THROW";
-    ASSERT_TRUE (night.click (titled ("KEY ASSIGN")));
-    sleepMs (300);
+    ASSERT_TRUE (night.setLit (titled ("KEY ASSIGN"), true));
+    const auto throwButton = night.waitFor (withId ("d1_throw"));
+    ASSERT_TRUE (throwButton.has_value());
+    ASSERT_TRUE (learn (*throwButton, "d1_throw", [&] { x.pressKey (throwKey); })) << "the key was not assigned to THROW";
+    ASSERT_TRUE (night.setLit (titled ("KEY ASSIGN"), false));
 
     // The limiter's HARD mode in the MASTER drawer.
-    ASSERT_TRUE (night.click ([] (const Shown& s) { return s.id == "header" && s.title == "MASTER"; }));
-    ASSERT_TRUE (night.click (titled ("HARD"), 5000)) << "no limiter in the MASTER drawer";
-    ASSERT_TRUE (night.isOn (titled ("HARD"), 3000));
-    night.clickHeaderGap();
+    ASSERT_TRUE (night.clickUntil (Night::header ("MASTER"), [&] { return night.shows (titled ("HARD")); }))
+        << "no limiter in the MASTER drawer";
+    ASSERT_TRUE (night.setLit (titled ("HARD"), true));
+    ASSERT_TRUE (night.closeDrawers());
 
     // The next siren preset.
     const auto firstPreset = night.waitFor (withId ("preset_screen"));
     ASSERT_TRUE (firstPreset.has_value());
-    ASSERT_TRUE (night.click (withId ("siren_preset_next")));
-    const auto chosenPreset = night.waitFor ([&] (const Shown& s) { return s.id == "preset_screen" && s.title != firstPreset->title; }, 3000);
-    ASSERT_TRUE (chosenPreset.has_value()) << "the siren preset did not change";
+    const auto otherPreset = [&] (const Shown& s) { return s.id == "preset_screen" && s.title != firstPreset->title; };
+    ASSERT_TRUE (night.clickUntil (withId ("siren_preset_next"), [&] { return night.shows (otherPreset); }))
+        << "the siren preset did not change";
 
     // Saved through SESSION, then the quit's Save.
-    ASSERT_TRUE (night.click ([] (const Shown& s) { return s.id == "header" && s.title == "SESSION"; }));
-    ASSERT_TRUE (night.chooseMenuItem ("Save Session")) << "no Save Session... in the SESSION menu";
+    ASSERT_TRUE (night.fromMenu ("SESSION", "Save Session")) << "no Save Session... in the SESSION menu";
     for (int i = 0; i < 50 && ! session.existsAsFile(); ++i)
         sleepMs (100);
     ASSERT_TRUE (session.existsAsFile()) << "the session was not saved";
@@ -338,35 +425,52 @@ TEST (WholeNight, PreparedPlayedFromTheLastSessionAndRecorded)
     ASSERT_TRUE (session.existsAsFile());
 
     //==========================================================================
-    // Act 2: the set, from the last session.
-    night.answers (2, { take.getFullPathName() });
+    // Act 2: the set, from the last session. The program's own mapping file
+    // goes, so the mappings can come back only with the session.
+    ASSERT_TRUE (mappingFile.deleteFile());
+    const auto check = work.file ("Check.vxm");
+    night.answers (2, { check.getFullPathName(), take.getFullPathName() });
     night.midiScript().replaceWithText ({});
     ASSERT_TRUE (night.start (2));
     ASSERT_TRUE (night.enterFullControl());
-    ASSERT_TRUE (night.click ([] (const Shown& s) { return s.id == "header" && s.title == "SESSION"; }));
-    ASSERT_TRUE (night.chooseMenuItem ("Load Last Session"));
-    ASSERT_TRUE (night.waitFor ([&] (const Shown& s) { return s.id == "preset_screen" && s.title == chosenPreset->title; }, 8000))
-        << "the siren preset did not come back";
-    ASSERT_TRUE (night.click ([] (const Shown& s) { return s.id == "header" && s.title == "MASTER"; }));
-    EXPECT_TRUE (night.isOn (titled ("HARD"), 5000)) << "the limiter's mode did not come back";
-    night.clickHeaderGap();
-
+    ASSERT_TRUE (night.fromMenu ("SESSION", "Load Last Session"));
+    // The siren as the session left it: saved again at once, its voice is the same.
+    ASSERT_TRUE (night.fromMenu ("SESSION", "Save Session"));
+    for (int i = 0; i < 50 && ! check.existsAsFile(); ++i)
+        sleepMs (100);
+    const auto sirenOf = [] (const juce::File& f)
+    {
+        const auto xml = juce::XmlDocument::parse (f);
+        const auto* siren = xml != nullptr ? xml->getChildByName ("Siren") : nullptr;
+        return siren != nullptr ? siren->toString() : juce::String();
+    };
+    EXPECT_TRUE (sirenOf (session).isNotEmpty());
+    EXPECT_EQ (sirenOf (check), sirenOf (session)) << "the siren preset did not come back";
+    // HARD's ceiling, attack and release came back with the limiter.
+    const auto limiterOf = [] (const juce::File& f)
+    {
+        const auto xml = juce::XmlDocument::parse (f);
+        const auto* limiter = xml != nullptr ? xml->getChildByName ("Limiter") : nullptr;
+        return limiter != nullptr ? limiter->toString() : juce::String();
+    };
+    EXPECT_TRUE (limiterOf (session).contains ("ceiling=\"0.79")) << limiterOf (session);
+    EXPECT_EQ (limiterOf (check), limiterOf (session)) << "the limiter's mode did not come back";
     // REC, one file.
-    ASSERT_TRUE (night.click (titled ("REC")));
-    ASSERT_TRUE (night.click (titled ("Single File"), 8000)) << "no format question";
+    ASSERT_TRUE (night.clickUntil (titled ("REC"), [&] { return night.shows (titled ("Single File")); })) << "no format question";
+    ASSERT_TRUE (night.click (titled ("Single File"), 8000));
     const auto recordingStarted = Clock::now();
     auto now = [&] { return secondsSince (recordingStarted); };
 
     // AUTO on, the first track onto deck 2, and deck 2's PLAY note starts the set.
-    ASSERT_TRUE (night.click ([] (const Shown& s) { return s.id == "header" && s.title == "PLAYLIST"; }));
+    ASSERT_TRUE (night.clickUntil (Night::header ("PLAYLIST"), [&] { return night.shows (ofType ("PlaylistDrawer")); }));
     for (int i = 0; i < numTracks; ++i)
         ASSERT_TRUE (night.waitFor (titled ("Row " + juce::String (i + 1)), 5000).has_value()) << "track " << i + 1 << " did not come back";
-    ASSERT_TRUE (night.click (titled ("AUTO")));
-    ASSERT_TRUE (night.isOn (titled ("AUTO"), 3000));
+    ASSERT_TRUE (night.setLit (titled ("AUTO"), true));
     ASSERT_TRUE (night.click (titled ("Row 1")));
-    ASSERT_TRUE (night.click (titled ("LOAD 2")));
-    ASSERT_TRUE (night.waitFor ([] (const Shown& s) { return s.title.contains ("Night 1"); }, 8000).has_value());
-    night.clickHeaderGap();
+    sleepMs (300);
+    ASSERT_TRUE (night.clickUntil (titled ("LOAD 2"), [&] { return night.shows ([] (const Shown& s) { return s.title.contains ("Night 1"); }); }))
+        << "the first track did not load on deck 2";
+    ASSERT_TRUE (night.closeDrawers());
     const auto play1 = night.inside ("PlayerPanel", 0, titled ("PLAY"));
     const auto play2 = night.inside ("PlayerPanel", 1, titled ("PLAY"));
     ASSERT_TRUE (play1 && play2);
@@ -406,9 +510,15 @@ TEST (WholeNight, PreparedPlayedFromTheLastSessionAndRecorded)
     x.release();
     const double sirenOff = now();
 
+    // The fourth track comes on deck 1, the deck the compact player drives.
+    while (! (deckPlaying (*play1) && ! deckPlaying (*play2)) && now() < track3Start + trackSeconds + 6.0)
+        sleepMs (50);
+    ASSERT_TRUE (deckPlaying (*play1)) << "AUTO did not move on to the fourth track";
+    const double track4Start = now();
+
     //==========================================================================
     // Act 3: the compact player: its transport, one pad, and back.
-    sleepMs (500);
+    sleepMs (1000);
     x.setKey (XK_Control_L, true);
     x.setKey (XK_Shift_L, true);
     x.pressKey (XK_c);
@@ -418,45 +528,51 @@ TEST (WholeNight, PreparedPlayedFromTheLastSessionAndRecorded)
     sleepMs (500);
     night.screenshot ("night-compact-player");
     // The transport row: previous, play/pause, next between LIST and REWIND.
-    const auto list = night.waitFor (titled ("LIST"), 2000);
-    const auto rewind = night.waitFor ([] (const Shown& s) { return s.title == "REWIND"; }, 2000);
+    const auto list = night.inside ("CompactPlayerComponent", 0, titled ("LIST"));
+    const auto rewind = night.inside ("CompactPlayerComponent", 0, titled ("REWIND"));
     ASSERT_TRUE (list && rewind);
     std::vector<Shown> transport;
-    for (const auto& s : night.all (ofType ("GlyphButton")))
+    for (const auto& s : night.all ([] (const Shown& t) { return t.type.endsWith ("GlyphButton"); }))
         if (s.bounds.getCentreY() > list->bounds.getY() && s.bounds.getCentreY() < list->bounds.getBottom()
             && s.bounds.getX() > list->bounds.getRight() && s.bounds.getRight() < rewind->bounds.getX())
             transport.push_back (s);
     std::sort (transport.begin(), transport.end(), [] (const Shown& a, const Shown& b) { return a.bounds.getX() < b.bounds.getX(); });
-    ASSERT_EQ (transport.size(), 3u) << "no previous, play and next";
+    ASSERT_EQ (transport.size(), 3u) << "no previous, play and next\n" << night.program->probe.loadFileAsString();
     night.clickOn (transport[1]);
     const double pausedAt = now();
-    sleepMs (1500);
+    sleepMs (3000);
     night.clickOn (transport[1]);
     const double resumedAt = now();
     sleepMs (1500);
 
     // Pad A: a sample loaded through its menu, then played.
-    if (! night.waitFor (titled ("A"), 300))
-        ASSERT_TRUE (night.click (titled ("CROSSOVER & PADS")));
-    const auto padA = night.waitFor ([] (const Shown& s) { return s.type.contains ("Pad") && (s.title == "A" || s.name == "A"); }, 3000);
+    const auto isPadA = [] (const Shown& s) { return s.type.contains ("Pad") && (s.title == "A" || s.name == "A"); };
+    if (! night.inside ("CompactPlayerComponent", 0, isPadA))
+        ASSERT_TRUE (night.clickUntil (titled ("CROSSOVER & PADS"), [&] { return night.inside ("CompactPlayerComponent", 0, isPadA).has_value(); }));
+    const auto padA = night.inside ("CompactPlayerComponent", 0, isPadA);
     ASSERT_TRUE (padA.has_value()) << "no pad A";
-    night.answers (2, { take.getFullPathName(), sample.getFullPathName() });
-    // The answers file is read again for the next dialog: the second line goes to the pad.
-    x.clickButton (3, padA->bounds.getCentreX(), padA->bounds.getCentreY());
-    ASSERT_TRUE (night.chooseMenuItem ("Load Sample")) << "no pad menu";
+    night.answers (2, { check.getFullPathName(), take.getFullPathName(), sample.getFullPathName() });
+    // The answers file is read again for each dialog: the third line goes to the pad.
+    bool padMenu = false;
+    for (int i = 0; i < 3 && ! padMenu; ++i)
+    {
+        x.clickButton (3, padA->bounds.getCentreX(), padA->bounds.getCentreY());
+        padMenu = night.waitFor (Night::menuItem ("Load Sample"), 2500).has_value();
+    }
+    ASSERT_TRUE (padMenu && night.chooseMenuItem ("Load Sample")) << "no pad menu at " << padA->bounds.toString() << "\n"
+                                                                  << night.program->probe.loadFileAsString();
     sleepMs (1000);
     night.clickOn (*padA);
     const double padAt = now();
     sleepMs (1500);
-    ASSERT_TRUE (night.click (titled ("FULL CONTROL"), 3000));
-    ASSERT_TRUE (night.waitFor (titled ("2 DECKS"), 5000).has_value()) << "full control did not come back";
+    ASSERT_TRUE (night.clickUntil (titled ("FULL CONTROL"), [&] { return night.shows (titled ("2 DECKS")); }))
+        << "full control did not come back";
     sleepMs (500);
 
     // The take ends; the program too.
-    ASSERT_TRUE (night.click (titled ("REC")));
+    ASSERT_TRUE (night.clickUntil (titled ("REC"), [&] { return night.shows (titled ("Close")); })) << "the recording did not stop";
     const double recordedWall = now();
-    if (auto close = night.waitFor (titled ("Close"), 5000))
-        night.clickOn (*close);
+    night.click (titled ("Close"), 3000);
     sleepMs (300);
     ASSERT_TRUE (night.quit ("Don't Save")) << "the second night's program did not end cleanly: " << night.output;
 
@@ -479,7 +595,7 @@ TEST (WholeNight, PreparedPlayedFromTheLastSessionAndRecorded)
     float loudest = 0.0f;
     for (int ch = 0; ch < 2; ++ch)
         loudest = juce::jmax (loudest, recorded.getMagnitude (ch, 0, recorded.getNumSamples()));
-    EXPECT_LE (loudest, 0.978f) << "a sample past the limiter's ceiling";
+    EXPECT_LE (loudest, 0.80f) << "a sample past the HARD limiter's ceiling";
 
     // The tracks in the playlist's order: which source each stretch is.
     auto whichTrack = [&] (double at)
@@ -498,6 +614,7 @@ TEST (WholeNight, PreparedPlayedFromTheLastSessionAndRecorded)
     EXPECT_EQ (whichTrack (setStart + 1.0), 0) << "the first track is not first";
     EXPECT_EQ (whichTrack (track2Start + 0.8), 1) << "the second track is not second";
     EXPECT_EQ (whichTrack (track3Start + 0.5), 2) << "the third track is not third";
+    EXPECT_EQ (whichTrack (track4Start + 0.5), 3) << "the fourth track is not fourth";
 
     // Deck 1's level where the controller took it down and back up.
     const double before = rmsOf (recorded, rate, (volumeDown - 1.2) * scale, (volumeDown - 0.2) * scale);
@@ -513,16 +630,24 @@ TEST (WholeNight, PreparedPlayedFromTheLastSessionAndRecorded)
         << "no siren while its slot was held (strongest at " << sirenHeld.frequency << " Hz)";
 
     // The compact player's pause is silence, its play brings the track back.
-    const double paused = rmsOf (recorded, rate, (pausedAt + 0.6) * scale, (resumedAt - 0.1) * scale);
+    // (A stop may slow down as a record does, and the echoes fade after it.)
+    const double playing = rmsOf (recorded, rate, (pausedAt - 1.0) * scale, (pausedAt - 0.1) * scale);
+    const double paused = rmsOf (recorded, rate, (resumedAt - 1.0) * scale, (resumedAt - 0.1) * scale);
     const double resumed = rmsOf (recorded, rate, (resumedAt + 0.4) * scale, (resumedAt + 1.2) * scale);
-    EXPECT_LT (paused, 0.01) << "the compact player's pause did not stop the deck";
-    EXPECT_GT (resumed, 0.03) << "the compact player's play did not play";
+    EXPECT_LT (paused, playing * 0.1) << "the compact player's pause did not stop the deck";
+    EXPECT_GT (resumed, playing * 0.5) << "the compact player's play did not play";
     const auto horn = strongestTone (recorded, rate, padAt * scale + 0.1, padAt * scale + 0.8);
     EXPECT_NEAR (horn.frequency, 660.0, 15.0) << "pad A did not sound";
 
     // What the night leaves: settings, the mappings, the session with its
     // mappings, the last session, the recent list, the pads and the take.
     std::cout << "take " << seconds << " s of " << recordedWall << " s, peak " << loudest << ", volume " << before << " > "
-              << down << " < " << after << ", siren " << sirenHeld.prominenceDb << " dB, pause " << paused << " / "
-              << resumed << "\nfiles:\n" << relativeFiles (home.home()) << std::endl;
+              << down << " < " << after << ", siren " << sirenHeld.prominenceDb << " dB, compact " << playing << " > " << paused << " < "
+              << resumed << std::endl;
+    // The program's own folders hold what a performer would expect, and nothing else.
+    // (Its own mapping file went before the second act; a session's load does not write it.)
+    EXPECT_EQ (relativeFiles (vxm::appDataFolder()), "sample_pads.xml\nsettings.xml");
+    EXPECT_EQ (relativeFiles (vxm::documentsFolder()),
+               "last_session.vxm\nlast_session_midi.xml\nrecent_sessions.txt\nRecordings/Saturday Take.wav\n"
+               "Saturday.vxm\nSaturday_midi.xml");
 }

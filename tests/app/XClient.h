@@ -171,6 +171,9 @@ public:
     // A viewable window with this exact title (any title when null) that
     // belongs to a child process of this one (other tests may show windows
     // of the same title), or 0.
+    // The whole screen, for what a window of no title shows.
+    Window rootWindow() { return isOpen() ? DefaultRootWindow (display) : 0; }
+
     Window findChildWindow (const char* title)
     {
         return isOpen() ? search (DefaultRootWindow (display), title) : 0;
