@@ -86,7 +86,13 @@ public:
     }
     std::vector<Shown> all (const std::function<bool (const Shown&)>& wanted) { return program->all (wanted); }
 
-    void clickOn (const Shown& s) { x.click (0, s.bounds.getCentreX(), s.bounds.getCentreY()); }
+    // The hand leaves the window after each click, so no tooltip opens where the next click lands.
+    void clickOn (const Shown& s)
+    {
+        x.click (0, s.bounds.getCentreX(), s.bounds.getCentreY());
+        sleepMs (80);
+        x.moveTo (3, 1077);
+    }
     // Clicked once it stands still: drawers and rows slide into place.
     bool click (const std::function<bool (const Shown&)>& wanted, int ms = 8000)
     {
@@ -139,8 +145,18 @@ public:
     // A header menu opened (again if need be) and one of its items taken.
     bool fromMenu (const juce::String& button, const juce::String& item)
     {
-        if (clickUntil (header (button), [&] { return shows (menuItem (item)); }) && chooseMenuItem (item))
-            return true;
+        for (int i = 0; i < 5; ++i)
+        {
+            // Hovered first, then pressed, as a hand does.
+            if (auto b = waitFor (header (button), 2000))
+                x.moveTo (b->bounds.getCentreX(), b->bounds.getCentreY());
+            sleepMs (200);
+            if (clickUntil (header (button), [&] { return shows (menuItem (item)); }, 1))
+                return chooseMenuItem (item);
+            // Whatever took the press (a menu, a drawer) goes first.
+            x.pressKey (XK_Escape);
+            sleepMs (300);
+        }
         screenshot ("night-failed-" + button);
         return false;
     }
@@ -255,6 +271,8 @@ public:
         if (! asked || ! click (titled (answer), 4000))
         {
             output = "no \"" + answer + "\" in the question";
+            screenshot ("night-failed-quit");
+            program->probe.copyFileTo (juce::File (VEXMOOR_APP_PATH).getParentDirectory().getChildFile ("tests/e2e-images/night-failed-quit.txt"));
             return false;
         }
         if (! program->app.waitForProcessToFinish (20000))
@@ -554,9 +572,21 @@ TEST (WholeNight, PreparedPlayedFromTheLastSessionAndRecorded)
     night.answers (2, { check.getFullPathName(), take.getFullPathName(), sample.getFullPathName() });
     // The answers file is read again for each dialog: the third line goes to the pad.
     bool padMenu = false;
-    for (int i = 0; i < 3 && ! padMenu; ++i)
+    for (int i = 0; i < 4 && ! padMenu; ++i)
     {
-        x.clickButton (3, padA->bounds.getCentreX(), padA->bounds.getCentreY());
+        // A right press, or Ctrl and a click.
+        x.moveTo (padA->bounds.getCentreX(), padA->bounds.getCentreY());
+        sleepMs (200);
+        if (i % 2 == 0)
+        {
+            x.clickButton (3, padA->bounds.getCentreX(), padA->bounds.getCentreY());
+        }
+        else
+        {
+            x.setKey (XK_Control_L, true);
+            night.clickOn (*padA);
+            x.setKey (XK_Control_L, false);
+        }
         padMenu = night.waitFor (Night::menuItem ("Load Sample"), 2500).has_value();
     }
     ASSERT_TRUE (padMenu && night.chooseMenuItem ("Load Sample")) << "no pad menu at " << padA->bounds.toString() << "\n"
