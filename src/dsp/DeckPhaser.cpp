@@ -33,7 +33,7 @@ using Doubles = double __attribute__ ((vector_size (32)));
 // rounded to float they give what the float library calls give.
 // (Results go out through references: wide vectors passed by value would
 // depend on the instruction set the callers were built for.)
-void sineSeries (const Doubles& x, Doubles& result) noexcept
+[[gnu::always_inline]] inline void sineSeries (const Doubles& x, Doubles& result) noexcept
 {
     const Doubles x2 = x * x;
     Doubles h = Doubles {} + 1.0;
@@ -43,7 +43,7 @@ void sineSeries (const Doubles& x, Doubles& result) noexcept
     result = x * h;
 }
 
-void cosineSeries (const Doubles& x, Doubles& result) noexcept
+[[gnu::always_inline]] inline void cosineSeries (const Doubles& x, Doubles& result) noexcept
 {
     const Doubles x2 = x * x;
     Doubles h = Doubles {} + 1.0;
@@ -54,7 +54,7 @@ void cosineSeries (const Doubles& x, Doubles& result) noexcept
 }
 
 // 2^v for v in [0, 4.13]: e^(v ln2 / 4) by its series, squared twice.
-void powerOfTwo (const Doubles& v, Doubles& result) noexcept
+[[gnu::always_inline]] inline void powerOfTwo (const Doubles& v, Doubles& result) noexcept
 {
     const Doubles x = v * (0.69314718055994531 / 4.0);
     Doubles sum = Doubles {} + 1.0;
@@ -65,7 +65,7 @@ void powerOfTwo (const Doubles& v, Doubles& result) noexcept
     result = sum * sum;
 }
 
-Floats limit (float low, float high, Floats v) noexcept
+[[gnu::always_inline]] inline Floats limit (float low, float high, Floats v) noexcept
 {
     v = v < low ? Floats {} + low : v;
     return high < v ? Floats {} + high : v;
@@ -74,7 +74,7 @@ Floats limit (float low, float high, Floats v) noexcept
 // The all-pass coefficients for LFO phases, in place, four at a time (count
 // rounded up): the sweep spans 200 Hz to 200 x 2^4.13 Hz on a sine. Each step
 // rounds to float where the float library functions would.
-void coefficientsAt (float* phases, int count, float fs) noexcept
+[[gnu::always_inline]] inline void coefficientsOver (float* phases, int count, float fs) noexcept
 {
     constexpr double pi = 3.14159265358979323846;
     for (int i = 0; i < count; i += 4)
@@ -95,6 +95,30 @@ void coefficientsAt (float* phases, int count, float fs) noexcept
         const Floats a = limit (-0.95f, 0.95f, (t - 1.0f) / (t + 1.0f));
         std::memcpy (phases + i, &a, sizeof (a));
     }
+}
+
+void coefficientsNarrow (float* phases, int count, float fs) noexcept { coefficientsOver (phases, count, fs); }
+
+// The same where the processor has the wider registers: each double vector
+// is one instruction instead of two. Without fused multiply-adds, so every
+// lane rounds as before.
+__attribute__ ((target ("avx2"))) void coefficientsWide (float* phases, int count, float fs) noexcept
+{
+    coefficientsOver (phases, count, fs);
+}
+
+const bool wideVectors = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+
+void coefficientsAt (float* phases, int count, float fs) noexcept
+{
+    if (wideVectors)
+        coefficientsWide (phases, count, fs);
+    else
+        coefficientsNarrow (phases, count, fs);
 }
 
 // The LFO moves the coefficients smoothly (3 Hz at most): they are worked out
