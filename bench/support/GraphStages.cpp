@@ -49,8 +49,8 @@ void runDeck (FullGraphScene& s, int d, juce::AudioBuffer<float>& io, int n)
     e.spinRewind[d].process (b);
 }
 
-// Both decks as the graph renders them: their phasers side by side in one
-// pass. Deck 2 goes through the engine's own deck-2 bus.
+// Both decks as the graph renders them: their filter sweeps and phasers side
+// by side in one pass each. Deck 2 goes through the engine's own deck-2 bus.
 void runDecks (FullGraphScene& s, juce::AudioBuffer<float>& io, int n)
 {
     auto& e = s.engine();
@@ -62,9 +62,9 @@ void runDecks (FullGraphScene& s, juce::AudioBuffer<float>& io, int n)
         buf.clear();
         e.deckPlayer (d).getNextAudioBlock (juce::AudioSourceChannelInfo (&buf, 0, n));
         e.spinRewind[d].capture (buf.getArrayOfReadPointers(), 2, n);
-        e.filterSweep[d].process (blockOf (buf, n));
     }
     auto b1 = blockOf (io, n), b2 = blockOf (two, n);
+    FilterSweepEffect::processPair (e.filterSweep[0], b1, e.filterSweep[1], b2);
     DeckPhaser::processPair (e.phaser[0], b1, e.phaser[1], b2);
     e.tapeStop[0].process (b1);
     e.spinRewind[0].process (b1);
