@@ -5,6 +5,7 @@
 
 #include "platform/M4aAudioFormat.h"
 
+#include <cstring>
 #include <new>
 
 namespace
@@ -191,13 +192,52 @@ void AudioFilePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
         const float* srcR = t->audio.getReadPointer (juce::jmin (1, trackChannels - 1));
         float* outL = data[0] + start;
         float* outR = data[1] + start;
+        // The read positions first, stepped as before; then the curves four
+        // samples at a time, each lane doing the one-sample arithmetic.
+        using Four = float __attribute__ ((vector_size (16)));
+        constexpr int chunk = 64;
+        int at[chunk];
+        alignas (16) float fracs[chunk];
         double p = pos;
-        for (int i = 0; i < produced; ++i, p += step)
+        for (int done = 0; done < produced; done += chunk)
         {
-            const int k = (int) p;
-            const float frac = (float) (p - (double) k);
-            outL[i] = vxm::catmullRom (srcL[k - 1], srcL[k], srcL[k + 1], srcL[k + 2], frac);
-            outR[i] = vxm::catmullRom (srcR[k - 1], srcR[k], srcR[k + 1], srcR[k + 2], frac);
+            const int len = juce::jmin (chunk, produced - done);
+            for (int i = 0; i < len; ++i, p += step)
+            {
+                const int k = (int) p;
+                at[i] = k;
+                fracs[i] = (float) (p - (double) k);
+            }
+            int i = 0;
+            for (; i + 4 <= len; i += 4)
+            {
+                Four frac;
+                std::memcpy (&frac, fracs + i, sizeof (frac));
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const float* src = ch == 0 ? srcL : srcR;
+                    Four ym1, y0, y1, y2;
+                    for (int l = 0; l < 4; ++l)
+                    {
+                        const float* q = src + at[i + l];
+                        ym1[l] = q[-1];
+                        y0[l] = q[0];
+                        y1[l] = q[1];
+                        y2[l] = q[2];
+                    }
+                    const Four c1 = 0.5f * (y1 - ym1);
+                    const Four c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+                    const Four c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
+                    const Four y = ((c3 * frac + c2) * frac + c1) * frac + y0;
+                    std::memcpy ((ch == 0 ? outL : outR) + done + i, &y, sizeof (y));
+                }
+            }
+            for (; i < len; ++i)
+            {
+                const int k = at[i];
+                outL[done + i] = vxm::catmullRom (srcL[k - 1], srcL[k], srcL[k + 1], srcL[k + 2], fracs[i]);
+                outR[done + i] = vxm::catmullRom (srcR[k - 1], srcR[k], srcR[k + 1], srcR[k + 2], fracs[i]);
+            }
         }
     }
     else
