@@ -65,3 +65,32 @@ static void BM_SpringReverb (benchmark::State& state)
     state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
 }
 BENCHMARK (BM_SpringReverb);
+
+// One delay with nothing coming in, rendering (arg 0) or resting once its
+// line has emptied (arg 1), per sample of the master.
+static void BM_IdleDelay (benchmark::State& state)
+{
+    DelayProcessor delay;
+    delay.prepare (rate);
+    delay.skipWhenSilent = state.range (0) != 0;
+    juce::AudioBuffer<float> master (2, blockSize), silence (2, blockSize);
+    silence.clear();
+    // Past a whole line of silence, so a resting delay rests from the start.
+    for (int done = 0; done < (int) (5.0 * rate); done += blockSize)
+    {
+        master.clear();
+        delay.processInput (Block (silence), true, 1.0f);
+        delay.process (Block (master));
+    }
+
+    for (auto _ : state)
+    {
+        master.clear();
+        delay.processInput (Block (silence), true, 1.0f);
+        delay.process (Block (master));
+        benchmark::DoNotOptimize (master.getReadPointer (0));
+    }
+    state.counters["rested"] = delay.restedLastBlock() ? 1 : 0;
+    state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
+}
+BENCHMARK (BM_IdleDelay)->Arg (0)->Arg (1);

@@ -48,6 +48,29 @@ void runDeck (FullGraphScene& s, int d, juce::AudioBuffer<float>& io, int n)
     e.tapeStop[d].process (b);
     e.spinRewind[d].process (b);
 }
+
+// Both decks as the graph renders them: their filter sweeps and phasers side
+// by side in one pass each. Deck 2 goes through the engine's own deck-2 bus.
+void runDecks (FullGraphScene& s, juce::AudioBuffer<float>& io, int n)
+{
+    auto& e = s.engine();
+    auto& two = e.deck2Buffer;
+    juce::AudioBuffer<float>* bufs[2] = { &io, &two };
+    for (int d = 0; d < 2; ++d)
+    {
+        auto& buf = *bufs[d];
+        buf.clear();
+        e.deckPlayer (d).getNextAudioBlock (juce::AudioSourceChannelInfo (&buf, 0, n));
+        e.spinRewind[d].capture (buf.getArrayOfReadPointers(), 2, n);
+    }
+    auto b1 = blockOf (io, n), b2 = blockOf (two, n);
+    FilterSweepEffect::processPair (e.filterSweep[0], b1, e.filterSweep[1], b2);
+    DeckPhaser::processPair (e.phaser[0], b1, e.phaser[1], b2);
+    e.tapeStop[0].process (b1);
+    e.spinRewind[0].process (b1);
+    e.tapeStop[1].process (b2);
+    e.spinRewind[1].process (b2);
+}
 } // namespace
 
 const std::vector<Stage>& graphStages()
@@ -55,6 +78,8 @@ const std::vector<Stage>& graphStages()
     static const std::vector<Stage> stages {
         { "deck1", [] (FullGraphScene& s, juce::AudioBuffer<float>& io, int n) { runDeck (s, 0, io, n); } },
         { "deck2", [] (FullGraphScene& s, juce::AudioBuffer<float>& io, int n) { runDeck (s, 1, io, n); } },
+        // Both decks together, as the graph runs them (not part of the sum).
+        { "decks", runDecks },
         { "cuePreview", [] (FullGraphScene& s, juce::AudioBuffer<float>& io, int n)
           {
               io.clear();

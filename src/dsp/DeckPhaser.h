@@ -24,4 +24,8 @@ public:
 
     void prepare (double newSampleRate);
     void process (juce::dsp::AudioBlock<float> block) noexcept;
+    // Two decks' phasers side by side in one pass, each sounding exactly as
+    // its own process would; a bypassed one is left alone.
+    static void processPair (DeckPhaser& a, juce::dsp::AudioBlock<float> blockA, DeckPhaser& b,
+                             juce::dsp::AudioBlock<float> blockB) noexcept;
 };

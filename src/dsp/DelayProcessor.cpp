@@ -308,6 +308,7 @@ void DelayProcessor::prepare (double newSampleRate)
     vxm::touchAndClear (delayLines);
     vxm::touchAndClear (inputBuffer);
     writePos = 0;
+    silentRun = 0;
     wowPhase = flutterPhase = 0.0;
     sandHPhase = 0.0;
     sandHValue = 0.5f;
@@ -614,6 +615,42 @@ void DelayProcessor::processInput (juce::dsp::AudioBlock<float> source, bool fil
         low.storeTo (filterL[lowPass], filterR[lowPass]);
 }
 
+bool DelayProcessor::filtersAtRest() noexcept
+{
+    // A filter left with nothing going in can circle for ever just above the
+    // smallest normal float (some 760 dB down): that counts as rest, and is
+    // then made an exact one.
+    constexpr float restBelow = 1.0e-30f;
+    for (auto slot : { band, lowCut, tone })
+        for (const auto* f : { &filterL[slot], &filterR[slot] })
+            if (! (std::abs (f->s1) < restBelow && std::abs (f->s2) < restBelow))
+                return false;
+    for (auto slot : { band, lowCut, tone })
+    {
+        filterL[slot].reset();
+        filterR[slot].reset();
+    }
+    return true;
+}
+
+bool DelayProcessor::inputSilent (int from, int n) const noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float* in = inputBuffer.getReadPointer (ch);
+        for (int done = 0, k = from; done < n;)
+        {
+            const int len = juce::jmin (n - done, lineLength - k);
+            const auto range = juce::FloatVectorOperations::findMinAndMax (in + k, len);
+            if (range.getStart() != 0.0f || range.getEnd() != 0.0f)
+                return false;
+            done += len;
+            k = k + len == lineLength ? 0 : k + len;
+        }
+    }
+    return true;
+}
+
 template <typename StartChunk, typename Locate, typename Take, typename FinishRun>
 void DelayProcessor::renderInRuns (int n, StartChunk& startChunk, Locate& locate, Take& take, FinishRun& finishRun) noexcept
 {
@@ -692,6 +729,11 @@ void DelayProcessor::process (juce::dsp::AudioBlock<float> io) noexcept
     float* inR = inputBuffer.getWritePointer (1);
     const double L = lineLength;
 
+    // A line of silence with nothing coming in and its filters at rest adds
+    // nothing and stays silent: only the head moves on.
+    const bool quiet = skipWhenSilent && silentRun >= lineLength && inputSilent (writePos, n) && filtersAtRest();
+    rested = quiet;
+
     // The block's state lives in locals and goes back at the end.
     TapeMotion motion (*this, fs);
     auto bandPair = PairBiquad::of (filterL[band], filterR[band]);
@@ -703,6 +745,9 @@ void DelayProcessor::process (juce::dsp::AudioBlock<float> io) noexcept
     float mixes[chunkLength], outputs[chunkLength], feedbacks[chunkLength], gains[chunkLength];
     float wetL[chunkLength], wetR[chunkLength];
     float blockPeak = 0.0f;
+    // The largest value written to the line in this block.
+    Quad writtenQuad {};
+    float written = 0.0f;
 
     float* writeL = nullptr;
     float* writeR = nullptr;
@@ -744,8 +789,14 @@ void DelayProcessor::process (juce::dsp::AudioBlock<float> io) noexcept
             const V yL = loadV<V> (wetL + j), yR = loadV<V> (wetR + j);
             const V sL = tapeFeedback (yL, fb, a, drive, saturate, holding);
             const V sR = tapeFeedback (yR, fb, a, drive, saturate, holding);
-            storeV (writeL + j, clampV (loadV<V> (feedL + j) * a + sL, -1.5f, 1.5f));
-            storeV (writeR + j, clampV (loadV<V> (feedR + j) * a + sR, -1.5f, 1.5f));
+            const V toL = clampV (loadV<V> (feedL + j) * a + sL, -1.5f, 1.5f);
+            const V toR = clampV (loadV<V> (feedR + j) * a + sR, -1.5f, 1.5f);
+            storeV (writeL + j, toL);
+            storeV (writeR + j, toR);
+            if constexpr (std::is_same_v<V, float>)
+                written = maxV (written, maxV (absV (toL), absV (toR)));
+            else
+                writtenQuad = maxV (writtenQuad, maxV (absV (toL), absV (toR)));
             storeV (feedL + j, V {});
             storeV (feedR + j, V {});
             const V uL = g * yL, uR = g * yR;
@@ -832,7 +883,21 @@ void DelayProcessor::process (juce::dsp::AudioBlock<float> io) noexcept
         wetR[j] = y[1];
     };
 
-    renderInRuns (n, startChunk, locate, take, finishRun);
+    if (quiet)
+    {
+        // The same steps of the head, ramps and write position, no tape.
+        auto nothing = [] (int, int) {};
+        renderInRuns (n, startChunk, locate, nothing, nothing);
+    }
+    else
+    {
+        renderInRuns (n, startChunk, locate, take, finishRun);
+        for (int k = 0; k < 4; ++k)
+            written = juce::jmax (written, writtenQuad[k]);
+        // Once a whole line's length of silence has been written, the line
+        // holds nothing else.
+        silentRun = written == 0.0f ? juce::jmin (lineLength, silentRun + n) : 0;
+    }
 
     motion.handBack (*this);
     bandPair.storeTo (filterL[band], filterR[band]);
@@ -852,6 +917,7 @@ void DelayProcessor::renderEcho (const juce::AudioBuffer<float>& mic, juce::Audi
 
     juce::ScopedNoDenormals noDenormals;
     applyPendingDesigns();
+    silentRun = 0;
 
     const int n = juce::jmin (numSamples, echoOut.getNumSamples());
     // The first two channels are written whole below.

@@ -100,6 +100,12 @@ public:
     std::atomic<int> targetDelaySamples { 1 };
     std::atomic<int> sandHDelaySamples { 1 };
 
+    // Blocks whose line, input and filters are all silent skip the tape and
+    // only move the head on, which sounds the same; off only to compare.
+    bool skipWhenSilent = true;
+    // Whether the last rendered block was skipped so (for tests).
+    bool restedLastBlock() const noexcept { return rested; }
+
 private:
     // One channel's biquad state over the coefficients its pair shares, in
     // transposed direct form II like the framework's filter, but inline: it
@@ -170,6 +176,8 @@ private:
     void renderInRuns (int n, StartChunk& startChunk, Locate& locate, Take& take, FinishRun& finishRun) noexcept;
 
     int clampDelaySamples (double ms) const noexcept;
+    bool filtersAtRest() noexcept;
+    bool inputSilent (int from, int n) const noexcept;
     void stageDesign (Slot s, const Biquad& design, float hz) noexcept;
     void applyPendingDesigns() noexcept;
     void applyDesign (Slot s, const Biquad& design, float hz) noexcept;
@@ -186,6 +194,9 @@ private:
 
     int writePos = 0;
     int lineLength = 1;
+    // Samples in a row written to the line as silence, up to its length.
+    int silentRun = 0;
+    bool rested = false;
     std::atomic<double> sampleRate { 44100.0 };
     double wowPhase = 0.0, flutterPhase = 0.0;
 

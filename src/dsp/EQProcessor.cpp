@@ -96,6 +96,11 @@ struct Cascade
     {
         for (int v = vectors - 1; v >= 0; --v)
         {
+            // While the chain fills and drains, a vector none of whose bands
+            // has a sample at this step is skipped: what it would compute
+            // feeds only bands that have none either.
+            if (masked && (t < v * bandsPerVector || t - (v * bandsPerVector + bandsPerVector - 1) >= n))
+                continue;
             Float before {};
             if (v > 0)
                 before = y[v - 1];

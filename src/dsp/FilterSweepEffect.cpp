@@ -90,85 +90,147 @@ void FilterSweepEffect::design (float cutoff, float resonance, bool isHighpass) 
     raw[4] = a2;
 }
 
-void FilterSweepEffect::process (juce::dsp::AudioBlock<float> block) noexcept
+bool FilterSweepEffect::startBlock() noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
     if (! enabled.load())
-        return;
+        return false;
 
-    const float cutoffTarget = targetCutoff.load();
-    const float qTarget = targetQ.load();
-    const bool isHighpass = highpass.load();
-    const bool canDesign = sampleRate > 0.0;
+    blockCutoff = targetCutoff.load();
+    blockQ = targetQ.load();
+    blockHighpass = highpass.load();
 
     if (coeffsDirty.exchange (false))
     {
-        currentCutoff = cutoffTarget;
-        currentQ = qTarget;
-        if (canDesign)
-            design (currentCutoff, currentQ, isHighpass);
+        currentCutoff = blockCutoff;
+        currentQ = blockQ;
+        if (sampleRate > 0.0)
+            design (currentCutoff, currentQ, blockHighpass);
     }
 
     if (resetState.exchange (false))
         clearState();
+    return true;
+}
 
-    const int n = (int) block.getNumSamples();
-    const size_t numChannels = block.getNumChannels();
-    if (numChannels == 0)
-        return;
-    float* left = block.getChannelPointer (0);
-    float* right = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
-
-    const float* c = coefficients->getRawCoefficients();
-    // Both channels run side by side in one register; the soft limit, which
-    // nothing feeds back from, goes over four samples at a time afterwards.
+// Both channels run side by side in one register, and a second deck's beside
+// them; the soft limit, which nothing feeds back from, goes over four samples
+// at a time afterwards.
+template <int decks>
+void FilterSweepEffect::render (FilterSweepEffect* const* fx, const juce::dsp::AudioBlock<float>* blocks) noexcept
+{
     using Lanes = float __attribute__ ((vector_size (16)));
-    Lanes s1 { state[0], state[2] }, s2 { state[1], state[3] };
-    alignas (16) float shapedLeft[stepLength], shapedRight[stepLength];
+    constexpr int lanes = 2 * decks;
+    const int n = (int) blocks[0].getNumSamples();
+    float* io[4] = {};
+    Lanes s1 {}, s2 {};
+    for (int d = 0; d < decks; ++d)
+    {
+        const size_t channels = blocks[d].getNumChannels();
+        io[2 * d] = blocks[d].getChannelPointer (0);
+        io[2 * d + 1] = channels > 1 ? blocks[d].getChannelPointer (1) : nullptr;
+        s1[2 * d] = fx[d]->state[0];
+        s1[2 * d + 1] = fx[d]->state[2];
+        s2[2 * d] = fx[d]->state[1];
+        s2[2 * d + 1] = fx[d]->state[3];
+    }
+    alignas (16) float shaped[(size_t) lanes][(size_t) stepLength];
 
     for (int start = 0; start < n; start += stepLength)
     {
         const int len = juce::jmin (stepLength, n - start);
-        currentCutoff = juce::jlimit (38.0f, 20000.0f, currentCutoff + 0.4f * (cutoffTarget - currentCutoff));
-        currentQ = juce::jlimit (0.1f, 10.0f, currentQ + 0.4f * (qTarget - currentQ));
-        if (canDesign)
-            design (currentCutoff, currentQ, isHighpass);
-        const float compensation = juce::jmax (1.0f, std::sqrt (currentQ * 0.5f));
-        const float c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3], c4 = c[4];
+        Lanes c0 {}, c1 {}, c2 {}, c3 {}, c4 {}, compensation = Lanes {} + 1.0f;
+        for (int d = 0; d < decks; ++d)
+        {
+            auto& f = *fx[d];
+            f.currentCutoff = juce::jlimit (38.0f, 20000.0f, f.currentCutoff + 0.4f * (f.blockCutoff - f.currentCutoff));
+            f.currentQ = juce::jlimit (0.1f, 10.0f, f.currentQ + 0.4f * (f.blockQ - f.currentQ));
+            if (f.sampleRate > 0.0)
+                f.design (f.currentCutoff, f.currentQ, f.blockHighpass);
+            const float* c = f.coefficients->getRawCoefficients();
+            for (int l = 2 * d; l < 2 * d + 2; ++l)
+            {
+                c0[l] = c[0];
+                c1[l] = c[1];
+                c2[l] = c[2];
+                c3[l] = c[3];
+                c4[l] = c[4];
+                compensation[l] = juce::jmax (1.0f, std::sqrt (f.currentQ * 0.5f));
+            }
+        }
 
         for (int i = 0; i < len; ++i)
         {
-            const Lanes x { left[start + i], right != nullptr ? right[start + i] : 0.0f };
+            Lanes x {};
+            for (int l = 0; l < lanes; ++l)
+                x[l] = io[l] != nullptr ? io[l][start + i] : 0.0f;
             const Lanes y = (c0 * x) + s1;
             s1 = (c1 * x) - (c3 * y) + s2;
             s2 = (c2 * x) - (c4 * y);
             const Lanes scaled = y / compensation;
-            shapedLeft[i] = scaled[0];
-            shapedRight[i] = scaled[1];
+            for (int l = 0; l < lanes; ++l)
+                shaped[l][i] = scaled[l];
         }
-        for (int i = len; i < stepLength; ++i)
-            shapedLeft[i] = shapedRight[i] = 0.0f;
+        for (int l = 0; l < lanes; ++l)
+            for (int i = len; i < stepLength; ++i)
+                shaped[l][i] = 0.0f;
 
-        for (int i = 0; i < stepLength; i += 4)
+        for (int l = 0; l < lanes; ++l)
         {
-            Lanes l, r;
-            std::memcpy (&l, shapedLeft + i, sizeof (l));
-            std::memcpy (&r, shapedRight + i, sizeof (r));
-            l = vxm::fastTanhLanes (l);
-            r = vxm::fastTanhLanes (r);
-            std::memcpy (shapedLeft + i, &l, sizeof (l));
-            std::memcpy (shapedRight + i, &r, sizeof (r));
+            for (int i = 0; i < stepLength; i += 4)
+            {
+                Lanes v;
+                std::memcpy (&v, shaped[l] + i, sizeof (v));
+                v = vxm::fastTanhLanes (v);
+                std::memcpy (shaped[l] + i, &v, sizeof (v));
+            }
+            if (io[l] != nullptr)
+                juce::FloatVectorOperations::copy (io[l] + start, shaped[l], len);
         }
-        juce::FloatVectorOperations::copy (left + start, shapedLeft, len);
-        if (right != nullptr)
-            juce::FloatVectorOperations::copy (right + start, shapedRight, len);
     }
 
-    state[0] = s1[0];
-    state[1] = s2[0];
-    if (right != nullptr)
+    for (int d = 0; d < decks; ++d)
     {
-        state[2] = s1[1];
-        state[3] = s2[1];
+        fx[d]->state[0] = s1[2 * d];
+        fx[d]->state[1] = s2[2 * d];
+        if (io[2 * d + 1] != nullptr)
+        {
+            fx[d]->state[2] = s1[2 * d + 1];
+            fx[d]->state[3] = s2[2 * d + 1];
+        }
+    }
+}
+
+void FilterSweepEffect::process (juce::dsp::AudioBlock<float> block) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+    if (! startBlock() || block.getNumChannels() == 0)
+        return;
+    FilterSweepEffect* self[1] = { this };
+    render<1> (self, &block);
+}
+
+void FilterSweepEffect::processPair (FilterSweepEffect& a, juce::dsp::AudioBlock<float> blockA, FilterSweepEffect& b,
+                                     juce::dsp::AudioBlock<float> blockB) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+    const bool runsA = a.startBlock() && blockA.getNumChannels() > 0;
+    const bool runsB = b.startBlock() && blockB.getNumChannels() > 0;
+    if (runsA && runsB && blockA.getNumSamples() == blockB.getNumSamples())
+    {
+        FilterSweepEffect* both[2] = { &a, &b };
+        const juce::dsp::AudioBlock<float> blocks[2] = { blockA, blockB };
+        render<2> (both, blocks);
+        return;
+    }
+    FilterSweepEffect* one[1] = {};
+    if (runsA)
+    {
+        one[0] = &a;
+        render<1> (one, &blockA);
+    }
+    if (runsB)
+    {
+        one[0] = &b;
+        render<1> (one, &blockB);
     }
 }

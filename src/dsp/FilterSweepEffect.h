@@ -26,6 +26,10 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void process (juce::dsp::AudioBlock<float> block) noexcept;
+    // Two decks' sweeps side by side in one pass, each sounding exactly as its
+    // own process would.
+    static void processPair (FilterSweepEffect& a, juce::dsp::AudioBlock<float> blockA, FilterSweepEffect& b,
+                             juce::dsp::AudioBlock<float> blockB) noexcept;
 
     // Message thread: write the shown value and the target together; with
     // jump the next block starts at the new value instead of gliding.
@@ -36,11 +40,18 @@ public:
 
 private:
     void design (float cutoff, float resonance, bool isHighpass) noexcept;
+    // Takes the block's targets and pending jumps; false while off.
+    bool startBlock() noexcept;
+    template <int decks>
+    static void render (FilterSweepEffect* const* fx, const juce::dsp::AudioBlock<float>* blocks) noexcept;
     void clearState() noexcept;
 
     // The filters hold the coefficients; the render steps this state inline
     // (left s1, s2, right s1, s2), as the filters' own per-sample step does.
     float state[4] {};
+    // The targets taken at the start of the block being rendered.
+    float blockCutoff = 20000.0f, blockQ = 0.707f;
+    bool blockHighpass = false;
 
     juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
 };

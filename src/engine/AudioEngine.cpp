@@ -292,25 +292,25 @@ void AudioEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, int 
         spinRewind[0].capture (ptrs, chans, n);
     }
 
-    // 6. Deck-1 effects. They write through the region's pointers, which
-    // leave the buffer's clear flag as the source stages set it: a flag left
-    // set would make the adds and copies below skip deck 1 or copy over it.
-    filterSweep[0].process (region);
-    phaser[0].process (region);
-    tapeStop[0].process (region);
-    spinRewind[0].process (region);
-    buffer.setNotClear();
     if (clock != nullptr)
         clock->mark (StageClock::deck1);
 
-    // 7. Deck 2
+    // 6., 7. Deck 2's source, then both decks' effects. Their filter sweeps
+    // and phasers run side by side in one pass each (the deck-2 figure holds
+    // both decks' effects), then each deck's stop and spin-back. Deck 1's
+    // effects write through the region's pointers, which leave the buffer's
+    // clear flag as the source stages set it: a flag left set would make the
+    // adds and copies below skip deck 1 or copy over it.
     deck2Buffer.clear();
     deck2Player.getNextAudioBlock (juce::AudioSourceChannelInfo (&deck2Buffer, 0, n));
     spinRewind[1].capture (deck2Buffer.getArrayOfReadPointers(), deck2Buffer.getNumChannels(), n);
     {
         auto d2 = busBlock (deck2Buffer, n);
-        filterSweep[1].process (d2);
-        phaser[1].process (d2);
+        FilterSweepEffect::processPair (filterSweep[0], region, filterSweep[1], d2);
+        DeckPhaser::processPair (phaser[0], region, phaser[1], d2);
+        tapeStop[0].process (region);
+        spinRewind[0].process (region);
+        buffer.setNotClear();
         tapeStop[1].process (d2);
         spinRewind[1].process (d2);
         deck2Buffer.setNotClear();

@@ -52,3 +52,64 @@ TEST (BudgetDeckFilter, MatchesTheBiquadThenTheSoftLimitSampleBySample)
         EXPECT_LT (worst, 1.0e-6f);
     }
 }
+
+// Two decks' sweeps side by side in one pass sound exactly as each alone:
+// low- and high-pass, cutoffs and resonances gliding and jumping, one deck
+// switched off a while, a state reset, a mono deck now and then and odd
+// block lengths.
+TEST (BudgetDeckFilter, TwoDecksSideBySideSoundExactlyAsEachAlone)
+{
+    constexpr double rate = 48000.0;
+    const int total = (int) (3 * rate);
+    const auto inA = vxm::test::makeNoise (total, 0.5f, 2, 31);
+    const auto inB = vxm::test::makeNoise (total, 0.7f, 2, 32);
+
+    FilterSweepEffect pairA, pairB, aloneA, aloneB;
+    for (auto* f : { &pairA, &pairB, &aloneA, &aloneB })
+        f->prepare ({ rate, 256, 2 });
+    pairB.highpass.store (true);
+    aloneB.highpass.store (true);
+    auto pa = inA, pb = inB, sa = inA, sb = inB;
+
+    int start = 0;
+    for (int call = 0; start < total; ++call)
+    {
+        const int n = juce::jmin (total - start, 1 + (call * 89) % 1100);
+        const bool onA = (call / 25) % 4 != 3;
+        const int channelsB = call % 13 == 6 ? 1 : 2;
+        for (auto* f : { &pairA, &aloneA })
+        {
+            f->enabled.store (onA);
+            f->setCutoff (300.0f + 150.0f * (float) (call % 40), call % 17 == 0);
+            f->setResonance (0.7f + 0.3f * (float) (call % 9));
+        }
+        for (auto* f : { &pairB, &aloneB })
+        {
+            f->enabled.store (true);
+            f->setCutoff (60.0f + 40.0f * (float) (call % 30));
+            f->setResonance (call < 60 ? 2.5f : 7.0f, call == 60);
+            if (call == 90)
+                f->resetState.store (true);
+        }
+
+        float* a1[2] = { pa.getWritePointer (0, start), pa.getWritePointer (1, start) };
+        float* b1[2] = { pb.getWritePointer (0, start), pb.getWritePointer (1, start) };
+        float* a2[2] = { sa.getWritePointer (0, start), sa.getWritePointer (1, start) };
+        float* b2[2] = { sb.getWritePointer (0, start), sb.getWritePointer (1, start) };
+        FilterSweepEffect::processPair (pairA, juce::dsp::AudioBlock<float> (a1, 2, (size_t) n), pairB,
+                                        juce::dsp::AudioBlock<float> (b1, (size_t) channelsB, (size_t) n));
+        aloneA.process (juce::dsp::AudioBlock<float> (a2, 2, (size_t) n));
+        aloneB.process (juce::dsp::AudioBlock<float> (b2, (size_t) channelsB, (size_t) n));
+        ASSERT_EQ (pairA.currentCutoff, aloneA.currentCutoff);
+        ASSERT_EQ (pairB.currentQ, aloneB.currentQ);
+        start += n;
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < total; ++i)
+        {
+            ASSERT_EQ (pa.getSample (ch, i), sa.getSample (ch, i)) << "deck A channel " << ch << " sample " << i;
+            ASSERT_EQ (pb.getSample (ch, i), sb.getSample (ch, i)) << "deck B channel " << ch << " sample " << i;
+        }
+    EXPECT_GT (vxm::test::rms (pa, 0), 0.05f);
+}

@@ -135,3 +135,62 @@ TEST (BudgetDeckPhaser, PairTanhFollowsTheSingleOne)
     EXPECT_EQ (far[0], 1.0f);
     EXPECT_EQ (far[1], -1.0f);
 }
+
+// Two decks side by side in one pass sound exactly as each deck alone: fades
+// in and out at different moments, different rates, hold, a mono deck now and
+// then, odd block lengths and a loud passage on one deck only.
+TEST (BudgetDeckPhaser, TwoDecksSideBySideSoundExactlyAsEachAlone)
+{
+    constexpr double rate = 48000.0;
+    const int total = (int) (5 * rate);
+    auto inA = vxm::test::makeNoise (total, 0.4f, 2, 21);
+    auto inB = vxm::test::makeNoise (total, 0.3f, 2, 22);
+    inB.applyGain ((int) rate, (int) rate, 5.0f);
+
+    DeckPhaser pairA, pairB, aloneA, aloneB;
+    for (auto* p : { &pairA, &pairB, &aloneA, &aloneB })
+        p->prepare (rate);
+    auto pa = inA, pb = inB, sa = inA, sb = inB;
+
+    int start = 0;
+    for (int call = 0; start < total; ++call)
+    {
+        const int n = juce::jmin (total - start, 1 + (call * 97) % 1300);
+        const bool onA = (call / 30) % 3 != 1, onB = (call / 45) % 4 != 3;
+        const bool holdB = call % 50 > 44;
+        const float rateA = call < 80 ? 2.5f : 0.4f, rateB = call < 40 ? 0.9f : 3.0f;
+        const int channelsB = call % 11 == 5 ? 1 : 2;
+        for (auto* p : { &pairA, &aloneA })
+        {
+            p->on.store (onA);
+            p->rate.store (rateA);
+        }
+        for (auto* p : { &pairB, &aloneB })
+        {
+            p->on.store (onB);
+            p->hold.store (holdB);
+            p->rate.store (rateB);
+        }
+
+        float* a1[2] = { pa.getWritePointer (0, start), pa.getWritePointer (1, start) };
+        float* b1[2] = { pb.getWritePointer (0, start), pb.getWritePointer (1, start) };
+        float* a2[2] = { sa.getWritePointer (0, start), sa.getWritePointer (1, start) };
+        float* b2[2] = { sb.getWritePointer (0, start), sb.getWritePointer (1, start) };
+        DeckPhaser::processPair (pairA, juce::dsp::AudioBlock<float> (a1, 2, (size_t) n), pairB,
+                                 juce::dsp::AudioBlock<float> (b1, (size_t) channelsB, (size_t) n));
+        aloneA.process (juce::dsp::AudioBlock<float> (a2, 2, (size_t) n));
+        aloneB.process (juce::dsp::AudioBlock<float> (b2, (size_t) channelsB, (size_t) n));
+        ASSERT_EQ (pairA.mix, aloneA.mix);
+        ASSERT_EQ (pairB.mix, aloneB.mix);
+        ASSERT_EQ (pairB.lfoPhase, aloneB.lfoPhase);
+        start += n;
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < total; ++i)
+        {
+            ASSERT_EQ (pa.getSample (ch, i), sa.getSample (ch, i)) << "deck A channel " << ch << " sample " << i;
+            ASSERT_EQ (pb.getSample (ch, i), sb.getSample (ch, i)) << "deck B channel " << ch << " sample " << i;
+        }
+    EXPECT_GT (vxm::test::rms (pb, 0), 0.1f);
+}
