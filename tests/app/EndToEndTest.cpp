@@ -64,7 +64,13 @@ TEST (EndToEnd, PerformanceIsRecordedAndTheProgramEndsCleanly)
     RunningProgram program (work.file ("probe.txt"), answers);
     ASSERT_TRUE (program.started);
 
-    auto clickOn = [&] (const Shown& s) { x.click (0, s.bounds.getCentreX(), s.bounds.getCentreY()); };
+    // The hand leaves the window after each click, so no tooltip opens where the next click lands.
+    auto clickOn = [&] (const Shown& s)
+    {
+        x.click (0, s.bounds.getCentreX(), s.bounds.getCentreY());
+        sleepMs (80);
+        x.moveTo (3, 1077);
+    };
     // The collapse button in a row's top right corner.
     auto clickRowToggle = [&] (const Shown& row)
     {
@@ -102,13 +108,20 @@ TEST (EndToEnd, PerformanceIsRecordedAndTheProgramEndsCleanly)
     auto loads = loadButtons();
     ASSERT_EQ (loads.size(), 2u) << "both decks shown";
 
-    // Each LOAD takes the next answer from the file.
-    clickOn (loads[0]);
-    ASSERT_TRUE (program.waitFor ([] (const Shown& s) { return s.title.contains ("Deep Roots"); }, 10000).has_value())
-        << "deck 1 did not load";
-    clickOn (loads[1]);
-    ASSERT_TRUE (program.waitFor ([] (const Shown& s) { return s.title.contains ("Iron Dub"); }, 10000).has_value())
-        << "deck 2 did not load";
+    // Each LOAD takes the next answer from the file; a press the window
+    // missed (no dialog, so no answer taken) is pressed again.
+    auto loadOn = [&] (const Shown& load, const juce::String& title)
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            clickOn (load);
+            if (program.waitFor ([&] (const Shown& s) { return s.title.contains (title); }, 6000))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE (loadOn (loads[0], "Deep Roots")) << "deck 1 did not load";
+    ASSERT_TRUE (loadOn (loads[1], "Iron Dub")) << "deck 2 did not load";
 
     // Both decks at once: exclusive play off in the settings menu; with it on
     // the second PLAY would stop the first deck. The menu is opened again
