@@ -11,52 +11,8 @@ namespace vxm::midi
 {
 bool isSafeDocumentText (const juce::String& text)
 {
-    int depth = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        if (p.getAndAdvance() != '<')
-            continue;
-        const auto next = *p;
-        if (next == '!')
-        {
-            if (! (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0
-                   || p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0))
-                return false;
-            continue;
-        }
-        if (next == '?')
-            continue;
-        if (next == '/')
-        {
-            depth = juce::jmax (0, depth - 1);
-            continue;
-        }
-        ++depth;
-        juce::juce_wchar quote = 0, last = 0;
-        while (! p.isEmpty())
-        {
-            const auto c = p.getAndAdvance();
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-                last = c;
-                continue;
-            }
-            if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '>')
-            {
-                if (last == '/')
-                    --depth;
-                break;
-            }
-            last = c;
-        }
-        if (depth > maxNesting)
-            return false;
-    }
-    return true;
+    constexpr int any = std::numeric_limits<int>::max();
+    return xmlWithinBounds (text, { maxFileBytes, any, maxNesting, any });
 }
 
 std::unique_ptr<juce::XmlElement> parseMappingText (const juce::String& text)

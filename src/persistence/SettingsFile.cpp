@@ -14,66 +14,7 @@ juce::File file()
 
 bool isWithinBounds (const juce::String& text)
 {
-    // Every '<' counts, wherever it stands: however the parser reads the text,
-    // it cannot nest deeper than this.
-    int markup = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        if (*p == '<' && ++markup > maxMarkup)
-            return false;
-
-    int depth = 0, attributes = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        if (p.getAndAdvance() != '<')
-            continue;
-
-        const auto next = *p;
-        if (next == '!')
-        {
-            // Comments and character data only: a document type may declare
-            // entities that expand without end.
-            if (! (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0
-                   || p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0))
-                return false;
-            continue;
-        }
-        if (next == '?')
-            continue;
-        if (next == '/')
-        {
-            depth = juce::jmax (0, depth - 1);
-            continue;
-        }
-
-        // An element: its attributes up to the '>' that ends it.
-        ++depth;
-        juce::juce_wchar quote = 0, last = 0;
-        while (! p.isEmpty())
-        {
-            const auto c = p.getAndAdvance();
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-                last = c;
-                continue;
-            }
-            if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '=' && ++attributes > maxAttributes)
-                return false;
-            else if (c == '>')
-            {
-                if (last == '/')
-                    --depth;
-                break;
-            }
-            last = c;
-        }
-        if (depth > maxNesting)
-            return false;
-    }
-    return true;
+    return xmlWithinBounds (text, { maxFileBytes, maxMarkup, maxNesting, maxAttributes });
 }
 
 namespace

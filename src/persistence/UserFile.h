@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/BoundedFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -9,19 +11,9 @@
 // nesting before the parser sees them, no document type.
 namespace vxm
 {
-struct XmlBounds
-{
-    juce::int64 maxBytes = 64 * 1024;
-    int maxMarkup = 64;      // '<' characters
-    int maxNesting = 8;      // the root is level 1
-    int maxAttributes = 256;
-};
 
 // True for an existing regular file (not a folder, pipe or device).
 bool isRegularFile (const juce::File&);
-
-// True when the text stays within the bounds and declares no document type.
-bool xmlWithinBounds (const juce::String& text, const XmlBounds&);
 
 // The whole text of a regular file of at most maxBytes, read without
 // blocking; false with the reason otherwise.

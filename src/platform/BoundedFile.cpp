@@ -7,6 +7,65 @@
 
 namespace vxm
 {
+bool xmlWithinBounds (const juce::String& text, const XmlBounds& bounds)
+{
+    int markup = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p == '<' && ++markup > bounds.maxMarkup)
+            return false;
+
+    int depth = 0, attributes = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        if (p.getAndAdvance() != '<')
+            continue;
+        const auto next = *p;
+        if (next == '!')
+        {
+            // Comments and character data only: a document type may declare
+            // entities that expand without end.
+            if (! (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0
+                   || p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0))
+                return false;
+            continue;
+        }
+        if (next == '?')
+            continue;
+        if (next == '/')
+        {
+            depth = juce::jmax (0, depth - 1);
+            continue;
+        }
+        ++depth;
+        juce::juce_wchar quote = 0, last = 0;
+        while (! p.isEmpty())
+        {
+            const auto c = p.getAndAdvance();
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+                last = c;
+                continue;
+            }
+            if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '=' && ++attributes > bounds.maxAttributes)
+                return false;
+            else if (c == '>')
+            {
+                if (last == '/')
+                    --depth;
+                break;
+            }
+            last = c;
+        }
+        if (depth > bounds.maxNesting)
+            return false;
+    }
+    return true;
+}
+
 BoundedRead readBoundedFile (const juce::File& f, juce::int64 maxBytes, juce::String& text)
 {
     const int fd = ::open (f.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
