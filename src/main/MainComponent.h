@@ -689,6 +689,7 @@ private:
     void setUpSessions();
     juce::String writeSessionFiles (const juce::File& target, bool withRecent);
     void refreshAfterSessionLoad();
+    void refreshEffectPanels();
     juce::StringArray sessionMenuRecent;
     vxm::platform::FileChooserService::Handle sessionChooser;
     // End of sessions.

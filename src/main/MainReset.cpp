@@ -186,14 +186,7 @@ void MainComponent::resetToDefaults()
     if (deck1Panel != nullptr && deck2Panel != nullptr)
         selectDeck (0);
 
-    if (delayPanel != nullptr)
-        delayPanel->updateFromProcessor();
-    if (reverbPanel != nullptr)
-        reverbPanel->updateFromProcessor();
-    if (eqPanel != nullptr)
-        eqPanel->updateFromProcessor();
-    if (crossoverPanel != nullptr)
-        crossoverPanel->refreshFromProcessor();
+    refreshEffectPanels();
     if (sirenPanel != nullptr)
         sirenPanel->applyFactoryPreset (0);
 

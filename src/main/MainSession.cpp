@@ -277,7 +277,8 @@ bool MainComponent::loadSessionFromFile (const juce::File& file, juce::String* w
     return true;
 }
 
-void MainComponent::refreshAfterSessionLoad()
+// The effect rows show what the engine now holds.
+void MainComponent::refreshEffectPanels()
 {
     if (delayPanel != nullptr)
         delayPanel->updateFromProcessor();
@@ -287,6 +288,11 @@ void MainComponent::refreshAfterSessionLoad()
         eqPanel->updateFromProcessor();
     if (crossoverPanel != nullptr)
         crossoverPanel->refreshFromProcessor();
+}
+
+void MainComponent::refreshAfterSessionLoad()
+{
+    refreshEffectPanels();
     if (sirenPanel != nullptr)
         sirenPanel->syncControlsFromSynth();
 

@@ -1,4 +1,4 @@
-#include "app/StartupTestSupport.h"
+#include "app/EndToEndSupport.h"
 #include "persistence/AppFolders.h"
 
 #include <gtest/gtest.h>
@@ -17,96 +17,10 @@
 // The built program started from its card into the compact player, watched
 // through its test probe and driven with the real pointer and keyboard.
 
+using namespace vxm::test::e2e;
+
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-void sleepMs (int ms) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); }
-
-struct Shown
-{
-    juce::Rectangle<int> bounds;
-    juce::String type, id, name, title;
-    bool on = false;
-};
-
-std::vector<Shown> readProbe (const juce::File& file)
-{
-    std::vector<Shown> shown;
-    juce::StringArray lines;
-    file.readLines (lines);
-    for (const auto& line : lines)
-    {
-        auto fields = juce::StringArray::fromTokens (line, "\t", {});
-        if (fields.size() < 6)
-            continue;
-        auto numbers = juce::StringArray::fromTokens (fields[0], " ", {});
-        if (numbers.size() != 4)
-            continue;
-        shown.push_back ({ { numbers[0].getIntValue(), numbers[1].getIntValue(), numbers[2].getIntValue(), numbers[3].getIntValue() },
-                           fields[1], fields[2], fields[3], fields[4], fields[5] == "1" });
-    }
-    return shown;
-}
-
-class Program
-{
-public:
-    Program (const juce::File& probeFile, const juce::File& answers) : probe (probeFile)
-    {
-        setenv ("VEXMOOR_TEST_PROBE", probeFile.getFullPathName().toRawUTF8(), 1);
-        setenv ("VEXMOOR_TEST_CHOOSER", answers.getFullPathName().toRawUTF8(), 1);
-        started = app.start (juce::String (VEXMOOR_APP_PATH));
-        unsetenv ("VEXMOOR_TEST_PROBE");
-        unsetenv ("VEXMOOR_TEST_CHOOSER");
-    }
-    ~Program()
-    {
-        if (app.isRunning())
-            app.kill();
-    }
-
-    std::optional<Shown> waitFor (const std::function<bool (const Shown&)>& wanted, int timeoutMs = 8000)
-    {
-        const auto start = Clock::now();
-        do
-        {
-            for (const auto& s : readProbe (probe))
-                if (! s.bounds.isEmpty() && wanted (s))
-                    return s;
-            sleepMs (50);
-        } while (std::chrono::duration<double, std::milli> (Clock::now() - start).count() < timeoutMs && app.isRunning());
-        return std::nullopt;
-    }
-
-    bool gone (const std::function<bool (const Shown&)>& wanted, int timeoutMs = 5000)
-    {
-        const auto start = Clock::now();
-        do
-        {
-            bool found = false;
-            for (const auto& s : readProbe (probe))
-                found |= ! s.bounds.isEmpty() && wanted (s);
-            if (! found)
-                return true;
-            sleepMs (50);
-        } while (std::chrono::duration<double, std::milli> (Clock::now() - start).count() < timeoutMs);
-        return false;
-    }
-
-    juce::ChildProcess app;
-    juce::File probe;
-    bool started = false;
-};
-
-auto titled (const juce::String& title)
-{
-    return [title] (const Shown& s) { return s.title == title || (s.title.isEmpty() && s.name == title); };
-}
-auto ofType (const juce::String& type)
-{
-    return [type] (const Shown& s) { return s.type == type; };
-}
 auto menuItem (const juce::String& text)
 {
     return [text] (const Shown& s) { return s.type.contains ("PopupMenu") && s.title.startsWith (text); };
@@ -115,22 +29,15 @@ auto menuItem (const juce::String& text)
 
 TEST (CompactPlayerOnScreen, CardOpensThePlayerWhichPlaysAndSwitchesBack)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no display";
-    if (! juce::File (VEXMOOR_APP_PATH).existsAsFile())
-        GTEST_SKIP() << "the program is not built";
     vxm::test::XClient x;
-    if (! x.canClick())
-        GTEST_SKIP() << "no XTest extension to click with";
     const auto jack = vxm::test::probeJackDevice();
-    if (jack.name.isEmpty() || jack.sampleRate <= 0.0)
-        GTEST_SKIP() << "no JACK server running";
+    if (const auto why = whyProgramCannotRun (x.canClick(), jack); why.isNotEmpty())
+        GTEST_SKIP() << why;
 
     vxm::test::TempHome home;
     vxm::test::TempFolder work;
     const double rate = jack.sampleRate;
-    vxm::test::writeSettingsText ("<VexmoorSettings audioOutputDevice=\"" + jack.name + "\" audioSampleRate=\"" + juce::String (rate)
-                                  + "\" audioBufferSize=\"256\"/>");
+    writeJackSettings (jack);
     const auto track = work.file ("Compact Skank.wav");
     const auto horn = work.file ("Horn.wav");
     ASSERT_TRUE (vxm::test::writeAudioFile (track, vxm::test::makeNoise ((int) (rate * 30.0), 0.2f, 2, 7), rate, 16));
@@ -138,7 +45,7 @@ TEST (CompactPlayerOnScreen, CardOpensThePlayerWhichPlaysAndSwitchesBack)
     const auto answers = work.file ("answers.txt");
     answers.replaceWithText (horn.getFullPathName() + "\n" + track.getFullPathName() + "\n");
 
-    Program program (work.file ("probe.txt"), answers);
+    RunningProgram program (work.file ("probe.txt"), answers);
     ASSERT_TRUE (program.started);
     const auto shots = juce::File (VEXMOOR_APP_PATH).getParentDirectory().getChildFile ("tests/compact-images");
     auto clickOn = [&] (const Shown& s) { x.click (0, s.bounds.getCentreX(), s.bounds.getCentreY()); };

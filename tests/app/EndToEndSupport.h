@@ -210,6 +210,19 @@ public:
         return std::nullopt;
     }
 
+    // True once nothing the test looks for is shown, waiting for it up to a limit.
+    bool gone (const std::function<bool (const Shown&)>& wanted, int timeoutMs = 5000)
+    {
+        const auto start = Clock::now();
+        do
+        {
+            if (all (wanted).empty())
+                return true;
+            sleepMs (50);
+        } while (secondsSince (start) * 1000.0 < timeoutMs);
+        return false;
+    }
+
     std::vector<Shown> all (const std::function<bool (const Shown&)>& wanted)
     {
         std::vector<Shown> found;
@@ -223,6 +236,27 @@ public:
     juce::File probe;
     bool started = false;
 };
+
+// Why a test of the built program cannot run here, or nothing when it can.
+inline juce::String whyProgramCannotRun (bool canClick, const vxm::test::JackDevice& jack)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        return "no display";
+    if (! juce::File (VEXMOOR_APP_PATH).existsAsFile())
+        return "the program is not built";
+    if (! canClick)
+        return "no XTest extension to click with";
+    if (jack.name.isEmpty() || jack.sampleRate <= 0.0)
+        return "no JACK server running";
+    return {};
+}
+
+// The settings of a first start that plays through the JACK server.
+inline void writeJackSettings (const vxm::test::JackDevice& jack)
+{
+    vxm::test::writeSettingsText ("<VexmoorSettings audioOutputDevice=\"" + jack.name + "\" audioSampleRate=\""
+                                  + juce::String (jack.sampleRate) + "\" audioBufferSize=\"256\"/>");
+}
 
 inline auto titled (const juce::String& title)
 {

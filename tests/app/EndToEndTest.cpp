@@ -32,22 +32,15 @@ using namespace vxm::test::e2e;
 
 TEST (EndToEnd, PerformanceIsRecordedAndTheProgramEndsCleanly)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no display";
-    if (! juce::File (VEXMOOR_APP_PATH).existsAsFile())
-        GTEST_SKIP() << "the program is not built";
     vxm::test::XClient x;
-    if (! x.canClick())
-        GTEST_SKIP() << "no XTest extension to click with";
     const auto jack = vxm::test::probeJackDevice();
-    if (jack.name.isEmpty() || jack.sampleRate <= 0.0)
-        GTEST_SKIP() << "no JACK server running";
+    if (const auto why = whyProgramCannotRun (x.canClick(), jack); why.isNotEmpty())
+        GTEST_SKIP() << why;
 
     vxm::test::TempHome home;
     vxm::test::TempFolder work;
     const double rate = jack.sampleRate;
-    vxm::test::writeSettingsText ("<VexmoorSettings audioOutputDevice=\"" + jack.name + "\" audioSampleRate=\""
-                                  + juce::String (rate) + "\" audioBufferSize=\"256\"/>");
+    writeJackSettings (jack);
 
     const auto track1 = makeTrack (11, rate, 40.0, 120.0);
     const auto track2 = makeTrack (29, rate, 40.0, 126.0);

@@ -318,22 +318,15 @@ bool fileContains (const juce::File& f, const juce::String& text, int ms, const 
 
 TEST (WholeNight, PreparedPlayedFromTheLastSessionAndRecorded)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no display";
-    if (! juce::File (VEXMOOR_APP_PATH).existsAsFile())
-        GTEST_SKIP() << "the program is not built";
     vxm::test::XClient x;
-    if (! x.canClick())
-        GTEST_SKIP() << "no XTest extension to click with";
     const auto jack = vxm::test::probeJackDevice();
-    if (jack.name.isEmpty() || jack.sampleRate <= 0.0)
-        GTEST_SKIP() << "no JACK server running";
+    if (const auto why = whyProgramCannotRun (x.canClick(), jack); why.isNotEmpty())
+        GTEST_SKIP() << why;
 
     vxm::test::TempHome homeFolder;
     vxm::test::TempFolder work;
     const double rate = jack.sampleRate;
-    vxm::test::writeSettingsText ("<VexmoorSettings audioOutputDevice=\"" + jack.name + "\" audioSampleRate=\""
-                                  + juce::String (rate) + "\" audioBufferSize=\"256\"/>");
+    writeJackSettings (jack);
 
     // Five tracks of their own noise and tempo, named in the order they are added.
     std::vector<juce::AudioBuffer<float>> tracks;
