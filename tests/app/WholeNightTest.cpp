@@ -530,12 +530,19 @@ TEST (WholeNight, PreparedPlayedFromTheLastSessionAndRecorded)
     //==========================================================================
     // Act 3: the compact player: its transport, one pad, and back.
     sleepMs (1000);
-    x.setKey (XK_Control_L, true);
-    x.setKey (XK_Shift_L, true);
-    x.pressKey (XK_c);
-    x.setKey (XK_Shift_L, false);
-    x.setKey (XK_Control_L, false);
-    ASSERT_TRUE (night.waitFor (titled ("CROSSOVER & PADS"), 5000).has_value()) << "no compact player";
+    // The chord goes where the keyboard focus is: a press on the header's gap gives it to the window.
+    bool compact = false;
+    for (int i = 0; i < 3 && ! compact; ++i)
+    {
+        night.clickHeaderGap();
+        x.setKey (XK_Control_L, true);
+        x.setKey (XK_Shift_L, true);
+        x.pressKey (XK_c);
+        x.setKey (XK_Shift_L, false);
+        x.setKey (XK_Control_L, false);
+        compact = night.waitFor (titled ("CROSSOVER & PADS"), 3000).has_value();
+    }
+    ASSERT_TRUE (compact) << "no compact player";
     sleepMs (500);
     night.screenshot ("night-compact-player");
     // The transport row: previous, play/pause, next between LIST and REWIND.
