@@ -1,4 +1,3 @@
-#include "main/registry/RegistryRows.h"
 #include "main/registry/RegistryTestSupport.h"
 
 #include <limits>
@@ -28,6 +27,19 @@ protected:
     }
 };
 
+namespace
+{
+// Every siren, delay and reverb row the registry holds.
+juce::StringArray sirenAndEffectRows (const MidiMapper& mapper)
+{
+    juce::StringArray ids;
+    for (const auto& [id, entry] : mapper.params)
+        if (id.startsWith ("siren_") || id.startsWith ("delay_") || id.startsWith ("reverb_"))
+            ids.add (id);
+    return ids;
+}
+} // namespace
+
 TEST_F (RegistrySirenHostile, NonNumbersChangeNothingOnEitherEngine)
 {
     for (const char* engineRow : { "siren_engine", "siren_engine2" })
@@ -35,28 +47,24 @@ TEST_F (RegistrySirenHostile, NonNumbersChangeNothingOnEitherEngine)
         SCOPED_TRACE (engineRow);
         set (engineRow, 1.0f);
         const bool inf = engine().sirenEcho.hold.load();
-        for (const auto* rows : { &sirenRegistryRows(), &effectRegistryRows() })
-            for (const auto& r : *rows)
-                for (float x : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                                 -std::numeric_limits<float>::infinity() })
-                    set (r.id, x);
+        for (const auto& id : sirenAndEffectRows (mapper()))
+            for (float x : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity() })
+                set (id, x);
         pumpMessages (20);
         EXPECT_TRUE (everythingFinite());
         EXPECT_EQ (engine().sirenEcho.hold.load(), inf) << "a switch is not flipped by a non-number";
-        for (const auto* rows : { &sirenRegistryRows(), &effectRegistryRows() })
-            for (const auto& r : *rows)
-                EXPECT_TRUE (std::isfinite (get (r.id))) << r.id;
+        for (const auto& id : sirenAndEffectRows (mapper()))
+            EXPECT_TRUE (std::isfinite (get (id))) << id;
     }
 }
 
 TEST_F (RegistrySirenHostile, ValuesFarOutsideTheRangeStayInRange)
 {
-    for (const auto* rows : { &sirenRegistryRows(), &effectRegistryRows() })
-        for (const auto& r : *rows)
-            for (float x : { 1.0e9f, -1.0e9f })
-                if (juce::String (r.id) != "reverb_mix" && juce::String (r.id) != "reverb_room"
-                    && juce::String (r.id) != "reverb_damp" && juce::String (r.id) != "reverb_width")
-                    set (r.id, x);
+    for (const auto& id : sirenAndEffectRows (mapper()))
+        for (float x : { 1.0e9f, -1.0e9f })
+            if (id != "reverb_mix" && id != "reverb_room" && id != "reverb_damp" && id != "reverb_width")
+                set (id, x);
     pumpMessages (20);
     EXPECT_TRUE (everythingFinite());
     EXPECT_LE (delay().feedback.load(), 1.15f);
