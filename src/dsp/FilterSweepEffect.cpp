@@ -22,9 +22,9 @@ void FilterSweepEffect::clearState() noexcept
         v = 0.0f;
 }
 
-void FilterSweepEffect::prepare (const juce::dsp::ProcessSpec& spec)
+void FilterSweepEffect::prepare (const juce::dsp::ProcessSpec& setup)
 {
-    sampleRate = spec.sampleRate;
+    sampleRate = setup.sampleRate;
     auto* c = coefficients->getRawCoefficients();
     c[0] = 1.0f;
     c[1] = c[2] = c[3] = c[4] = 0.0f;

@@ -24,7 +24,7 @@ public:
     std::atomic<float> targetCutoff { 20000.0f };
     std::atomic<float> targetQ { 0.707f };
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& setup);
     void process (juce::dsp::AudioBlock<float> block) noexcept;
     // Two decks' sweeps side by side in one pass, each sounding exactly as its
     // own process would.

@@ -105,7 +105,7 @@ juce::File FileChooserService::startFolder (Kind kind, const juce::File& firstTi
 
 void FileChooserService::rememberChoice (Kind kind, const juce::File& chosen)
 {
-    if (kind == Kind::unspecified || chosen.getFullPathName().isEmpty())
+    if (kind == Kind::general || chosen.getFullPathName().isEmpty())
         return;
     const auto folder = chosen.isDirectory() ? chosen : chosen.getParentDirectory();
     if (folder.isDirectory())
@@ -115,7 +115,7 @@ void FileChooserService::rememberChoice (Kind kind, const juce::File& chosen)
 FileChooserService::Handle FileChooserService::browseFor (Request request, Callback callback)
 {
     const auto kind = request.kind;
-    if (kind == Kind::unspecified)
+    if (kind == Kind::general)
         return current().browse (request, std::move (callback));
 
     // A request may name a first folder, or a file whose name a save dialog proposes.

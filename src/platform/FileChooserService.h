@@ -16,7 +16,7 @@ public:
     // kind ended during this run.
     enum class Kind
     {
-        unspecified,
+        general,
         deckTrack,
         padSample,
         playlist,
@@ -27,7 +27,7 @@ public:
 
     struct Request
     {
-        Kind kind = Kind::unspecified;
+        Kind kind = Kind::general;
         juce::String title;
         juce::File initialFileOrFolder;   // none: the chooser's own choice
         juce::String patterns;            // "*.wav;*.mp3"; empty: every file
@@ -50,7 +50,7 @@ public:
 
     // Shows the current service's dialog for a request of a kind, starting in
     // the kind's folder (a file name in the request is kept), and remembers
-    // the folder of what the performer chose. Unspecified requests go as they are.
+    // the folder of what the performer chose. General requests go as they are.
     static Handle browseFor (Request, Callback);
 
     // Where a dialog of the kind starts: the folder of the last choice of that

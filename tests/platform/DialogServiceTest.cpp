@@ -146,6 +146,6 @@ TEST (PlatformFileChooser, EachKindStartsWhereItsLastChoiceWasMade)
         EXPECT_EQ (proposedFor (other), music) << "kinds keep their own folders";
 
     // Requests of no kind go as they are.
-    EXPECT_EQ (proposedFor (Kind::unspecified), juce::File());
-    EXPECT_EQ (proposedFor (Kind::unspecified, recordings), recordings);
+    EXPECT_EQ (proposedFor (Kind::general), juce::File());
+    EXPECT_EQ (proposedFor (Kind::general, recordings), recordings);
 }

@@ -19,7 +19,7 @@ juce::Colour readableTextOn (juce::Colour body)
                                   juce::Colour (0xffe8dcc8));
 }
 
-struct ButtonSpec
+struct ButtonStyle
 {
     juce::TextButton* button;
     const char* tooltip;
@@ -32,7 +32,7 @@ struct ButtonSpec
 void PlaylistPanel::buildControls()
 {
     const auto text = vxm::look::palette.text;
-    const ButtonSpec specs[] = {
+    const ButtonStyle styles[] = {
         { &addFilesButton, "Add audio files to playlist", "", false, true, true },
         { &clearButton, "Clear all tracks", "", false, true, true },
         { &load1Button, "Load selected track to Deck 1", "pl_load1", false, false, true, 0xff1a1408 },
@@ -56,26 +56,26 @@ void PlaylistPanel::buildControls()
         { &rewindButton, "Rewind: hold to rewind active deck, release to stop", "", false, false, true },
     };
 
-    for (const auto& spec : specs)
+    for (const auto& style : styles)
     {
-        auto& b = *spec.button;
-        b.setTooltip (spec.tooltip);
-        if (*spec.param != 0)
-            b.getProperties().set ("midiParam", juce::String (spec.param));
-        b.setClickingTogglesState (spec.toggle);
-        b.setTriggeredOnMouseDown (spec.onPress);
-        if (spec.textColour)
+        auto& b = *style.button;
+        b.setTooltip (style.tooltip);
+        if (*style.param != 0)
+            b.getProperties().set ("midiParam", juce::String (style.param));
+        b.setClickingTogglesState (style.toggle);
+        b.setTriggeredOnMouseDown (style.onPress);
+        if (style.textColour)
             b.setColour (juce::TextButton::textColourOffId, colourOf (text));
-        if (spec.offText != 0)
-            b.setColour (juce::TextButton::textColourOffId, colourOf (spec.offText));
-        if (spec.body != 0)
-            b.setColour (juce::TextButton::buttonColourId, colourOf (spec.body));
-        if (spec.textColour && spec.body != 0)
-            b.setColour (juce::TextButton::textColourOffId, readableTextOn (colourOf (spec.body)));
-        if (spec.onBody != 0)
-            b.setColour (juce::TextButton::buttonOnColourId, colourOf (spec.onBody));
-        if (spec.onText != 0)
-            b.setColour (juce::TextButton::textColourOnId, colourOf (spec.onText));
+        if (style.offText != 0)
+            b.setColour (juce::TextButton::textColourOffId, colourOf (style.offText));
+        if (style.body != 0)
+            b.setColour (juce::TextButton::buttonColourId, colourOf (style.body));
+        if (style.textColour && style.body != 0)
+            b.setColour (juce::TextButton::textColourOffId, readableTextOn (colourOf (style.body)));
+        if (style.onBody != 0)
+            b.setColour (juce::TextButton::buttonOnColourId, colourOf (style.onBody));
+        if (style.onText != 0)
+            b.setColour (juce::TextButton::textColourOnId, colourOf (style.onText));
         addChildComponent (b);
         b.setVisible (&b != &bigButton);
     }
