@@ -26,6 +26,14 @@ function(vexmoor_precompile target)
     if(VEXMOOR_PCH)
         target_precompile_headers(${target} PRIVATE
             <juce_audio_utils/juce_audio_utils.h> <juce_gui_extra/juce_gui_extra.h> ${ARGN})
+        # Sources that ask for JUCE's X headers (X11*.cpp) must include them
+        # first themselves, before anything precompiled.
+        get_target_property(_sources ${target} SOURCES)
+        foreach(_source IN LISTS _sources)
+            if(_source MATCHES "X11[A-Za-z]*\\.cpp$")
+                set_source_files_properties(${_source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+            endif()
+        endforeach()
     endif()
 endfunction()
 
@@ -34,7 +42,9 @@ target_include_directories(vexmoor_audio PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src
 target_link_libraries(vexmoor_audio
     PUBLIC vexmoor_juce PkgConfig::VEXMOOR_FFMPEG
     PRIVATE juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
-target_compile_options(vexmoor_audio PRIVATE -Werror=return-type)
+# The vector helpers are inlined into functions built for AVX, so the
+# note about passing AVX vectors between differently built functions is moot.
+target_compile_options(vexmoor_audio PRIVATE -Werror=return-type -Wno-psabi)
 vexmoor_precompile(vexmoor_audio)
 
 if(NOT VEXMOOR_AUDIO_ONLY)

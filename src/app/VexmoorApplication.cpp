@@ -2,6 +2,9 @@
 
 void VexmoorApplication::initialise (const juce::String&)
 {
+    // Clicks and keys must never wait in Xlib's queue for unrelated traffic.
+    eventPump = std::make_unique<vxm::platform::X11EventPump>();
+
     auto look = std::make_unique<HalvaneLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (look.get());
     lookAndFeel = std::move (look);
@@ -16,6 +19,7 @@ void VexmoorApplication::shutdown()
     mainWindow.reset();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     lookAndFeel.reset();
+    eventPump.reset();
 }
 
 void VexmoorApplication::systemRequestedQuit()

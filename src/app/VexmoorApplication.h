@@ -4,6 +4,7 @@
 #include "app/TestProbe.h"
 #include "app/Version.h"
 #include "look/HalvaneLookAndFeel.h"
+#include "platform/X11EventPump.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,4 +29,5 @@ private:
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<HalvaneLookAndFeel> lookAndFeel;
     std::unique_ptr<TestProbe> probe;
+    std::unique_ptr<vxm::platform::X11EventPump> eventPump;
 };
