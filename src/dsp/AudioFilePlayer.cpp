@@ -5,6 +5,7 @@
 
 #include "platform/M4aAudioFormat.h"
 
+#include <cstring>
 #include <new>
 
 namespace
@@ -194,13 +195,57 @@ void AudioFilePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
             const float* srcR = t->audio.getReadPointer (juce::jmin (1, trackChannels - 1));
             float* outL = data[0] + offset;
             float* outR = data[1] + offset;
+            // The read positions first, stepped as before; then the curves four
+            // samples at a time, each lane doing the one-sample arithmetic.
+            using Four = float __attribute__ ((vector_size (16)));
+            using Index = int __attribute__ ((vector_size (16)));
+            constexpr int chunk = 64;
+            int at[chunk];
+            alignas (16) float fracs[chunk];
             double p = from;
-            for (int i = 0; i < produced; ++i, p += step)
+            for (int done = 0; done < produced; done += chunk)
             {
-                const int k = (int) p;
-                const float frac = (float) (p - (double) k);
-                outL[i] = vxm::catmullRom (srcL[k - 1], srcL[k], srcL[k + 1], srcL[k + 2], frac);
-                outR[i] = vxm::catmullRom (srcR[k - 1], srcR[k], srcR[k + 1], srcR[k + 2], frac);
+                const int len = juce::jmin (chunk, produced - done);
+                for (int i = 0; i < len; ++i, p += step)
+                {
+                    const int k = (int) p;
+                    at[i] = k;
+                    fracs[i] = (float) (p - (double) k);
+                }
+                int i = 0;
+                for (; i + 4 <= len; i += 4)
+                {
+                    Four frac;
+                    std::memcpy (&frac, fracs + i, sizeof (frac));
+                    for (int ch = 0; ch < 2; ++ch)
+                    {
+                        const float* src = ch == 0 ? srcL : srcR;
+                        // Each sample's four neighbours in one load, turned
+                        // into one register per neighbour.
+                        Four rows[4];
+                        for (int l = 0; l < 4; ++l)
+                            std::memcpy (rows + l, src + at[i + l] - 1, sizeof (Four));
+                        const Four low01 = __builtin_shuffle (rows[0], rows[1], Index { 0, 4, 1, 5 });
+                        const Four high01 = __builtin_shuffle (rows[0], rows[1], Index { 2, 6, 3, 7 });
+                        const Four low23 = __builtin_shuffle (rows[2], rows[3], Index { 0, 4, 1, 5 });
+                        const Four high23 = __builtin_shuffle (rows[2], rows[3], Index { 2, 6, 3, 7 });
+                        const Four ym1 = __builtin_shuffle (low01, low23, Index { 0, 1, 4, 5 });
+                        const Four y0 = __builtin_shuffle (low01, low23, Index { 2, 3, 6, 7 });
+                        const Four y1 = __builtin_shuffle (high01, high23, Index { 0, 1, 4, 5 });
+                        const Four y2 = __builtin_shuffle (high01, high23, Index { 2, 3, 6, 7 });
+                        const Four c1 = 0.5f * (y1 - ym1);
+                        const Four c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+                        const Four c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
+                        const Four y = ((c3 * frac + c2) * frac + c1) * frac + y0;
+                        std::memcpy ((ch == 0 ? outL : outR) + done + i, &y, sizeof (y));
+                    }
+                }
+                for (; i < len; ++i)
+                {
+                    const int k = at[i];
+                    outL[done + i] = vxm::catmullRom (srcL[k - 1], srcL[k], srcL[k + 1], srcL[k + 2], fracs[i]);
+                    outR[done + i] = vxm::catmullRom (srcR[k - 1], srcR[k], srcR[k + 1], srcR[k + 2], fracs[i]);
+                }
             }
         }
         else

@@ -1,5 +1,6 @@
 #include "dsp/CrossoverProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <utility>
@@ -264,22 +265,24 @@ void CrossoverProcessor::updateMeters (int numChannels, int n) noexcept
 void CrossoverProcessor::processLinearPhase (float* const* channels, int numChannels, int start, int n) noexcept
 {
     // The dry path, delayed to line up with the kernels' 511 samples.
-    const int mask = dryDelay.getNumSamples() - 1;
-    int w = dryWriteIndex;
+    // The ring holds a block and the delay besides, so the whole block goes
+    // in before the delayed one comes out, each in at most two pieces.
+    const int size = dryDelay.getNumSamples();
+    const int mask = size - 1;
+    const int w = dryWriteIndex;
+    const int r = (w - firDelay) & mask;
+    const int writeFirst = juce::jmin (n, size - w), readFirst = juce::jmin (n, size - r);
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        w = dryWriteIndex;
         const float* in = channels[ch] + start;
         float* ring = dryDelay.getWritePointer (ch);
         float* delayed = workBuffer.getWritePointer (ch);
-        for (int i = 0; i < n; ++i)
-        {
-            ring[w] = in[i];
-            delayed[i] = ring[(w - firDelay) & mask];
-            w = (w + 1) & mask;
-        }
+        std::copy (in, in + writeFirst, ring + w);
+        std::copy (in + writeFirst, in + n, ring);
+        std::copy (ring + r, ring + r + readFirst, delayed);
+        std::copy (ring, ring + (n - readFirst), delayed + readFirst);
     }
-    dryWriteIndex = w;
+    dryWriteIndex = (w + n) & mask;
 
     const bool steady = computeGainCurves (n);
     const float* input[2] = { channels[0] + start, numChannels > 1 ? channels[1] + start : nullptr };

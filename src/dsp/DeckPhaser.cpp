@@ -32,37 +32,61 @@ using Doubles = double __attribute__ ((vector_size (32)));
 // Sine and cosine as Taylor series: on |x| <= pi the tail is below 1e-12, so
 // rounded to float they give what the float library calls give.
 // (Results go out through references: wide vectors passed by value would
-// depend on the instruction set the callers were built for.)
-[[gnu::always_inline]] inline void sineSeries (const Doubles& x, Doubles& result) noexcept
+// depend on the instruction set the callers were built for.) Each works on
+// G vectors side by side, so that their chains of steps overlap.
+template <int G>
+[[gnu::always_inline]] inline void sineSeries (const Doubles* x, Doubles* result) noexcept
 {
-    const Doubles x2 = x * x;
-    Doubles h = Doubles {} + 1.0;
+    Doubles x2[std::size_t (G)], h[std::size_t (G)];
+    for (int g = 0; g < G; ++g)
+    {
+        x2[g] = x[g] * x[g];
+        h[g] = Doubles {} + 1.0;
+    }
 #pragma GCC unroll 16
     for (int k = 23; k >= 3; k -= 2)
-        h = 1.0 - x2 * (1.0 / (double) (k * (k - 1))) * h;
-    result = x * h;
+        for (int g = 0; g < G; ++g)
+            h[g] = 1.0 - x2[g] * (1.0 / (double) (k * (k - 1))) * h[g];
+    for (int g = 0; g < G; ++g)
+        result[g] = x[g] * h[g];
 }
 
-[[gnu::always_inline]] inline void cosineSeries (const Doubles& x, Doubles& result) noexcept
+template <int G>
+[[gnu::always_inline]] inline void cosineSeries (const Doubles* x, Doubles* result) noexcept
 {
-    const Doubles x2 = x * x;
-    Doubles h = Doubles {} + 1.0;
+    Doubles x2[std::size_t (G)], h[std::size_t (G)];
+    for (int g = 0; g < G; ++g)
+    {
+        x2[g] = x[g] * x[g];
+        h[g] = Doubles {} + 1.0;
+    }
 #pragma GCC unroll 16
     for (int k = 24; k >= 2; k -= 2)
-        h = 1.0 - x2 * (1.0 / (double) (k * (k - 1))) * h;
-    result = h;
+        for (int g = 0; g < G; ++g)
+            h[g] = 1.0 - x2[g] * (1.0 / (double) (k * (k - 1))) * h[g];
+    for (int g = 0; g < G; ++g)
+        result[g] = h[g];
 }
 
 // 2^v for v in [0, 4.13]: e^(v ln2 / 4) by its series, squared twice.
-[[gnu::always_inline]] inline void powerOfTwo (const Doubles& v, Doubles& result) noexcept
+template <int G>
+[[gnu::always_inline]] inline void powerOfTwo (const Doubles* v, Doubles* result) noexcept
 {
-    const Doubles x = v * (0.69314718055994531 / 4.0);
-    Doubles sum = Doubles {} + 1.0;
+    Doubles x[std::size_t (G)], sum[std::size_t (G)];
+    for (int g = 0; g < G; ++g)
+    {
+        x[g] = v[g] * (0.69314718055994531 / 4.0);
+        sum[g] = Doubles {} + 1.0;
+    }
 #pragma GCC unroll 16
     for (int k = 14; k >= 1; --k)
-        sum = 1.0 + sum * x * (1.0 / (double) k);
-    sum *= sum;
-    result = sum * sum;
+        for (int g = 0; g < G; ++g)
+            sum[g] = 1.0 + sum[g] * x[g] * (1.0 / (double) k);
+    for (int g = 0; g < G; ++g)
+    {
+        sum[g] *= sum[g];
+        result[g] = sum[g] * sum[g];
+    }
 }
 
 [[gnu::always_inline]] inline Floats limit (float low, float high, Floats v) noexcept
@@ -71,40 +95,69 @@ using Doubles = double __attribute__ ((vector_size (32)));
     return high < v ? Floats {} + high : v;
 }
 
-// The all-pass coefficients for LFO phases, in place, four at a time (count
-// rounded up): the sweep spans 200 Hz to 200 x 2^4.13 Hz on a sine. Each step
-// rounds to float where the float library functions would.
-[[gnu::always_inline]] inline void coefficientsOver (float* phases, int count, float fs) noexcept
+// Four LFO phases, in place, that share a sample rate.
+struct Group
+{
+    float* phases;
+    float fs;
+};
+
+// The all-pass coefficients for G groups of LFO phases, in place: the sweep
+// spans 200 Hz to 200 x 2^4.13 Hz on a sine. Each step rounds to float where
+// the float library functions would.
+template <int G>
+[[gnu::always_inline]] inline void coefficientsOver (const Group* groups) noexcept
 {
     constexpr double pi = 3.14159265358979323846;
-    for (int i = 0; i < count; i += 4)
+    Doubles wide[std::size_t (G)], sine[std::size_t (G)], cosine[std::size_t (G)];
+    for (int g = 0; g < G; ++g)
     {
         Floats phase;
-        std::memcpy (&phase, phases + i, sizeof (phase));
+        std::memcpy (&phase, groups[g].phases, sizeof (phase));
         phase = phase >= 1.0f ? phase - 1.0f : phase;
         // sin x = -sin (x - pi), with x - pi inside the series' range.
-        Doubles wide, sine, cosine;
-        sineSeries (__builtin_convertvector (6.2832f * phase, Doubles) - pi, sine);
-        const Floats octaves = 4.13f * (0.5f + 0.5f * __builtin_convertvector (-sine, Floats));
-        powerOfTwo (__builtin_convertvector (octaves, Doubles), wide);
-        const Floats f = limit (20.0f, 18000.0f, 200.0f * __builtin_convertvector (wide, Floats));
-        const Doubles angle = __builtin_convertvector (juce::MathConstants<float>::pi * f / fs, Doubles);
-        sineSeries (angle, sine);
-        cosineSeries (angle, cosine);
-        const Floats t = __builtin_convertvector (sine / cosine, Floats);
+        wide[g] = __builtin_convertvector (6.2832f * phase, Doubles) - pi;
+    }
+    sineSeries<G> (wide, sine);
+    for (int g = 0; g < G; ++g)
+    {
+        const Floats octaves = 4.13f * (0.5f + 0.5f * __builtin_convertvector (-sine[g], Floats));
+        sine[g] = __builtin_convertvector (octaves, Doubles);
+    }
+    powerOfTwo<G> (sine, wide);
+    for (int g = 0; g < G; ++g)
+    {
+        const Floats f = limit (20.0f, 18000.0f, 200.0f * __builtin_convertvector (wide[g], Floats));
+        wide[g] = __builtin_convertvector (juce::MathConstants<float>::pi * f / groups[g].fs, Doubles);
+    }
+    sineSeries<G> (wide, sine);
+    cosineSeries<G> (wide, cosine);
+    for (int g = 0; g < G; ++g)
+    {
+        const Floats t = __builtin_convertvector (sine[g] / cosine[g], Floats);
         const Floats a = limit (-0.95f, 0.95f, (t - 1.0f) / (t + 1.0f));
-        std::memcpy (phases + i, &a, sizeof (a));
+        std::memcpy (groups[g].phases, &a, sizeof (a));
     }
 }
 
-void coefficientsNarrow (float* phases, int count, float fs) noexcept { coefficientsOver (phases, count, fs); }
+template <int G>
+[[gnu::always_inline]] inline void coefficientsOverAll (const Group* groups, int count) noexcept
+{
+    int j = 0;
+    for (; j + G <= count; j += G)
+        coefficientsOver<G> (groups + j);
+    for (; j < count; ++j)
+        coefficientsOver<1> (groups + j);
+}
+
+void coefficientsNarrow (const Group* groups, int count) noexcept { coefficientsOverAll<2> (groups, count); }
 
 // The same where the processor has the wider registers: each double vector
 // is one instruction instead of two. Without fused multiply-adds, so every
 // lane rounds as before.
-__attribute__ ((target ("avx2"))) void coefficientsWide (float* phases, int count, float fs) noexcept
+__attribute__ ((target ("avx2"))) void coefficientsWide (const Group* groups, int count) noexcept
 {
-    coefficientsOver (phases, count, fs);
+    coefficientsOverAll<4> (groups, count);
 }
 
 const bool wideVectors = []
@@ -113,12 +166,12 @@ const bool wideVectors = []
     return __builtin_cpu_supports ("avx2") != 0;
 }();
 
-void coefficientsAt (float* phases, int count, float fs) noexcept
+void coefficientsAt (const Group* groups, int count) noexcept
 {
     if (wideVectors)
-        coefficientsWide (phases, count, fs);
+        coefficientsWide (groups, count);
     else
-        coefficientsNarrow (phases, count, fs);
+        coefficientsNarrow (groups, count);
 }
 
 // The LFO moves the coefficients smoothly (3 Hz at most): they are worked out
@@ -151,13 +204,15 @@ inline Pair fadeTowards (Pair mix, Pair target, Pair step) noexcept
 template <int decks>
 inline Pair limitFeedback (Pair leak) noexcept
 {
+    // One bit per lane, read in one step rather than lane by lane.
     const auto small = (Pair) ((decltype (leak < leak)) leak & 0x7fffffff) < 0.3f;
-    const bool first = small[0] != 0 && small[1] != 0;
+    const int bits = __builtin_ia32_movmskps ((Pair) small);
+    const bool first = (bits & 3) == 3;
     if constexpr (decks == 1)
         return first ? vxm::tanhSeriesLanes (leak) : vxm::fastTanhLanes (leak);
     else
     {
-        const bool second = small[2] != 0 && small[3] != 0;
+        const bool second = (bits & 12) == 12;
         if (first && second)
             return vxm::tanhSeriesLanes (leak);
         if (! first && ! second)
@@ -170,17 +225,24 @@ inline Pair limitFeedback (Pair leak) noexcept
 // One run of samples sharing a pair of coefficient end points. The right side
 // runs a quarter cycle ahead of the left. io holds left and right of each
 // deck (null where a deck has no such channel).
-template <int decks, bool everyChannel>
+// Steady: every fade has reached its target and the feedback has settled,
+// so both stay as they are for the whole block.
+template <int decks, bool everyChannel, bool steady>
 void runStep (Lanes& st, float* const* io, int start, int len, Pair from, Pair to) noexcept
 {
+    Pair wet = st.mix * 0.45f;
+    Pair dry = 1.0f - wet;
     for (int w = 0; w < len; ++w)
     {
         const int i = start + w;
-        st.mix = fadeTowards (st.mix, st.target, st.fadeStep);
         const float along = (float) w / (float) coefficientStep;
-        st.feedback += (0.72f - st.feedback) * 0.001f;
-        const Pair wet = st.mix * 0.45f;
-        const Pair dry = 1.0f - wet;
+        if constexpr (! steady)
+        {
+            st.mix = fadeTowards (st.mix, st.target, st.fadeStep);
+            st.feedback += (0.72f - st.feedback) * 0.001f;
+            wet = st.mix * 0.45f;
+            dry = 1.0f - wet;
+        }
 
         const Pair a = from + (to - from) * along;
         Pair input {};
@@ -221,35 +283,49 @@ void runStep (Lanes& st, float* const* io, int start, int len, Pair from, Pair t
     }
 }
 
-// A deck's LFO over one segment of steps: the phases at each step's end (and
-// at the block's start), the phase moved on sample by sample; then their
-// coefficients, left and right side by side. Gives the steps' end points.
-const float* segmentCoefficients (DeckPhaser& p, float increment, float* points, int segment, int segmentLength,
-                                  int steps) noexcept
+// The decks' LFOs over one segment of steps: the phases at each step's end
+// (and at the block's start), the phases moved on sample by sample (the
+// decks' chains of additions side by side), left and right next to each
+// other. Gives how many points each deck has; their coefficients follow.
+template <int decks>
+int segmentPhases (DeckPhaser* const* p, const float* increments, float (*points)[2 * (stepsAhead + 1) + 2], int segment,
+                   int segmentLength, int steps) noexcept
 {
-    const float fs = (float) p.sampleRate;
     int count = 0;
-    if (segment == 0)
+    float phase[std::size_t (decks)];
+    for (int d = 0; d < decks; ++d)
     {
-        points[count++] = p.lfoPhase;
-        points[count++] = p.lfoPhase + 0.25f;
-    }
-    for (int k = 0; k < steps; ++k)
-    {
-        const float ahead = p.lfoPhase + (float) coefficientStep * increment;
-        const float wrapped = ahead - std::floor (ahead);
-        points[count++] = wrapped;
-        points[count++] = wrapped + 0.25f;
-        const int len = juce::jmin (coefficientStep, segmentLength - k * coefficientStep);
-        for (int w = 0; w < len; ++w)
+        phase[d] = p[d]->lfoPhase;
+        if (segment == 0)
         {
-            p.lfoPhase += increment;
-            if (p.lfoPhase >= 1.0f)
-                p.lfoPhase -= 1.0f;
+            points[d][0] = phase[d];
+            points[d][1] = phase[d] + 0.25f;
         }
     }
-    coefficientsAt (points, count, fs);
-    return points + (segment == 0 ? 2 : 0);
+    if (segment == 0)
+        count = 2;
+    for (int k = 0; k < steps; ++k)
+    {
+        for (int d = 0; d < decks; ++d)
+        {
+            const float ahead = phase[d] + (float) coefficientStep * increments[d];
+            const float wrapped = ahead - std::floor (ahead);
+            points[d][count] = wrapped;
+            points[d][count + 1] = wrapped + 0.25f;
+        }
+        count += 2;
+        const int len = juce::jmin (coefficientStep, segmentLength - k * coefficientStep);
+        for (int w = 0; w < len; ++w)
+            for (int d = 0; d < decks; ++d)
+            {
+                phase[d] += increments[d];
+                if (phase[d] >= 1.0f)
+                    phase[d] -= 1.0f;
+            }
+    }
+    for (int d = 0; d < decks; ++d)
+        p[d]->lfoPhase = phase[d];
+    return count;
 }
 
 // Whether the phaser sounds this block; a silent one is left as it is.
@@ -337,23 +413,34 @@ void render (DeckPhaser* const* p, const juce::dsp::AudioBlock<float>* blocks) n
 
     Lanes st;
     loadLanes (st, p, decks);
+    bool steady = true;
+    for (int l = 0; l < 2 * decks; ++l)
+        steady = steady && st.mix[l] == st.target[l] && st.feedback[l] + (0.72f - st.feedback[l]) * 0.001f == st.feedback[l];
 
     Pair from {};
-    float points[2][2 * (stepsAhead + 1) + 2] {};
+    alignas (16) float points[2][2 * (stepsAhead + 1) + 2] {};
     for (int segment = 0; segment < n; segment += coefficientStep * stepsAhead)
     {
         const int segmentLength = juce::jmin (coefficientStep * stepsAhead, n - segment);
         const int steps = (segmentLength + coefficientStep - 1) / coefficientStep;
+        // Both decks' phases first, then all their coefficients in one go.
         const float* ends[2] = {};
+        Group groups[2 * ((2 * (stepsAhead + 1) + 3) / 4)];
+        int groupCount = 0;
+        const int count = segmentPhases<decks> (p, increments, points, segment, segmentLength, steps);
         for (int d = 0; d < decks; ++d)
         {
-            ends[d] = segmentCoefficients (*p[d], increments[d], points[d], segment, segmentLength, steps);
-            if (segment == 0)
+            for (int i = 0; i < count; i += 4)
+                groups[groupCount++] = Group { points[d] + i, (float) p[d]->sampleRate };
+            ends[d] = points[d] + (segment == 0 ? 2 : 0);
+        }
+        coefficientsAt (groups, groupCount);
+        if (segment == 0)
+            for (int d = 0; d < decks; ++d)
             {
                 from[2 * d] = points[d][0];
                 from[2 * d + 1] = points[d][1];
             }
-        }
 
         for (int k = 0; k < steps; ++k)
         {
@@ -365,10 +452,14 @@ void render (DeckPhaser* const* p, const juce::dsp::AudioBlock<float>* blocks) n
                 to[2 * d] = ends[d][2 * k];
                 to[2 * d + 1] = ends[d][2 * k + 1];
             }
-            if (everyChannel)
-                runStep<decks, true> (st, io, start, len, from, to);
+            if (everyChannel && steady)
+                runStep<decks, true, true> (st, io, start, len, from, to);
+            else if (everyChannel)
+                runStep<decks, true, false> (st, io, start, len, from, to);
+            else if (steady)
+                runStep<decks, false, true> (st, io, start, len, from, to);
             else
-                runStep<decks, false> (st, io, start, len, from, to);
+                runStep<decks, false, false> (st, io, start, len, from, to);
             from = to;
         }
     }

@@ -3,6 +3,8 @@
 #include "dsp/FastMath.h"
 
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <type_traits>
 
 #if defined(__SSE__)
@@ -180,6 +182,113 @@ inline Quad tapeFeedback (Quad y, Quad fb, Quad a, float drive, bool saturate, b
     return clampV (s, -0.98f, 0.98f);
 }
 
+// Eight samples of one channel: the four-sample arithmetic, lane by lane,
+// for the processors with the wider registers.
+using Oct = float __attribute__ ((vector_size (32)));
+using OctMask = int __attribute__ ((vector_size (32)));
+
+#define VXM_WIDE __attribute__ ((target ("avx2"), always_inline)) inline
+VXM_WIDE Oct absV (Oct v) noexcept { return (Oct) ((OctMask) v & 0x7fffffff); }
+// As the processor's maximum and minimum: the second value unless the first
+// is greater (smaller).
+VXM_WIDE Oct maxV (Oct a, Oct b) noexcept { return a > b ? a : b; }
+
+VXM_WIDE Oct clampV (Oct v, float lo, float hi) noexcept
+{
+    const Oct low = Oct {} + lo, high = Oct {} + hi;
+    const Oct raised = low > v ? low : v;
+    return high < raised ? high : raised;
+}
+
+VXM_WIDE Oct softClipV (Oct v) noexcept
+{
+    const Oct v2 = v * v;
+    const Oct shaped = v * (v2 + 27.0f) / (9.0f * v2 + 27.0f);
+    return v > 4.0f ? Oct {} + 1.0f : (v < -4.0f ? Oct {} - 1.0f : shaped);
+}
+
+VXM_WIDE Oct tapeFeedback (Oct y, Oct fb, Oct a, float drive, bool saturate, bool holding) noexcept
+{
+    Oct s = fb * y;
+    if (holding)
+    {
+        const Oct mag = absV (s);
+        const Oct ceiling = 0.75f + 0.2f * softClipV ((mag - 0.75f) / 0.2f);
+        return mag > 0.75f ? (s < 0.0f ? -ceiling : ceiling) : s;
+    }
+    if (saturate)
+        s = a > 0.01f ? softClipV (s * drive) / drive : s;
+    return clampV (s, -0.98f, 0.98f);
+}
+
+VXM_WIDE Oct loadOct (const float* p) noexcept
+{
+    Oct v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+VXM_WIDE void storeOct (float* p, Oct v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+#undef VXM_WIDE
+
+// What a run's feedback pass reads and writes.
+struct FeedbackRun
+{
+    const float* feedbacks;
+    const float* gains;
+    const float* mixes;
+    const float* outputs;
+    float* wetL;
+    float* wetR;
+    float* feedL;
+    float* feedR;
+    float* writeL;
+    float* writeR;
+    float wetGain, drive;
+    bool saturate, holding;
+};
+
+// The feedback pass eight samples at a time from start while whole vectors
+// fit; gives where it stopped, the largest wet and the largest written value.
+// Without fused multiply-adds, so every lane rounds as before.
+__attribute__ ((target ("avx2"))) int feedBackWide (const FeedbackRun& r, int start, int end, float& wetPeak,
+                                                    float& writtenPeak) noexcept
+{
+    Oct peak {}, written {};
+    int j = start;
+    for (; j + 8 <= end; j += 8)
+    {
+        const Oct fb = loadOct (r.feedbacks + j), a = loadOct (r.gains + j);
+        const Oct g = loadOct (r.mixes + j) * loadOct (r.outputs + j) * r.wetGain;
+        const Oct yL = loadOct (r.wetL + j), yR = loadOct (r.wetR + j);
+        const Oct sL = tapeFeedback (yL, fb, a, r.drive, r.saturate, r.holding);
+        const Oct sR = tapeFeedback (yR, fb, a, r.drive, r.saturate, r.holding);
+        const Oct toL = clampV (loadOct (r.feedL + j) * a + sL, -1.5f, 1.5f);
+        const Oct toR = clampV (loadOct (r.feedR + j) * a + sR, -1.5f, 1.5f);
+        storeOct (r.writeL + j, toL);
+        storeOct (r.writeR + j, toR);
+        written = maxV (written, maxV (absV (toL), absV (toR)));
+        storeOct (r.feedL + j, Oct {});
+        storeOct (r.feedR + j, Oct {});
+        const Oct uL = g * yL, uR = g * yR;
+        storeOct (r.wetL + j, uL);
+        storeOct (r.wetR + j, uR);
+        peak = maxV (peak, maxV (absV (uL), absV (uR)));
+    }
+    for (int k = 0; k < 8; ++k)
+    {
+        wetPeak = juce::jmax (wetPeak, peak[k]);
+        writtenPeak = juce::jmax (writtenPeak, written[k]);
+    }
+    return j;
+}
+
+const bool wideFeedback = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+
 // A biquad pair over shared coefficients with its state in registers for a block.
 struct PairBiquad
 {
@@ -242,8 +351,14 @@ inline void fillRamp (vxm::LinearRamp& ramp, float* values, int n) noexcept
     if (! ramp.isSmoothing())
         std::fill (values, values + n, ramp.getTargetValue());
     else
+    {
+        // A copy walks in registers; the ramp's own fields would be stored
+        // back after every value, as they might alias the values.
+        auto walk = ramp;
         for (int i = 0; i < n; ++i)
-            values[i] = ramp.getNextValue();
+            values[i] = walk.getNextValue();
+        ramp = walk;
+    }
 }
 
 } // namespace
@@ -530,19 +645,30 @@ void DelayProcessor::takeTapeCharacterFrom (const DelayProcessor& main, bool wit
 }
 
 //==============================================================================
-DelayProcessor::TapeMotion::TapeMotion (const DelayProcessor& owner, double fs) noexcept
+DelayProcessor::TapeMotion::TapeMotion (DelayProcessor& owner, double fs) noexcept
 {
+    // The rotation of vxm::SineSteps, its step's cosine and sine kept from
+    // block to block while the angle stays the same.
     const double wowStep = owner.wowRate.load() / fs;
     const double flutterStep = owner.flutterRate.load() / fs;
-    const vxm::SineSteps wow (twoPi * owner.wowPhase, twoPi * wowStep);
-    const vxm::SineSteps flutter (twoPi * owner.flutterPhase, twoPi * flutterStep);
+    const double stepAngles[2] = { twoPi * wowStep, twoPi * flutterStep };
+    for (int k = 0; k < 2; ++k)
+    {
+        if (! (stepAngles[k] == owner.stepAngle[k]))
+        {
+            owner.stepAngle[k] = stepAngles[k];
+            owner.stepCos[k] = std::cos (stepAngles[k]);
+            owner.stepSin[k] = std::sin (stepAngles[k]);
+        }
+    }
+    const double wowStart = twoPi * owner.wowPhase, flutterStart = twoPi * owner.flutterPhase;
     phase = Duo { owner.wowPhase, owner.flutterPhase };
     step = Duo { wowStep, flutterStep };
     depth = Duo { fs * 0.001 * owner.wowDepth.load(), fs * 0.001 * owner.flutterDepth.load() };
-    c = Duo { wow.c, flutter.c };
-    s = Duo { wow.s, flutter.s };
-    stepC = Duo { wow.stepC, flutter.stepC };
-    stepS = Duo { wow.stepS, flutter.stepS };
+    c = Duo { std::cos (wowStart), std::cos (flutterStart) };
+    s = Duo { std::sin (wowStart), std::sin (flutterStart) };
+    stepC = Duo { owner.stepCos[0], owner.stepCos[1] };
+    stepS = Duo { owner.stepSin[0], owner.stepSin[1] };
 }
 
 //==============================================================================
@@ -683,102 +809,184 @@ void DelayProcessor::renderInRuns (int n, StartChunk& startChunk, Locate& locate
     }
 }
 
-void DelayProcessor::process (juce::dsp::AudioBlock<float> io) noexcept
+namespace
 {
-    if (! enabled.load() || delayLines.getNumSamples() != lineLength)
-        return;
+using Doubles = double __attribute__ ((vector_size (32)));
+using Ints = int __attribute__ ((vector_size (16)));
 
-    juce::ScopedNoDenormals noDenormals;
-    applyPendingDesigns();
-
-    const double fs = sampleRate.load();
-    const int n = (int) io.getNumSamples();
-    const int chans = (int) io.getNumChannels();
-    float* outL = chans > 0 ? io.getChannelPointer (0) : nullptr;
-    float* outR = chans > 1 ? io.getChannelPointer (1) : nullptr;
-
-    // 1. A new glide length stops the ramp where it is, then walks on from there.
-    const float glide = feedbackGlide.load();
-    if (glide != lastGlide)
+// Where the glide has landed and nothing samples and holds, the delay is the
+// same for every sample: the head's reads four at a time, each lane the
+// arithmetic of the one-sample code, for as long as one turn of the line's
+// wrap is enough. Gives how many samples it located.
+// With perSample, delays holds each sample's delay and delay is not used.
+template <bool perSample = false>
+[[gnu::always_inline]] inline int locateSettledOver (const double* excursions, int len, int writePos, double delay,
+                                                    int lineLength, int* at0, int* at1, float* fracs, bool& splits,
+                                                    const double* delays = nullptr) noexcept
+{
+    const double L = lineLength;
+    const Ints lanes { 0, 1, 2, 3 };
+    Ints reachBack {};
+    int j = 0;
+    for (; j + 4 <= len; j += 4)
     {
-        const float current = feedbackRamp.getCurrentValue();
-        vxm::prepareRamp (feedbackRamp, (int) std::floor (glide * fs), current);
-        lastGlide = glide;
+        const Ints position = lanes + (writePos + j);
+        Doubles excursion;
+        std::memcpy (&excursion, excursions + j, sizeof (excursion));
+        Doubles r0;
+        if constexpr (perSample)
+        {
+            Doubles delayOf;
+            std::memcpy (&delayOf, delays + j, sizeof (delayOf));
+            r0 = __builtin_convertvector (position, Doubles) - delayOf - excursion;
+        }
+        else
+        {
+            r0 = __builtin_convertvector (position, Doubles) - delay - excursion;
+        }
+        const Doubles r1 = r0 < 0.0 ? r0 + L : r0;
+        const Doubles r = r1 >= L ? r1 - L : r1;
+        const auto outside = (r < 0.0) | (r >= L);
+        if ((outside[0] | outside[1] | outside[2] | outside[3]) != 0)
+            break;
+
+        Ints i0 = __builtin_convertvector (r, Ints);
+        i0 = i0 >= lineLength ? Ints {} : i0;
+        const Ints i1 = i0 + 1 == lineLength ? Ints {} : i0 + 1;
+        Quad frac = __builtin_convertvector (r - __builtin_convertvector (i0, Doubles), Quad);
+        frac = frac < 0.0f ? Quad {} : frac;
+        frac = 1.0f < frac ? Quad {} + 1.0f : frac;
+        std::memcpy (at0 + j, &i0, sizeof (i0));
+        std::memcpy (at1 + j, &i1, sizeof (i1));
+        std::memcpy (fracs + j, &frac, sizeof (frac));
+
+        const Ints back = position >= i0 ? position - i0 : position - i0 + lineLength;
+        const Ints k = lanes + j;
+        reachBack |= (k > 0) & (back >= 1) & (back <= k + 1);
+    }
+    splits = splits || (reachBack[0] | reachBack[1] | reachBack[2] | reachBack[3]) != 0;
+    return j;
+}
+
+int locateSettledNarrow (const double* excursions, int len, int writePos, double delay, int lineLength, int* at0, int* at1,
+                         float* fracs, bool& splits) noexcept
+{
+    return locateSettledOver (excursions, len, writePos, delay, lineLength, at0, at1, fracs, splits);
+}
+
+// Without fused multiply-adds, so every lane rounds as before.
+__attribute__ ((target ("avx2"))) int locateSettledWide (const double* excursions, int len, int writePos, double delay,
+                                                         int lineLength, int* at0, int* at1, float* fracs, bool& splits) noexcept
+{
+    return locateSettledOver (excursions, len, writePos, delay, lineLength, at0, at1, fracs, splits);
+}
+
+// The same where each sample has its own delay: a head that glides or
+// samples and holds.
+int locateMovingNarrow (const double* excursions, const double* delays, int len, int writePos, int lineLength, int* at0,
+                        int* at1, float* fracs, bool& splits) noexcept
+{
+    return locateSettledOver<true> (excursions, len, writePos, 0.0, lineLength, at0, at1, fracs, splits, delays);
+}
+
+__attribute__ ((target ("avx2"))) int locateMovingWide (const double* excursions, const double* delays, int len, int writePos,
+                                                        int lineLength, int* at0, int* at1, float* fracs, bool& splits) noexcept
+{
+    return locateSettledOver<true> (excursions, len, writePos, 0.0, lineLength, at0, at1, fracs, splits, delays);
+}
+
+const bool wideDoubles = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+} // namespace
+
+//==============================================================================
+// One block of process (): its settings and state in one place, so that
+// several delays can step through a block side by side.
+struct DelayProcessor::Render
+{
+    Render (DelayProcessor& owner, juce::dsp::AudioBlock<float> io) noexcept
+        : d (owner),
+          fs (owner.sampleRate.load()),
+          motion (owner, fs)
+    {
+        d.applyPendingDesigns();
+
+        n = (int) io.getNumSamples();
+        const int chans = (int) io.getNumChannels();
+        outL = chans > 0 ? io.getChannelPointer (0) : nullptr;
+        outR = chans > 1 ? io.getChannelPointer (1) : nullptr;
+
+        // 1. A new glide length stops the ramp where it is, then walks on from there.
+        const float glide = d.feedbackGlide.load();
+        if (glide != d.lastGlide)
+        {
+            const float current = d.feedbackRamp.getCurrentValue();
+            vxm::prepareRamp (d.feedbackRamp, (int) std::floor (glide * fs), current);
+            d.lastGlide = glide;
+        }
+
+        // 2., 3. Targets for this block.
+        holding = d.hold.load();
+        startRamp (d.feedbackRamp, holding ? 1.0f : d.feedback.load());
+        startRamp (d.inputGainRamp, holding ? 0.0f : 1.0f);
+        startRamp (d.mixRamp, d.mix.load());
+        startRamp (d.outputRamp, d.output.load());
+        wetGain = holding ? 0.85f : 1.0f;
+
+        sandH = d.sandHOn.load();
+        sandHStep = d.sandHRate.load() / fs;
+        sandHDepthMs = d.sandHDepth.load();
+        baseMs = d.delayMs.load();
+        targetSamples = d.targetDelaySamples.load();
+        drive = d.saturation.load();
+        saturate = drive > 0.01f && ! holding;
+        toneOn = d.damp.load() > 0.01f;
+
+        lineL = d.delayLines.getWritePointer (0);
+        lineR = d.delayLines.getWritePointer (1);
+        inL = d.inputBuffer.getWritePointer (0);
+        inR = d.inputBuffer.getWritePointer (1);
+        L = d.lineLength;
+
+        // A line of silence with nothing coming in and its filters at rest adds
+        // nothing and stays silent: only the head moves on.
+        quiet = d.skipWhenSilent && d.silentRun >= d.lineLength && d.inputSilent (d.writePos, n) && d.filtersAtRest();
+        d.rested = quiet;
+
+        // The block's state lives here and goes back at the end.
+        bandPair = PairBiquad::of (d.filterL[band], d.filterR[band]);
+        cutPair = PairBiquad::of (d.filterL[lowCut], d.filterR[lowCut]);
+        tonePair = PairBiquad::of (d.filterL[tone], d.filterR[tone]);
+        smoothed = d.smoothedDelaySamples;
+        holdPhase = d.sandHPhase;
     }
 
-    // 2., 3. Targets for this block.
-    const bool holding = hold.load();
-    startRamp (feedbackRamp, holding ? 1.0f : feedback.load());
-    startRamp (inputGainRamp, holding ? 0.0f : 1.0f);
-    startRamp (mixRamp, mix.load());
-    startRamp (outputRamp, output.load());
-    const float wetGain = holding ? 0.85f : 1.0f;
-
-    const bool sandH = sandHOn.load();
-    const double sandHStep = sandHRate.load() / fs;
-    const float sandHDepthMs = sandHDepth.load();
-    const float baseMs = delayMs.load();
-    const int targetSamples = targetDelaySamples.load();
-    const float drive = saturation.load();
-    const bool saturate = drive > 0.01f && ! holding;
-    const bool toneOn = damp.load() > 0.01f;
-
-    float* lineL = delayLines.getWritePointer (0);
-    float* lineR = delayLines.getWritePointer (1);
-    float* inL = inputBuffer.getWritePointer (0);
-    float* inR = inputBuffer.getWritePointer (1);
-    const double L = lineLength;
-
-    // A line of silence with nothing coming in and its filters at rest adds
-    // nothing and stays silent: only the head moves on.
-    const bool quiet = skipWhenSilent && silentRun >= lineLength && inputSilent (writePos, n) && filtersAtRest();
-    rested = quiet;
-
-    // The block's state lives in locals and goes back at the end.
-    TapeMotion motion (*this, fs);
-    auto bandPair = PairBiquad::of (filterL[band], filterR[band]);
-    auto cutPair = PairBiquad::of (filterL[lowCut], filterR[lowCut]);
-    auto tonePair = PairBiquad::of (filterL[tone], filterR[tone]);
-    double smoothed = smoothedDelaySamples;
-    double holdPhase = sandHPhase;
-
-    float mixes[chunkLength], outputs[chunkLength], feedbacks[chunkLength], gains[chunkLength];
-    float wetL[chunkLength], wetR[chunkLength];
-    float blockPeak = 0.0f;
-    // The largest value written to the line in this block.
-    Quad writtenQuad {};
-    float written = 0.0f;
-
-    float* writeL = nullptr;
-    float* writeR = nullptr;
-    float* feedL = nullptr;
-    float* feedR = nullptr;
-    float* dryL = nullptr;
-    float* dryR = nullptr;
-    bool hot = false;
-
-    auto startChunk = [&] (int done, int len)
+    void startChunk (int done, int len) noexcept
     {
-        fillRamp (mixRamp, mixes, len);
-        fillRamp (outputRamp, outputs, len);
-        fillRamp (feedbackRamp, feedbacks, len);
-        fillRamp (inputGainRamp, gains, len);
+        fillRamp (d.mixRamp, mixes, len);
+        fillRamp (d.outputRamp, outputs, len);
+        fillRamp (d.feedbackRamp, feedbacks, len);
+        fillRamp (d.inputGainRamp, gains, len);
 
         hot = false;
         if (! holding)
             for (int j = 0; j < len; ++j)
                 hot = hot || feedbacks[j] > 0.99f;
 
+        const int writePos = d.writePos;
         writeL = lineL + writePos;
         writeR = lineR + writePos;
         feedL = inL + writePos;
         feedR = inR + writePos;
         dryL = outL != nullptr ? outL + done : nullptr;
         dryR = outR != nullptr ? outR + done : nullptr;
-    };
+    }
 
     // Feedback into the line and wet out, several samples at a time.
-    auto finishRun = [&] (int start, int end)
+    void finishRun (int start, int end) noexcept
     {
         // The wet replaces the filtered signal in place, unclipped first.
         auto feedBack = [&] (auto zero, int j)
@@ -822,91 +1030,473 @@ void DelayProcessor::process (juce::dsp::AudioBlock<float> io) noexcept
                 storeV (dryR + j, loadV<V> (dryR + j) + loadV<V> (wetR + j));
             return V {};
         };
-        float runPeak = runAcross (start, end, hot, feedBack);
+        float runPeak = 0.0f;
+        int from = start;
+        if (wideFeedback && d.feedbackEightAtATime && ! hot)
+            from = feedBackWide ({ feedbacks, gains, mixes, outputs, wetL, wetR, feedL, feedR, writeL, writeR, wetGain,
+                                   drive, saturate, holding },
+                                 start, end, runPeak, written);
+        runPeak = juce::jmax (runPeak, runAcross (from, end, hot, feedBack));
         if (runPeak > 1.2f)
             runPeak = runAcross (start, end, false, clipWet);
         runAcross (start, end, false, addWet);
         blockPeak = juce::jmax (blockPeak, runPeak);
-    };
+    }
 
-    int i1 = 0;
-    float frac = 0.0f;
-    auto locate = [&] (int position)
+    // The wow and flutter of a chunk's len samples, ahead of locateChunk.
+    void moveTape (int len) noexcept
     {
-        const double excursion = motion.next();
+        TapeMotion m = motion;
+        for (int k = 0; k < len; ++k)
+            excursions[k] = m.next();
+        motion = m;
+    }
 
-        int sandHSamples = 0;
-        if (sandH)
+    // moveTape () of three delays in one loop: each one's steps wait on its
+    // previous step, so side by side they overlap.
+    static void moveTapes (Render& a, Render& b, Render& c, int len) noexcept
+    {
+        TapeMotion ma = a.motion, mb = b.motion, mc = c.motion;
+        for (int k = 0; k < len; ++k)
         {
-            holdPhase += sandHStep;
-            if (holdPhase >= 1.0)
-            {
-                holdPhase -= 1.0;
-                sandHValue = random.nextFloat();
-                const float t = juce::jlimit (1.0f, 2000.0f, sandHDepthMs * 2.0f * (sandHValue - 0.5f) + baseMs);
-                sandHDelaySamples.store (clampDelaySamples (t), std::memory_order_relaxed);
-            }
-            sandHSamples = sandHDelaySamples.load (std::memory_order_relaxed);
+            a.excursions[k] = ma.next();
+            b.excursions[k] = mb.next();
+            c.excursions[k] = mc.next();
         }
+        a.motion = ma;
+        b.motion = mb;
+        c.motion = mc;
+    }
 
-        const double glideTarget = sandH ? (double) sandHSamples : (double) targetSamples;
-        const double diff = glideTarget - smoothed;
-        if (std::abs (diff) < glideSnap)
-            smoothed = glideTarget;
-        else
-            smoothed += diff * glideCoefficient;
-        const double delay = sandH ? (double) sandHSamples : smoothed;
-
-        const double r = wrapToLine (position - delay - excursion, L);
-        int i0 = (int) r;
-        if (i0 >= lineLength)
-            i0 = 0;
-        i1 = i0 + 1 == lineLength ? 0 : i0 + 1;
-        frac = juce::jlimit (0.0f, 1.0f, (float) (r - i0));
-        return i0;
-    };
-
-    auto take = [&] (int j, int i0)
+    // The read positions of a chunk's len samples ahead of its tape, from the
+    // excursions moveTape () left; whether any of them reads what the chunk
+    // itself writes. The head's state is kept in locals through the chunk.
+    // A quiet line reads nothing, so only its head moves on.
+    bool locateChunk (int len) noexcept
     {
-        // The tape filters, left and right side by side.
+        double glided = smoothed, phase = holdPhase;
+        const int lineLength = d.lineLength, writePos = d.writePos;
+        bool splits = false;
+        int j = 0;
+        if (d.settledReadsAhead && ! sandH && glided == (double) targetSamples && quiet)
+        {
+            j = len;
+        }
+        else if (d.settledReadsAhead && ! sandH && glided == (double) targetSamples)
+        {
+            // The glide stays where it landed: the reads four at a time, the
+            // rest one by one below.
+            j = wideDoubles ? locateSettledWide (excursions, len, writePos, glided, lineLength, at0, at1, fracs, splits)
+                            : locateSettledNarrow (excursions, len, writePos, glided, lineLength, at0, at1, fracs, splits);
+            for (; j < len; ++j)
+            {
+                const int position = writePos + j;
+                const double r = wrapToLine (position - glided - excursions[j], L);
+                int i0 = (int) r;
+                if (i0 >= lineLength)
+                    i0 = 0;
+                at0[j] = i0;
+                at1[j] = i0 + 1 == lineLength ? 0 : i0 + 1;
+                fracs[j] = juce::jlimit (0.0f, 1.0f, (float) (r - i0));
+                const int back = position >= i0 ? position - i0 : position - i0 + lineLength;
+                splits = splits || (j > 0 && back >= 1 && back <= j + 1);
+            }
+        }
+        // A head that glides or samples and holds: each sample's delay first,
+        // then the reads four at a time as above, the rest one by one.
+        double delays[chunkLength];
+        const int from = j;
+        for (; j < len; ++j)
+        {
+            int sandHSamples = 0;
+            if (sandH)
+            {
+                phase += sandHStep;
+                if (phase >= 1.0)
+                {
+                    phase -= 1.0;
+                    d.sandHValue = d.random.nextFloat();
+                    const float t = juce::jlimit (1.0f, 2000.0f, sandHDepthMs * 2.0f * (d.sandHValue - 0.5f) + baseMs);
+                    d.sandHDelaySamples.store (d.clampDelaySamples (t), std::memory_order_relaxed);
+                }
+                sandHSamples = d.sandHDelaySamples.load (std::memory_order_relaxed);
+            }
+
+            const double glideTarget = sandH ? (double) sandHSamples : (double) targetSamples;
+            const double diff = glideTarget - glided;
+            if (std::abs (diff) < glideSnap)
+                glided = glideTarget;
+            else
+                glided += diff * glideCoefficient;
+            delays[j] = sandH ? (double) sandHSamples : glided;
+        }
+        j = from;
+        if (quiet)
+            j = len;
+        else if (d.settledReadsAhead && j == 0)
+            j = wideDoubles ? locateMovingWide (excursions, delays, len, writePos, lineLength, at0, at1, fracs, splits)
+                            : locateMovingNarrow (excursions, delays, len, writePos, lineLength, at0, at1, fracs, splits);
+        for (; j < len; ++j)
+        {
+            const int position = writePos + j;
+            const double r = wrapToLine (position - delays[j] - excursions[j], L);
+            int i0 = (int) r;
+            if (i0 >= lineLength)
+                i0 = 0;
+            at0[j] = i0;
+            at1[j] = i0 + 1 == lineLength ? 0 : i0 + 1;
+            fracs[j] = juce::jlimit (0.0f, 1.0f, (float) (r - i0));
+
+            // A sample that would read what the chunk has written before it.
+            const int back = position >= i0 ? position - i0 : position - i0 + lineLength;
+            splits = splits || (j > 0 && back >= 1 && back <= j + 1);
+        }
+        smoothed = glided;
+        holdPhase = phase;
+        return splits;
+    }
+
+    // One sample through the tape filters, left and right side by side.
+    static void takeOne (const float* lineL, const float* lineR, int i0, int i1, float t, PairBiquad& band,
+                         PairBiquad& cut, PairBiquad& tone, bool toneOn, bool holding, float& outL, float& outR) noexcept
+    {
         const Pair p0 { lineL[i0], lineR[i0] }, p1 { lineL[i1], lineR[i1] };
-        const Pair x = p0 + frac * (p1 - p0);
-        Pair y = cutPair.process (bandPair.process (x));
+        const Pair x = p0 + t * (p1 - p0);
+        Pair y = cut.process (band.process (x));
         // The tone filter always runs so that switching it in starts from a
         // warm state instead of a jump.
-        const Pair toned = tonePair.process (y);
+        const Pair toned = tone.process (y);
         if (toneOn)
             y = toned;
         if (holding)
             y = x + 0.25f * (y - x);
-        wetL[j] = y[0];
-        wetR[j] = y[1];
-    };
-
-    if (quiet)
-    {
-        // The same steps of the head, ramps and write position, no tape.
-        auto nothing = [] (int, int) {};
-        renderInRuns (n, startChunk, locate, nothing, nothing);
-    }
-    else
-    {
-        renderInRuns (n, startChunk, locate, take, finishRun);
-        for (int k = 0; k < 4; ++k)
-            written = juce::jmax (written, writtenQuad[k]);
-        // Once a whole line's length of silence has been written, the line
-        // holds nothing else.
-        silentRun = written == 0.0f ? juce::jmin (lineLength, silentRun + n) : 0;
+        outL = y[0];
+        outR = y[1];
     }
 
-    motion.handBack (*this);
-    bandPair.storeTo (filterL[band], filterR[band]);
-    cutPair.storeTo (filterL[lowCut], filterR[lowCut]);
-    tonePair.storeTo (filterL[tone], filterR[tone]);
-    smoothedDelaySamples = smoothed;
-    sandHPhase = holdPhase;
+    // A located chunk's tape in runs: a run ends before the first sample
+    // whose read would touch what the run itself writes.
+    void runChunk (int len) noexcept
+    {
+        PairBiquad bandLocal = bandPair, cutLocal = cutPair, toneLocal = tonePair;
+        const int writePos = d.writePos, lineLength = d.lineLength;
+        int runStart = 0;
+        for (int j = 0; j < len; ++j)
+        {
+            const int position = writePos + j;
+            const int i0 = at0[j];
+            const int back = position >= i0 ? position - i0 : position - i0 + lineLength;
+            if (j > runStart && back >= 1 && back <= j - runStart + 1)
+            {
+                finishRun (runStart, j);
+                runStart = j;
+            }
+            takeOne (lineL, lineR, i0, at1[j], fracs[j], bandLocal, cutLocal, toneLocal, toneOn, holding, wetL[j], wetR[j]);
+        }
+        finishRun (runStart, len);
+        bandPair = bandLocal;
+        cutPair = cutLocal;
+        tonePair = toneLocal;
+    }
 
-    meter.store (0.85f * meter.load() + 0.15f * blockPeak);
+    // A located chunk's reads when none of them touches the chunk's writes.
+    void takeChunk (int len) noexcept
+    {
+        PairBiquad bandLocal = bandPair, cutLocal = cutPair, toneLocal = tonePair;
+        for (int j = 0; j < len; ++j)
+            takeOne (lineL, lineR, at0[j], at1[j], fracs[j], bandLocal, cutLocal, toneLocal, toneOn, holding, wetL[j], wetR[j]);
+        bandPair = bandLocal;
+        cutPair = cutLocal;
+        tonePair = toneLocal;
+    }
+
+    // The whole block on its own, chunk by chunk; a chunk never wraps the
+    // line, so its writes are contiguous.
+    void renderAlone() noexcept
+    {
+        for (int done = 0; done < n;)
+        {
+            const int len = juce::jmin (n - done, chunkLength, d.lineLength - d.writePos);
+            startChunk (done, len);
+            moveTape (len);
+            locateChunk (len);
+            // A resting line only moves its head, ramps and write position on.
+            if (! quiet)
+                runChunk (len);
+            advance (len);
+            done += len;
+        }
+    }
+
+    void advance (int len) noexcept
+    {
+        d.writePos += len;
+        if (d.writePos == d.lineLength)
+            d.writePos = 0;
+    }
+
+    void finish() noexcept
+    {
+        if (! quiet)
+        {
+            for (int k = 0; k < 4; ++k)
+                written = juce::jmax (written, writtenQuad[k]);
+            // Once a whole line's length of silence has been written, the line
+            // holds nothing else.
+            d.silentRun = written == 0.0f ? juce::jmin (d.lineLength, d.silentRun + n) : 0;
+        }
+
+        motion.handBack (d);
+        bandPair.storeTo (d.filterL[band], d.filterR[band]);
+        cutPair.storeTo (d.filterL[lowCut], d.filterR[lowCut]);
+        tonePair.storeTo (d.filterL[tone], d.filterR[tone]);
+        d.smoothedDelaySamples = smoothed;
+        d.sandHPhase = holdPhase;
+
+        d.meter.store (0.85f * d.meter.load() + 0.15f * blockPeak);
+    }
+
+    DelayProcessor& d;
+    const double fs;
+    TapeMotion motion;
+    int n = 0;
+    float* outL = nullptr;
+    float* outR = nullptr;
+
+    bool holding = false, sandH = false, saturate = false, toneOn = false, quiet = false;
+    float wetGain = 1.0f, sandHDepthMs = 0.0f, baseMs = 0.0f, drive = 0.0f;
+    double sandHStep = 0.0, L = 1.0;
+    int targetSamples = 1;
+
+    float* lineL = nullptr;
+    float* lineR = nullptr;
+    float* inL = nullptr;
+    float* inR = nullptr;
+
+    PairBiquad bandPair {}, cutPair {}, tonePair {};
+    double smoothed = 1.0, holdPhase = 0.0;
+
+    float mixes[chunkLength], outputs[chunkLength], feedbacks[chunkLength], gains[chunkLength];
+    float wetL[chunkLength], wetR[chunkLength];
+    // A located chunk's reads.
+    int at0[chunkLength], at1[chunkLength];
+    float fracs[chunkLength];
+    double excursions[chunkLength];
+
+    float blockPeak = 0.0f;
+    // The largest value written to the line in this block.
+    Quad writtenQuad {};
+    float written = 0.0f;
+
+    float* writeL = nullptr;
+    float* writeR = nullptr;
+    float* feedL = nullptr;
+    float* feedR = nullptr;
+    float* dryL = nullptr;
+    float* dryR = nullptr;
+    bool hot = false;
+};
+
+namespace
+{
+// Up to three delays' tape filters side by side in one register: left and
+// right of each, lane by lane the arithmetic of Render::take.
+struct WideTake
+{
+    const float* lineL;
+    const float* lineR;
+    const int* at0;
+    const int* at1;
+    const float* fracs;
+    float* wetL;
+    float* wetR;
+    PairBiquad* filters[3]; // band, low cut, tone
+    bool toneOn, holding;
+};
+
+struct OctBiquad
+{
+    Oct c0, c1, c2, c3, c4, s1, s2;
+};
+
+__attribute__ ((target ("avx2"), always_inline)) inline Oct stepOf (OctBiquad& f, Oct x) noexcept
+{
+    const Oct y = (f.c0 * x) + f.s1;
+    f.s1 = (f.c1 * x) - (f.c3 * y) + f.s2;
+    f.s2 = (f.c2 * x) - (f.c4 * y);
+    return y;
+}
+
+// Without fused multiply-adds, so every lane rounds as the pair code does.
+__attribute__ ((target ("avx2"))) void takeWide (const WideTake* delays, int len) noexcept
+{
+    OctBiquad f[3];
+    for (int s = 0; s < 3; ++s)
+    {
+        float v[7][8] {};
+        for (int k = 0; k < 3; ++k)
+        {
+            const PairBiquad& p = *delays[k].filters[s];
+            const Pair* fields[7] = { &p.c0, &p.c1, &p.c2, &p.c3, &p.c4, &p.s1, &p.s2 };
+            for (int m = 0; m < 7; ++m)
+            {
+                v[m][2 * k] = (*fields[m])[0];
+                v[m][2 * k + 1] = (*fields[m])[1];
+            }
+        }
+        Oct* to[7] = { &f[s].c0, &f[s].c1, &f[s].c2, &f[s].c3, &f[s].c4, &f[s].s1, &f[s].s2 };
+        for (int m = 0; m < 7; ++m)
+            std::memcpy (to[m], v[m], sizeof (Oct));
+    }
+    const OctMask toneMask { -(int) delays[0].toneOn, -(int) delays[0].toneOn, -(int) delays[1].toneOn,
+                             -(int) delays[1].toneOn, -(int) delays[2].toneOn, -(int) delays[2].toneOn, 0, 0 };
+    const OctMask holdMask { -(int) delays[0].holding, -(int) delays[0].holding, -(int) delays[1].holding,
+                             -(int) delays[1].holding, -(int) delays[2].holding, -(int) delays[2].holding, 0, 0 };
+
+    const WideTake a = delays[0], b = delays[1], c = delays[2];
+    for (int j = 0; j < len; ++j)
+    {
+        const int a0 = a.at0[j], a1 = a.at1[j], b0 = b.at0[j], b1 = b.at1[j], c0 = c.at0[j], c1 = c.at1[j];
+        const Oct p0 { a.lineL[a0], a.lineR[a0], b.lineL[b0], b.lineR[b0], c.lineL[c0], c.lineR[c0], 0.0f, 0.0f };
+        const Oct p1 { a.lineL[a1], a.lineR[a1], b.lineL[b1], b.lineR[b1], c.lineL[c1], c.lineR[c1], 0.0f, 0.0f };
+        const float ta = a.fracs[j], tb = b.fracs[j], tc = c.fracs[j];
+        const Oct t { ta, ta, tb, tb, tc, tc, 0.0f, 0.0f };
+        const Oct x = p0 + t * (p1 - p0);
+        Oct y = stepOf (f[1], stepOf (f[0], x));
+        const Oct toned = stepOf (f[2], y);
+        y = toneMask ? toned : y;
+        const Oct held = x + 0.25f * (y - x);
+        y = holdMask ? held : y;
+        a.wetL[j] = y[0];
+        a.wetR[j] = y[1];
+        b.wetL[j] = y[2];
+        b.wetR[j] = y[3];
+        c.wetL[j] = y[4];
+        c.wetR[j] = y[5];
+    }
+
+    for (int s = 0; s < 3; ++s)
+        for (int k = 0; k < 3; ++k)
+        {
+            PairBiquad& p = *delays[k].filters[s];
+            p.s1 = Pair { f[s].s1[2 * k], f[s].s1[2 * k + 1] };
+            p.s2 = Pair { f[s].s2[2 * k], f[s].s2[2 * k + 1] };
+        }
+}
+
+const bool wideVectors = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+} // namespace
+
+void DelayProcessor::process (juce::dsp::AudioBlock<float> io) noexcept
+{
+    if (! enabled.load() || delayLines.getNumSamples() != lineLength)
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+    Render render (*this, io);
+    render.renderAlone();
+    render.finish();
+}
+
+void DelayProcessor::processInOrder (DelayProcessor* const* delays, int count, juce::dsp::AudioBlock<float> io, bool sideBySide) noexcept
+{
+    constexpr int most = 3;
+    count = juce::jlimit (0, most, count);
+    juce::ScopedNoDenormals noDenormals;
+
+    // Each delay's block starts as process () would start it; none of them
+    // reads another's state, only the sum in io needs the order kept.
+    std::optional<Render> renders[most];
+    int live = 0, rendering = 0;
+    for (int k = 0; k < count; ++k)
+    {
+        auto* delay = delays[k];
+        if (delay == nullptr || ! delay->enabled.load() || delay->delayLines.getNumSamples() != delay->lineLength)
+            continue;
+        renders[live].emplace (*delay, io);
+        rendering += renders[live]->quiet ? 0 : 1;
+        ++live;
+    }
+
+    if (rendering < 2 || ! sideBySide || ! wideVectors)
+    {
+        for (int k = 0; k < live; ++k)
+        {
+            renders[k]->renderAlone();
+            renders[k]->finish();
+        }
+        return;
+    }
+
+    // Chunks end where any of the lines wraps; where a delay's reads would
+    // touch its own chunk, it takes that chunk alone, in runs.
+    const int n = (int) io.getNumSamples();
+    PairBiquad spare[3] {};
+    float spareL[chunkLength], spareR[chunkLength];
+    for (int done = 0; done < n;)
+    {
+        int len = juce::jmin (n - done, chunkLength);
+        for (int k = 0; k < live; ++k)
+            len = juce::jmin (len, renders[k]->d.lineLength - renders[k]->d.writePos);
+
+        bool alone[most] {};
+        WideTake side[most];
+        int together = 0;
+        if (live == 3)
+            Render::moveTapes (*renders[0], *renders[1], *renders[2], len);
+        else
+            for (int k = 0; k < live; ++k)
+                renders[k]->moveTape (len);
+        for (int k = 0; k < live; ++k)
+        {
+            auto& r = *renders[k];
+            r.startChunk (done, len);
+            alone[k] = r.locateChunk (len);
+            if (! r.quiet && ! alone[k])
+                side[together++] = { r.lineL, r.lineR, r.at0, r.at1, r.fracs, r.wetL, r.wetR,
+                                     { &r.bandPair, &r.cutPair, &r.tonePair }, r.toneOn, r.holding };
+        }
+        if (together == 1)
+        {
+            for (int k = 0; k < live; ++k)
+                if (! renders[k]->quiet && ! alone[k])
+                    renders[k]->takeChunk (len);
+        }
+        else if (together > 1)
+        {
+            // An empty lane repeats the first delay's reads into spares.
+            for (int k = together; k < most; ++k)
+            {
+                for (int s = 0; s < 3; ++s)
+                    spare[s] = *side[0].filters[s];
+                side[k] = side[0];
+                side[k].wetL = spareL;
+                side[k].wetR = spareR;
+                side[k].filters[0] = &spare[0];
+                side[k].filters[1] = &spare[1];
+                side[k].filters[2] = &spare[2];
+            }
+            takeWide (side, len);
+        }
+
+        for (int k = 0; k < live; ++k)
+        {
+            auto& r = *renders[k];
+            if (alone[k] && ! r.quiet)
+                r.runChunk (len);
+            else if (! r.quiet)
+                r.finishRun (0, len);
+            r.advance (len);
+        }
+        done += len;
+    }
+
+    for (int k = 0; k < live; ++k)
+        renders[k]->finish();
 }
 
 //==============================================================================
@@ -1097,7 +1687,58 @@ void DelayProcessor::renderEcho (const juce::AudioBuffer<float>& mic, juce::Audi
         wetR[j] = y[1];
     };
 
-    renderInRuns (n, startChunk, locate, take, finishRun);
+    if (! settledReadsAhead)
+    {
+        renderInRuns (n, startChunk, locate, take, finishRun);
+    }
+    else
+    {
+        // The delay never glides here: each chunk's reads are worked out
+        // ahead, four at a time, then taken in runs as renderInRuns cuts them.
+        double excursions[chunkLength];
+        int at0[chunkLength], at1[chunkLength];
+        float fracs[chunkLength];
+        for (int done = 0; done < n;)
+        {
+            const int len = juce::jmin (n - done, chunkLength, lineLength - writePos);
+            startChunk (done, len);
+
+            for (int j = 0; j < len; ++j)
+                excursions[j] = motion.next();
+            bool splits = false;
+            int j = wideDoubles ? locateSettledWide (excursions, len, writePos, (double) D, lineLength, at0, at1, fracs, splits)
+                                : locateSettledNarrow (excursions, len, writePos, (double) D, lineLength, at0, at1, fracs, splits);
+            for (; j < len; ++j)
+            {
+                const double r = wrapToLine (writePos + j - D - excursions[j], L);
+                at0[j] = ((int) r) % lineLength;
+                at1[j] = at0[j] + 1 == lineLength ? 0 : at0[j] + 1;
+                fracs[j] = juce::jlimit (0.0f, 1.0f, (float) (r - (int) r));
+            }
+
+            int runStart = 0;
+            for (j = 0; j < len; ++j)
+            {
+                const int position = writePos + j;
+                const int i0 = at0[j];
+                const int back = position >= i0 ? position - i0 : position - i0 + lineLength;
+                if (j > runStart && back >= 1 && back <= j - runStart + 1)
+                {
+                    finishRun (runStart, j);
+                    runStart = j;
+                }
+                i1 = at1[j];
+                t = fracs[j];
+                take (j, i0);
+            }
+            finishRun (runStart, len);
+
+            done += len;
+            writePos += len;
+            if (writePos == lineLength)
+                writePos = 0;
+        }
+    }
 
     motion.handBack (*this);
     bandPair.storeTo (filterL[band], filterR[band]);

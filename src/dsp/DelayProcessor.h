@@ -39,6 +39,11 @@ public:
     void processInput (juce::dsp::AudioBlock<float> source, bool filtered, float level) noexcept;
     // Renders one block and adds the wet signal into io.
     void process (juce::dsp::AudioBlock<float> io) noexcept;
+    // process () of up to three delays on the same block, their wets added in
+    // the order given; with sideBySide their tape filters share the wide
+    // registers where the processor has them. The samples are the same.
+    static void processInOrder (DelayProcessor* const* delays, int count, juce::dsp::AudioBlock<float> io,
+                                bool sideBySide = true) noexcept;
 
     // The microphone echo's inline render: no input accumulator, no time
     // smoothing, feedback ramps only for the hold; 0.8 x mic is written to the
@@ -103,10 +108,18 @@ public:
     // Blocks whose line, input and filters are all silent skip the tape and
     // only move the head on, which sounds the same; off only to compare.
     bool skipWhenSilent = true;
+    // A head whose glide has landed works out its reads several at a time,
+    // which gives the same positions; off only to compare.
+    bool settledReadsAhead = true;
+    // The feedback pass takes eight samples at a time where the processor
+    // has the wider registers, which gives the same samples; off only to compare.
+    bool feedbackEightAtATime = true;
     // Whether the last rendered block was skipped so (for tests).
     bool restedLastBlock() const noexcept { return rested; }
 
 private:
+    struct Render;
+
     // One channel's biquad state over the coefficients its pair shares, in
     // transposed direct form II like the framework's filter, but inline: it
     // runs several times a sample.
@@ -145,7 +158,7 @@ private:
     {
         using Duo = double __attribute__ ((vector_size (16)));
 
-        TapeMotion (const DelayProcessor& owner, double fs) noexcept;
+        TapeMotion (DelayProcessor& owner, double fs) noexcept;
         void handBack (DelayProcessor& owner) const noexcept
         {
             owner.wowPhase = phase[0];
@@ -199,6 +212,9 @@ private:
     bool rested = false;
     std::atomic<double> sampleRate { 44100.0 };
     double wowPhase = 0.0, flutterPhase = 0.0;
+    // Cosine and sine of the last wow and flutter step angles: the rates
+    // seldom move, so they are worked out again only when they do.
+    double stepAngle[2] { 0.0, 0.0 }, stepCos[2] { 1.0, 1.0 }, stepSin[2] { 0.0, 0.0 };
 
     vxm::LinearRamp feedbackRamp, inputGainRamp, mixRamp, outputRamp;
     float lastGlide = 0.05f;

@@ -172,6 +172,142 @@ inline DoublePair tanhOfPair (DoublePair x) noexcept
     return x == x ? result : x;
 }
 
+// Four lanes where the processor has the wider registers: sinCosOfTurnPair
+// and tanhOfPair with the same operations per lane (without fused
+// multiply-adds), so the same results. Lane indices go through 32-bit
+// conversions, exact for the small whole numbers they hold.
+using DoubleQuad = double __attribute__ ((vector_size (32)));
+using BitsQuad = std::uint64_t __attribute__ ((vector_size (32)));
+using IndexQuad = std::int64_t __attribute__ ((vector_size (32)));
+using Index32Quad = std::int32_t __attribute__ ((vector_size (16)));
+
+__attribute__ ((target ("avx2"))) inline void sinCosOfTurnQuad (DoubleQuad x, DoubleQuad& s, DoubleQuad& c) noexcept
+{
+    const DoubleQuad quarters = 4.0 * x;
+    const auto q32 = __builtin_convertvector (quarters + 0.5, Index32Quad);
+    const auto q = __builtin_convertvector (q32, IndexQuad);
+    const DoubleQuad r = (quarters - __builtin_convertvector (q32, DoubleQuad)) * (pi * 0.5);
+    const DoubleQuad u = r * r, u2 = u * u, u4 = u2 * u2;
+    const DoubleQuad sp = (-1.0 / 6.0 + u * (1.0 / 120.0)) + u2 * (-1.0 / 5040.0 + u * (1.0 / 362880.0))
+                          + u4 * ((-1.0 / 39916800.0 + u * (1.0 / 6227020800.0)) + u2 * (-1.0 / 1307674368000.0));
+    const DoubleQuad cp = (-0.5 + u * (1.0 / 24.0)) + u2 * (-1.0 / 720.0 + u * (1.0 / 40320.0))
+                          + u4 * ((-1.0 / 3628800.0 + u * (1.0 / 479001600.0)) + u2 * (-1.0 / 87178291200.0 + u * (1.0 / 20922789888000.0)));
+    const DoubleQuad sr = r + r * u * sp;
+    const DoubleQuad cr = 1.0 + u * cp;
+    const auto odd = (q & 1) != 0;
+    const DoubleQuad s0 = odd ? cr : sr, c0 = odd ? sr : cr;
+    s = (q & 2) != 0 ? -s0 : s0;
+    c = ((q + 1) & 2) != 0 ? -c0 : c0;
+}
+
+__attribute__ ((target ("avx2"))) inline DoubleQuad tanhOfQuad (DoubleQuad x) noexcept
+{
+    constexpr std::uint64_t signBit = 0x8000000000000000ull;
+    const auto xBits = (BitsQuad) x;
+    const auto absolute = (DoubleQuad) (xBits & ~signBit);
+    const DoubleQuad a = absolute < 20.0 ? absolute : DoubleQuad { 20.0, 20.0, 20.0, 20.0 };
+    const DoubleQuad y = 2.0 * a;
+
+    constexpr double log2e = 1.4426950408889634074;
+    constexpr double stepHi = 6.93147180369123816490e-01 / 16.0, stepLo = 1.90821492927058770002e-10 / 16.0;
+    const DoubleQuad scaled = y * (16.0 * log2e) + 0.5;
+    const auto n32 = __builtin_convertvector (scaled, Index32Quad);
+    const auto n = __builtin_convertvector (n32, IndexQuad);
+    const auto nd = __builtin_convertvector (n32, DoubleQuad);
+    const DoubleQuad r = (y - nd * stepHi) - nd * stepLo;
+    const DoubleQuad r2 = r * r, r4 = r2 * r2;
+    const DoubleQuad p = ((1.0 + r) + r2 * (1.0 / 2.0 + r * (1.0 / 6.0)))
+                         + r4 * ((1.0 / 24.0 + r * (1.0 / 120.0)) + r2 * (1.0 / 720.0 + r * (1.0 / 5040.0)));
+    const auto bits = (((BitsQuad) n >> 4) + 1023u) << 52;
+    const DoubleQuad table { sixteenthPowersOfTwo[n32[0] & 15], sixteenthPowersOfTwo[n32[1] & 15],
+                             sixteenthPowersOfTwo[n32[2] & 15], sixteenthPowersOfTwo[n32[3] & 15] };
+    const DoubleQuad e = p * (table * (DoubleQuad) bits);
+    const DoubleQuad t = (e - 1.0) / (e + 1.0);
+    const auto result = (DoubleQuad) (((BitsQuad) t & ~signBit) | (xBits & signBit));
+    return x == x ? result : x;
+}
+
+__attribute__ ((target ("avx2"))) inline DoubleQuad floorQuad (DoubleQuad x) noexcept
+{
+    return __builtin_ia32_roundpd256 (x, 0x09); // toward minus infinity, no inexact flag
+}
+
+__attribute__ ((target ("avx2"))) inline DoubleQuad loadQuad (const double* p) noexcept
+{
+    DoubleQuad v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+// The waveform and drive of a chunk's first count / 4 * 4 samples, four at a
+// time: the scalar passes' arithmetic lane by lane, branches turned into
+// selects between values each computed as there. Returns how many it did.
+__attribute__ ((target ("avx2"))) int drivenWide (const double* oscAt, const double* subAt, const double* dtAt,
+                                                 const bool* h2At, const bool* h3At, int count, int waveNow,
+                                                 double subLevel, double driveGain, float* driven) noexcept
+{
+    const DoubleQuad zero {}, one = zero + 1.0;
+    int k = 0;
+    for (; k + 3 < count; k += 4)
+    {
+        const DoubleQuad t = loadQuad (oscAt + k);
+        const DoubleQuad edge = t < 0.05 ? t * 40.0 - 1.0 : (t < 0.5 ? one : (t < 0.55 ? 1.0 - (t - 0.5) * 40.0 : -one));
+
+        DoubleQuad subSine, subCosine;
+        sinCosOfTurnQuad (loadQuad (subAt + k), subSine, subCosine);
+        const DoubleQuad s1 = 2.0 * subSine * subCosine, c1 = 1.0 - 2.0 * subSine * subSine;
+        const IndexQuad withH2 { h2At[k], h2At[k + 1], h2At[k + 2], h2At[k + 3] };
+        const IndexQuad withH3 { h3At[k], h3At[k + 1], h3At[k + 2], h3At[k + 3] };
+        const DoubleQuad h2 = withH2 != 0 ? 0.12 * (2.0 * s1 * c1) : zero;
+        const DoubleQuad h3 = withH3 != 0 ? 0.08 * (s1 * (3.0 - 4.0 * s1 * s1)) : zero;
+        const DoubleQuad sub = subSine * subLevel;
+
+        DoubleQuad sum;
+        switch (waveNow)
+        {
+            case 0:
+                sum = 0.75 * s1 + 0.2 * h2 + 0.1 * h3 + 0.3 * sub;
+                break;
+            case 1:
+            {
+                const DoubleQuad folded = 2.0 * (t - floorQuad (t + 0.5));
+                const DoubleQuad magnitude = (DoubleQuad) ((BitsQuad) folded & ~0x8000000000000000ull);
+                sum = 0.7 * (2.0 * magnitude - 1.0) + 0.1 * h2 + 0.2 * sub;
+                break;
+            }
+            case 2:
+            {
+                const DoubleQuad shifted = t + 0.5;
+                const DoubleQuad v = shifted - floorQuad (shifted);
+                const DoubleQuad dt = loadQuad (dtAt + k);
+                // polyBlep (v, dt), both of its ends computed and the right one taken.
+                const DoubleQuad rise = v / dt, fall = (v - 1.0) / dt;
+                const DoubleQuad atRise = rise + rise - rise * rise - 1.0;
+                const DoubleQuad atFall = fall * fall + fall + fall + 1.0;
+                const DoubleQuad blep = dt <= 0.0 ? zero : (v < dt ? atRise : (v > 1.0 - dt ? atFall : zero));
+                const DoubleQuad saw = 2.0 * v - 1.0 - blep;
+                sum = 0.5 * saw + 0.15 * edge + 0.15 * h3 + 0.2 * sub;
+                break;
+            }
+            default:
+                sum = 0.6 * edge + 0.1 * h2 + 0.42 * h3 + sub;
+                break;
+        }
+
+        const DoubleQuad drivenSum = tanhOfQuad (sum * driveGain + driveOffset);
+        for (int l = 0; l < 4; ++l)
+            driven[k + l] = (float) ((drivenSum[l] - driveOffsetTanh) * 0.6);
+    }
+    return k;
+}
+
+const bool wideVectorsPresent = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+std::atomic<bool> wideVectorsAllowed { true };
+
 // The drive stage of the transistor voice sees the same two levels for all
 // but the few samples next to an edge: their tanh is kept, not recomputed.
 struct PlateauTanh
@@ -222,6 +358,11 @@ void copyToOtherChannels (juce::AudioBuffer<float>& bus, int numSamples) noexcep
 } // namespace
 
 //==============================================================================
+void DubSirenSynth::allowWideVectors (bool allowed) noexcept
+{
+    wideVectorsAllowed.store (allowed);
+}
+
 float DubSirenSynth::softClip (float y) noexcept
 {
     if (y > 0.95f)
@@ -374,28 +515,37 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
     const float fixedQ = StateVariableFilter::dampingFor (damping);
     const float fixedStableG = StateVariableFilter::stableGain (fixedG, fixedQ);
 
+    const bool wideVectors = wideVectorsPresent && wideVectorsAllowed.load (std::memory_order_relaxed);
     float* out = bus.getWritePointer (0);
     double f = 0.0;
     // The sine LFOs by rotation: their rates hold for the block.
     vxm::SineSteps lfoSine (pi * lfoPhase, pi * (rate / fs));
     vxm::SineSteps wobbleSine (pi * lfo2Phase, pi * (2.0 * wobbleHz / fs));
 
-    // Passes per chunk: the phases and modulation (a short serial chain), the
+    // Per chunk: the phases and modulation (a short serial chain), then the
     // waveform and drive (independent per sample, so their sines and tanh run
-    // two at a time), then the filter and gains (serial again).
+    // several at a time). The filter and gains (serial again) run one chunk
+    // behind, in the same loop as the next chunk's phases: two independent
+    // chains side by side, each sample with exactly its own arithmetic.
     constexpr int chunk = 64;
-    double oscAt[chunk], subAt[chunk], dtAt[chunk];
-    double lfoAt[chunk], sumAt[chunk];
-    float ampAt[chunk], driven[chunk];
+    double oscAt[chunk], subAt[chunk], dtAt[chunk], sumAt[chunk];
+    double lfoAt[2][chunk];
+    float ampAt[2][chunk], driven[2][chunk];
     bool h2At[chunk], h3At[chunk];
 
-    for (int start = 0; start < numSamples; start += chunk)
-    {
-        const int n = juce::jmin (chunk, numSamples - start);
+    double lfoAngle = lfoPhase, wobbleAngle = lfo2Phase, osc = oscPhase, subOsc = subPhase;
+    double glide = glidePitch, trem = tremPhase;
+    float amp = ampMod, env = envelope;
+    auto filter = svf;
 
-        double lfoAngle = lfoPhase, wobbleAngle = lfo2Phase, osc = oscPhase, subOsc = subPhase;
-        double glide = glidePitch, trem = tremPhase;
-        for (int i = 0; i < n; ++i)
+    int prev = 1, prevStart = 0, prevLength = 0;
+    // One pass more than there are chunks, for the last chunk's filter.
+    for (int start = 0; start < numSamples || prevLength > 0; start += chunk)
+    {
+        const int cur = 1 - prev;
+        const int n = juce::jmax (0, juce::jmin (chunk, numSamples - start));
+
+        const auto phasesAt = [&] (int i) noexcept __attribute__ ((always_inline))
         {
             lfoAngle += lfoStep;
             if (lfoAngle >= 2.0)
@@ -488,14 +638,14 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
             dtAt[i] = dt;
             h2At[i] = fs * 0.5 > 2.0 * f;
             h3At[i] = fs * 0.5 > 3.0 * f;
-            lfoAt[i] = lfo;
+            lfoAt[cur][i] = lfo;
 
             if (tremolo)
             {
                 trem += tremStep;
                 if (trem >= 1.0)
                     trem -= 1.0;
-                ampAt[i] = trem < 0.5 ? 1.0f : 1.0f - tremAmount;
+                ampAt[cur][i] = trem < 0.5 ? 1.0f : 1.0f - tremAmount;
             }
 
             osc += dt;
@@ -504,17 +654,49 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
             subOsc += 0.5 * dt;
             if (subOsc >= 1.0)
                 subOsc -= 1.0;
+        };
+        const auto filterAt = [&] (int i) noexcept __attribute__ ((always_inline))
+        {
+            const double lfo = lfoAt[prev][i];
+            float g = fixedStableG, q = fixedQ;
+            if (filterMod)
+            {
+                q = StateVariableFilter::dampingFor (damping + 1.5 * lfo);
+                g = StateVariableFilter::stableGain (modulatedGain (fc * (1.0 + 2.0 * lfo), piOverFs), q);
+            }
+
+            float a = 1.0f;
+            if (tremolo)
+                a = ampAt[prev][i];
+            else if (ampLfo)
+                a = (float) (1.0 - 0.8 * lfo);
+            amp += (a - amp) * k300;
+
+            const float voice = filter.process (driven[prev][i], g, q);
+
+            stepEnvelope (env, gateOn, attack, release);
+            out[prevStart + i] = clipOutput (voice * level * env * amp);
+        };
+
+        // A moving filter's per-sample design is work enough to fill the
+        // phases' waits on its own; the loops are then kept apart.
+        const int both = filterMod ? 0 : juce::jmin (n, prevLength);
+        for (int j = 0; j < both; ++j)
+        {
+            phasesAt (j);
+            filterAt (j);
         }
-        lfoPhase = lfoAngle;
-        lfo2Phase = wobbleAngle;
-        oscPhase = osc;
-        subPhase = subOsc;
-        glidePitch = glide;
-        tremPhase = trem;
+        for (int j = both; j < n; ++j)
+            phasesAt (j);
+        for (int j = both; j < prevLength; ++j)
+            filterAt (j);
+
+        // The wide path does what it can; the passes below do the rest.
+        const int wideDone = wideVectors ? drivenWide (oscAt, subAt, dtAt, h2At, h3At, n, waveNow, subLevel, driveGain, driven[cur]) : 0;
 
         double subSines[chunk], subCosines[chunk];
         {
-            int k = 0;
+            int k = wideDone;
             for (; k + 1 < n; k += 2)
             {
                 DoublePair ps, pc;
@@ -528,7 +710,7 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
                 sinCosOfTurn (subAt[k], subSines[k], subCosines[k]);
         }
 
-        for (int i = 0; i < n; ++i)
+        for (int i = wideDone; i < n; ++i)
         {
             const double t = oscAt[i];
             double edge;
@@ -573,44 +755,29 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
             sumAt[i] = sum * driveGain + driveOffset;
         }
 
-        int k = 0;
+        int k = wideDone;
         for (; k + 1 < n; k += 2)
         {
             const auto t = tanhOfPair (DoublePair { sumAt[k], sumAt[k + 1] });
-            driven[k] = (float) ((t[0] - driveOffsetTanh) * 0.6);
-            driven[k + 1] = (float) ((t[1] - driveOffsetTanh) * 0.6);
+            driven[cur][k] = (float) ((t[0] - driveOffsetTanh) * 0.6);
+            driven[cur][k + 1] = (float) ((t[1] - driveOffsetTanh) * 0.6);
         }
         if (k < n)
-            driven[k] = (float) ((tanhOf (sumAt[k]) - driveOffsetTanh) * 0.6);
+            driven[cur][k] = (float) ((tanhOf (sumAt[k]) - driveOffsetTanh) * 0.6);
 
-        float amp = ampMod, env = envelope;
-        auto filter = svf;
-        for (int i = 0; i < n; ++i)
-        {
-            const double lfo = lfoAt[i];
-            float g = fixedStableG, q = fixedQ;
-            if (filterMod)
-            {
-                q = StateVariableFilter::dampingFor (damping + 1.5 * lfo);
-                g = StateVariableFilter::stableGain (modulatedGain (fc * (1.0 + 2.0 * lfo), piOverFs), q);
-            }
-
-            float a = 1.0f;
-            if (tremolo)
-                a = ampAt[i];
-            else if (ampLfo)
-                a = (float) (1.0 - 0.8 * lfo);
-            amp += (a - amp) * k300;
-
-            const float voice = filter.process (driven[i], g, q);
-
-            stepEnvelope (env, gateOn, attack, release);
-            out[start + i] = clipOutput (voice * level * env * amp);
-        }
-        ampMod = amp;
-        envelope = env;
-        svf = filter;
+        prev = cur;
+        prevStart = start;
+        prevLength = n;
     }
+    lfoPhase = lfoAngle;
+    lfo2Phase = wobbleAngle;
+    oscPhase = osc;
+    subPhase = subOsc;
+    glidePitch = glide;
+    tremPhase = trem;
+    ampMod = amp;
+    envelope = env;
+    svf = filter;
 
     copyToOtherChannels (bus, numSamples);
     displayPitch.store ((float) f, std::memory_order_relaxed);
@@ -743,6 +910,7 @@ void DubSirenSynth::renderVx1SubBlock (int numSamples) noexcept
     float* const block = v.block;
 
     PlateauTanh driveStage;
+    double drivenAt[vx1SubBlock], chopGainAt[vx1SubBlock];
     const double invFs = 1.0 / fs;
     const double wailFallFast = 1.0 / (0.26 * fs), wailFallSlow = 1.0 / (0.65 * fs);
     double f = v.lastPitch;
@@ -751,14 +919,11 @@ void DubSirenSynth::renderVx1SubBlock (int numSamples) noexcept
         const double P = pitchRamp.getNextValue();
         const double R = rateRamp.getNextValue();
         const double H = shapeRamp.getNextValue();
-        const double LV = levelRamp.getNextValue();
         const double DR = driveRamp.getNextValue();
         if (depthRamp.isSmoothing())
             depthFactor = std::exp2 ((double) depthRamp.getNextValue() / 12.0) - 1.0;
         if (wailSpanRamp.isSmoothing())
             wailFactor = std::exp2 ((double) wailSpanRamp.getNextValue() / 12.0) - 1.0;
-        if (toneRamp.isSmoothing())
-            toneCoef = 1.0 - std::exp (-twoPi * (double) toneRamp.getNextValue() / fs);
 
         sweepPhase += R * invFs;
         if (sweepPhase >= 1.0)
@@ -831,7 +996,18 @@ void DubSirenSynth::renderVx1SubBlock (int numSamples) noexcept
         const double x = pulsePhase;
         const double pulse = (pw > x ? 1.0 : -1.0) + polyBlep (x, dt) - polyBlep (frac (x - pw), dt);
 
-        const double y = driveStage ((pulse * 0.8 + 0.07) * (DR * 6.0 + 1.0));
+        drivenAt[i] = driveStage ((pulse * 0.8 + 0.07) * (DR * 6.0 + 1.0));
+        chopGainAt[i] = chopMode ? 0.05 + 0.95 * chop : 1.0;
+    }
+
+    // The tone filters, the activity and the level: serial chains of their
+    // own, in a second pass that keeps them in registers.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double LV = levelRamp.getNextValue();
+        if (toneRamp.isSmoothing())
+            toneCoef = 1.0 - std::exp (-twoPi * (double) toneRamp.getNextValue() / fs);
+        const double y = drivenAt[i];
 
         low200 += (y - low200) * a200;
         high450 = a450 * high450 + (y - previousDrive);
@@ -843,8 +1019,7 @@ void DubSirenSynth::renderVx1SubBlock (int numSamples) noexcept
 
         activity = activityTarget + (activity - activityTarget) * a6;
 
-        const double chopGain = chopMode ? 0.05 + 0.95 * chop : 1.0;
-        block[i] = (float) (LV * low7k * activity * chopGain);
+        block[i] = (float) (LV * low7k * activity * chopGainAt[i]);
     }
     v.lfoPhase = sweepPhase;
     v.oscPhase = pulsePhase;

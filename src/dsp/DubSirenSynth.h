@@ -109,6 +109,10 @@ public:
     // Output stage: levels beyond 0.95 bend into 0.95..1.0.
     static float softClip (float y) noexcept;
 
+    // Where the processor has wider vector registers the VX 2 voice uses
+    // them; tests turn that off to compare with the plain passes.
+    static void allowWideVectors (bool allowed) noexcept;
+
     // The VX 2 voice's state-variable low-pass.
     struct StateVariableFilter
     {

@@ -79,9 +79,63 @@ template <> struct Lanes<8>
 // (left and right each) in one vector: no filter step within a step waits on
 // another, so the chain's latency stops setting the pace. Each lane still
 // does exactly the arithmetic of its own filter.
+// One step of a vector of bands' biquads (transposed direct form II). Masked,
+// a lane outside its band's stretch of the block keeps its state.
+template <bool masked, typename Float, typename Int>
+inline __attribute__ ((always_inline)) void biquadLanes (Float x, const Float (&c)[5], Float& s1, Float& s2, Float& y,
+                                                          Int band, int t, int n) noexcept
+{
+    const Float out = (x * c[0]) + s1;
+    const Float next1 = (x * c[1]) - (out * c[3]) + s2;
+    const Float next2 = (x * c[2]) - (out * c[4]);
+    y = out;
+    if constexpr (masked)
+    {
+        const Int d = t - band;
+        const Int on = (d >= 0) & (d < n);
+        s1 = (Float) (((Int) next1 & on) | ((Int) s1 & ~on));
+        s2 = (Float) (((Int) next2 & on) | ((Int) s2 & ~on));
+    }
+    else
+    {
+        s1 = next1;
+        s2 = next2;
+    }
+}
+
+// Runs a band chain whose last vector's output trails its input by depth - 1
+// steps: the first steps fill it, the middle ones write a sample each, the
+// last ones drain it.
+template <typename Chain>
+inline __attribute__ ((always_inline)) void drivePipeline (Chain& chain, float* left, float* right, int n, int depth, int last) noexcept
+{
+    constexpr int width = Chain::width;
+    const int steps = n + depth - 1;
+    int t = 0;
+    for (; t < juce::jmin (depth - 1, steps); ++t)
+        chain.template step<true> (left, right, t, n);
+    for (; t < n; ++t)
+    {
+        chain.template step<false> (left, right, t, n);
+        left[t - depth + 1] = chain.y[last][width - 2];
+        right[t - depth + 1] = chain.y[last][width - 1];
+    }
+    for (; t < steps; ++t)
+    {
+        chain.template step<true> (left, right, t, n);
+        const int done = t - (depth - 1);
+        if (done >= 0)
+        {
+            left[done] = chain.y[last][width - 2];
+            right[done] = chain.y[last][width - 1];
+        }
+    }
+}
+
 template <int Width>
 struct Cascade
 {
+    static constexpr int width = Width;
     using Float = typename Lanes<Width>::Float;
     using Int = typename Lanes<Width>::Int;
     static constexpr int bandsPerVector = Width / 2;
@@ -116,23 +170,7 @@ struct Cascade
                 x = __builtin_shuffle (before, y[v], Int { 2, 3, 4, 5 });
             else
                 x = __builtin_shuffle (before, y[v], Int { 6, 7, 8, 9, 10, 11, 12, 13 });
-            const Float out = (x * c[v][0]) + s1[v];
-            const Float next1 = (x * c[v][1]) - (out * c[v][3]) + s2[v];
-            const Float next2 = (x * c[v][2]) - (out * c[v][4]);
-            y[v] = out;
-            if constexpr (masked)
-            {
-                // Outside the block a band's lane keeps its state.
-                const Int d = t - band[v];
-                const Int on = (d >= 0) & (d < n);
-                s1[v] = (Float) (((Int) next1 & on) | ((Int) s1[v] & ~on));
-                s2[v] = (Float) (((Int) next2 & on) | ((Int) s2[v] & ~on));
-            }
-            else
-            {
-                s1[v] = next1;
-                s2[v] = next2;
-            }
+            biquadLanes<masked> (x, c[v], s1[v], s2[v], y[v], band[v], t, n);
         }
     }
 
@@ -163,27 +201,7 @@ struct Cascade
             }
         }
 
-        const int steps = n + depth - 1;
-        const int last = vectors - 1;
-        int t = 0;
-        for (; t < juce::jmin (depth - 1, steps); ++t)
-            step<true> (left, right, t, n);
-        for (; t < n; ++t)
-        {
-            step<false> (left, right, t, n);
-            left[t - depth + 1] = y[last][Width - 2];
-            right[t - depth + 1] = y[last][Width - 1];
-        }
-        for (; t < steps; ++t)
-        {
-            step<true> (left, right, t, n);
-            const int done = t - (depth - 1);
-            if (done >= 0)
-            {
-                left[done] = y[last][Width - 2];
-                right[done] = y[last][Width - 1];
-            }
-        }
+        drivePipeline (*this, left, right, n, depth, vectors - 1);
 
         for (int v = 0; v < vectors; ++v)
             for (int l = 0; l < Width; ++l)
@@ -204,13 +222,128 @@ void runStereoCascade (float* left, float* right, int n, const float* (*coeffs)[
     cascade.run (left, right, n, coeffs, state, count);
 }
 
+// The same pipeline over a few vectors only, whose state then stays in
+// registers; the chain runs as several such groups one after another, each
+// over the whole block in place. Lane pair j of vector v holds band
+// j * Vectors + v, so a band's input sits in the same lanes of the vector
+// before and only the first vector needs a shuffle. Every lane does the same
+// arithmetic as in Cascade, so the samples are the same.
+template <int Width, int Vectors>
+struct CascadeGroup
+{
+    static constexpr int width = Width;
+    using Float = typename Lanes<Width>::Float;
+    using Int = typename Lanes<Width>::Int;
+    static constexpr int bandsPerVector = Width / 2;
+    static constexpr int depth = Vectors * bandsPerVector;
+
+    static constexpr size_t vectorCount = (size_t) Vectors;
+    Float c[vectorCount][5], s1[vectorCount], s2[vectorCount], y[vectorCount];
+    Int band[vectorCount];
+
+    template <bool masked>
+    inline __attribute__ ((always_inline)) void step (const float* left, const float* right, int t, int n) noexcept
+    {
+        // The last vector's outputs one step back feed the first vector.
+        const Float lastBefore = y[Vectors - 1];
+#pragma GCC unroll 8
+        for (int v = Vectors - 1; v >= 0; --v)
+        {
+            if (masked && (t < v || t - ((bandsPerVector - 1) * Vectors + v) >= n))
+                continue;
+            Float x;
+            if (v > 0)
+                x = y[v - 1];
+            else
+            {
+                Float before {};
+                if (t < n)
+                {
+                    before[Width - 2] = left[t];
+                    before[Width - 1] = right[t];
+                }
+                if constexpr (Width == 4)
+                    x = __builtin_shuffle (before, lastBefore, Int { 2, 3, 4, 5 });
+                else
+                    x = __builtin_shuffle (before, lastBefore, Int { 6, 7, 8, 9, 10, 11, 12, 13 });
+            }
+            biquadLanes<masked> (x, c[v], s1[v], s2[v], y[v], band[v], t, n);
+        }
+    }
+
+    // Bands first .. first + depth - 1 (those at or past count are identities).
+    inline __attribute__ ((always_inline)) void run (float* left, float* right, int n, const float* (*coeffs)[2],
+                                                     float (*state)[4], int first, int count) noexcept
+    {
+#pragma GCC unroll 8
+        for (int v = 0; v < Vectors; ++v)
+        {
+            for (int k = 0; k < 5; ++k)
+                c[v][k] = Float {};
+            s1[v] = s2[v] = y[v] = Float {};
+            for (int l = 0; l < Width; ++l)
+            {
+                const int local = (l / 2) * Vectors + v, b = first + local, ch = l % 2;
+                band[v][l] = local;
+                if (b >= count)
+                {
+                    c[v][0][l] = 1.0f;
+                    continue;
+                }
+                for (int k = 0; k < 5; ++k)
+                    c[v][k][l] = coeffs[b][ch][k];
+                s1[v][l] = state[b][2 * ch];
+                s2[v][l] = state[b][2 * ch + 1];
+            }
+        }
+
+        drivePipeline (*this, left, right, n, depth, Vectors - 1);
+
+#pragma GCC unroll 8
+        for (int v = 0; v < Vectors; ++v)
+            for (int l = 0; l < Width; ++l)
+            {
+                const int b = first + (l / 2) * Vectors + v, ch = l % 2;
+                if (b < count)
+                {
+                    state[b][2 * ch] = s1[v][l];
+                    state[b][2 * ch + 1] = s2[v][l];
+                }
+            }
+    }
+};
+
+template <int Vectors>
+__attribute__ ((target ("avx2"))) void runWideGroup (float* left, float* right, int n, const float* (*coeffs)[2],
+                                                    float (*state)[4], int first, int count) noexcept
+{
+    CascadeGroup<8, Vectors> group;
+    group.run (left, right, n, coeffs, state, first, count);
+}
+
 // Twice the bands per vector where the processor has the wider registers;
 // without fused multiply-adds, so every lane rounds as before.
 __attribute__ ((target ("avx2"))) void runStereoCascadeWide (float* left, float* right, int n, const float* (*coeffs)[2],
                                                             float (*state)[4], int count) noexcept
 {
-    Cascade<8> cascade;
-    cascade.run (left, right, n, coeffs, state, count);
+    // Five vectors' state (15 registers) is what sixteen registers hold.
+    constexpr int bandsPerVector = 4, groupVectors = 5;
+    int vectors = (count + bandsPerVector - 1) / bandsPerVector;
+    int first = 0;
+    while (vectors > 0)
+    {
+        const int size = vectors > groupVectors ? groupVectors : vectors;
+        switch (size)
+        {
+            case 1: runWideGroup<1> (left, right, n, coeffs, state, first, count); break;
+            case 2: runWideGroup<2> (left, right, n, coeffs, state, first, count); break;
+            case 3: runWideGroup<3> (left, right, n, coeffs, state, first, count); break;
+            case 4: runWideGroup<4> (left, right, n, coeffs, state, first, count); break;
+            default: runWideGroup<5> (left, right, n, coeffs, state, first, count); break;
+        }
+        first += size * bandsPerVector;
+        vectors -= size;
+    }
 }
 
 const bool wideVectors = []

@@ -52,6 +52,12 @@ private:
     // The targets taken at the start of the block being rendered.
     float blockCutoff = 20000.0f, blockQ = 0.707f;
     bool blockHighpass = false;
+    // What the coefficients were last worked out from: a settled glide asks
+    // for the same ones step after step.
+    bool designedValid = false;
+    float designedCutoff = 0.0f, designedQ = 0.0f;
+    bool designedHighpass = false;
+    double designedRate = 0.0;
 
     juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
 };

@@ -11,37 +11,66 @@ using Quad = float __attribute__ ((vector_size (16)));
 
 using Octo = float __attribute__ ((vector_size (32)));
 
-// One tail: per bin, sum over s = 1 .. segments - 1 of x[ring (s)] h[s], the
-// ring walking back from the newest partition; the sums stay in registers
-// and add up in segment order.
+// Chunks of U vectors of bins from bin b: per bin, the sum over s = 1 ..
+// segments - 1 of x[ring (s)] h[s], the ring walking back from the newest
+// partition; the sums stay in registers and add up in segment order. Several
+// chunks share one walk and keep independent sums in flight.
+template <typename Vector, int U>
+inline __attribute__ ((always_inline)) void tailChunks (float* __restrict tr, float* __restrict ti, const float* xs,
+                                                         const float* h1, size_t stride, int bins, int segments,
+                                                         int newest, int b) noexcept
+{
+    constexpr int width = (int) (sizeof (Vector) / sizeof (float));
+    const int older = segments - 1;
+    Vector ar[(size_t) U] {}, ai[(size_t) U] {};
+    int r = newest;
+    const float* h = h1;
+    for (int s = 1; s < segments; ++s, h += stride)
+    {
+        const float* x = xs + (size_t) r * stride;
+#pragma GCC unroll 8
+        for (int u = 0; u < U; ++u)
+        {
+            const int at = b + u * width;
+            Vector xr, xi, hr, hi;
+            std::memcpy (&xr, x + at, sizeof (Vector));
+            std::memcpy (&xi, x + bins + at, sizeof (Vector));
+            std::memcpy (&hr, h + at, sizeof (Vector));
+            std::memcpy (&hi, h + bins + at, sizeof (Vector));
+            ar[u] += xr * hr - xi * hi;
+            ai[u] += xr * hi + xi * hr;
+        }
+        r = r == 0 ? older - 1 : r - 1;
+    }
+#pragma GCC unroll 8
+    for (int u = 0; u < U; ++u)
+    {
+        std::memcpy (tr + b + u * width, &ar[u], sizeof (Vector));
+        std::memcpy (ti + b + u * width, &ai[u], sizeof (Vector));
+    }
+}
+
+// One tail, every bin.
 template <typename Vector>
 inline __attribute__ ((always_inline)) void tailSums (float* __restrict tr, float* __restrict ti, const float* xs,
                                                        const float* h1, size_t stride, int bins, int segments,
                                                        int newest) noexcept
 {
     constexpr int width = (int) (sizeof (Vector) / sizeof (float));
-    const int older = segments - 1;
+    constexpr int group = 4;
     int b = 0;
-    for (; b + width - 1 < bins; b += width)
+    for (; b + group * width <= bins; b += group * width)
+        tailChunks<Vector, group> (tr, ti, xs, h1, stride, bins, segments, newest, b);
+    for (; b + width <= bins; b += width)
+        tailChunks<Vector, 1> (tr, ti, xs, h1, stride, bins, segments, newest, b);
+    if (b < bins && bins >= width)
     {
-        Vector ar {}, ai {};
-        int r = newest;
-        const float* h = h1;
-        for (int s = 1; s < segments; ++s, h += stride)
-        {
-            const float* x = xs + (size_t) r * stride;
-            Vector xr, xi, hr, hi;
-            std::memcpy (&xr, x + b, sizeof (Vector));
-            std::memcpy (&xi, x + bins + b, sizeof (Vector));
-            std::memcpy (&hr, h + b, sizeof (Vector));
-            std::memcpy (&hi, h + bins + b, sizeof (Vector));
-            ar += xr * hr - xi * hi;
-            ai += xr * hi + xi * hr;
-            r = r == 0 ? older - 1 : r - 1;
-        }
-        std::memcpy (tr + b, &ar, sizeof (Vector));
-        std::memcpy (ti + b, &ai, sizeof (Vector));
+        // The last bins in one more chunk that overlaps the one before: its
+        // bins come out exactly as they did there.
+        tailChunks<Vector, 1> (tr, ti, xs, h1, stride, bins, segments, newest, bins - width);
+        return;
     }
+    const int older = segments - 1;
     for (; b < bins; ++b)
     {
         float ar = 0.0f, ai = 0.0f;
@@ -89,6 +118,18 @@ void multiplyAdd (const float* __restrict xr, const float* __restrict xi, const 
         ai[k] += xr[k] * hi[k] + xi[k] * hr[k];
     }
 }
+
+// y = t + x h over n bins, split complex: multiplyAdd on a copy of t, in one pass.
+void tailPlusProduct (const float* __restrict tr, const float* __restrict ti, const float* __restrict xr,
+                      const float* __restrict xi, const float* __restrict hr, const float* __restrict hi,
+                      float* __restrict yr, float* __restrict yi, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+    {
+        yr[k] = tr[k] + (xr[k] * hr[k] - xi[k] * hi[k]);
+        yi[k] = ti[k] + (xr[k] * hi[k] + xi[k] * hr[k]);
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -111,12 +152,12 @@ void LinearPhaseBank::prepare (double sampleRate, int maxBlock, int kernelLength
     inputSpectrum.assign ((size_t) (maxChannels * 2 * bins), 0.0f);
     mixedKernel.assign ((size_t) (2 * bins), 0.0f);
     mixedSpectrum.assign ((size_t) (2 * bins), 0.0f);
-    timeScratch.assign ((size_t) (2 * P), 0.0f);
     fadeCurve.assign ((size_t) P, 0.0f);
     fadeScratch.assign ((size_t) P, 0.0f);
     for (auto* slot : { &current, &previous })
     {
         slot->tails.assign ((size_t) (maxChannels * numKernels * 2 * bins), 0.0f);
+        slot->stale = {};
         if (slot->spectra.partition != P || slot->spectra.segments != S)
             slot->spectra = Spectra();
     }
@@ -190,6 +231,7 @@ void LinearPhaseBank::tryInstallStaged() noexcept
         // go back to the message thread in the staging slot.
         std::swap (previous.spectra, current.spectra);
         std::swap (previous.tails, current.tails);
+        std::swap (previous.stale, current.stale);
         std::swap (current.spectra, staged);
         computeTails (current, maxChannels);
         if (had)
@@ -219,27 +261,41 @@ const float* LinearPhaseBank::tail (const Slot& slot, int ch, int kernel) const 
 
 void LinearPhaseBank::computeTails (Slot& slot, int numChannels) noexcept
 {
-    // What partitions already complete add to the next one: the newest with
-    // the second kernel segment, the one before with the third, and so on.
-    const int older = segments - 1;
-    const size_t stride = (size_t) (2 * bins);
     for (int ch = 0; ch < numChannels; ++ch)
         for (int k = 0; k < numKernels; ++k)
-        {
-            float* __restrict tr = tail (slot, ch, k);
-            float* __restrict ti = tr + bins;
-            if (older <= 0)
-            {
-                std::fill (tr, tr + stride, 0.0f);
-                continue;
-            }
-            const float* xs = history.data() + (size_t) (ch * older) * stride;
-            const float* h1 = segment (slot.spectra, k, 1);
-            if (wideVectors)
-                tailSumsWide (tr, ti, xs, h1, stride, bins, segments, newest);
-            else
-                tailSumsNarrow (tr, ti, xs, h1, stride, bins, segments, newest);
-        }
+            computeTail (slot, ch, k);
+}
+
+void LinearPhaseBank::computeTail (Slot& slot, int ch, int k) noexcept
+{
+    // What partitions already complete add to the next one: the newest with
+    // the second kernel segment, the one before with the third, and so on.
+    slot.stale[(size_t) ch][(size_t) k] = false;
+    const int older = segments - 1;
+    const size_t stride = (size_t) (2 * bins);
+    float* __restrict tr = tail (slot, ch, k);
+    float* __restrict ti = tr + bins;
+    if (older <= 0)
+    {
+        std::fill (tr, tr + stride, 0.0f);
+        return;
+    }
+    const float* xs = history.data() + (size_t) (ch * older) * stride;
+    const float* h1 = segment (slot.spectra, k, 1);
+    if (wideVectors)
+        tailSumsWide (tr, ti, xs, h1, stride, bins, segments, newest);
+    else
+        tailSumsNarrow (tr, ti, xs, h1, stride, bins, segments, newest);
+}
+
+const float* LinearPhaseBank::freshTail (Slot& slot, int ch, int k) noexcept
+{
+    // The history and the newest index move only when a partition completes,
+    // which marks the tails stale again: worked out now, they come out as
+    // they would have then.
+    if (slot.stale[(size_t) ch][(size_t) k])
+        computeTail (slot, ch, k);
+    return tail (slot, ch, k);
 }
 
 void LinearPhaseBank::completePartition (int numChannels) noexcept
@@ -261,13 +317,16 @@ void LinearPhaseBank::completePartition (int numChannels) noexcept
     }
     filled = 0;
 
-    computeTails (current, numChannels);
-    if (fading)
-        computeTails (previous, numChannels);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        current.stale[(size_t) ch].fill (true);
+        if (fading)
+            previous.stale[(size_t) ch].fill (true);
+    }
 }
 
 //==============================================================================
-void LinearPhaseBank::renderSlot (const Slot& slot, int ch, int n, const float* weights, float* const* out, int outOffset,
+void LinearPhaseBank::renderSlot (Slot& slot, int ch, int n, const float* weights, float* const* out, int outOffset,
                                   bool mixIn) noexcept
 {
     const float* x = inputSpectrum.data() + (size_t) (ch * 2 * bins);
@@ -295,7 +354,7 @@ void LinearPhaseBank::renderSlot (const Slot& slot, int ch, int n, const float* 
                     continue;
                 any = true;
                 juce::FloatVectorOperations::addWithMultiply (hr, segment (slot.spectra, k, 0), w, 2 * bins);
-                juce::FloatVectorOperations::addWithMultiply (yr, tail (slot, ch, k), w, 2 * bins);
+                juce::FloatVectorOperations::addWithMultiply (yr, freshTail (slot, ch, k), w, 2 * bins);
             }
             if (! any)
             {
@@ -308,14 +367,13 @@ void LinearPhaseBank::renderSlot (const Slot& slot, int ch, int n, const float* 
         }
         else
         {
-            const float* t = tail (slot, ch, o);
-            std::copy (t, t + 2 * bins, mixedSpectrum.begin());
+            const float* t = freshTail (slot, ch, o);
             const float* h = segment (slot.spectra, o, 0);
-            multiplyAdd (x, x + bins, h, h + bins, yr, yi, bins);
+            tailPlusProduct (t, t + bins, x, x + bins, h, h + bins, yr, yi, bins);
         }
 
-        fft.inverse (mixedSpectrum.data(), timeScratch.data(), fftScratch.data());
-        std::copy (timeScratch.data() + partition + filled, timeScratch.data() + partition + filled + n, dest);
+        // Only the newest partition's samples are kept.
+        fft.inverse (mixedSpectrum.data(), dest, partition + filled, n, fftScratch.data());
 
         if (mixIn)
         {

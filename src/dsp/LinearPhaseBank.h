@@ -60,14 +60,20 @@ private:
     {
         Spectra spectra;
         std::vector<float> tails;
+        // Tails owed since the last completed partition, worked out when a
+        // render first needs them: kernels weighted zero (bands at one
+        // gain) never do.
+        std::array<std::array<bool, numKernels>, maxChannels> stale {};
     };
 
     void processPart (const float* const* input, int numChannels, int n, int offset, const float* weights,
                       float* const* const* outputs) noexcept;
-    void renderSlot (const Slot& slot, int ch, int n, const float* weights, float* const* out, int outOffset,
+    void renderSlot (Slot& slot, int ch, int n, const float* weights, float* const* out, int outOffset,
                      bool mixIn) noexcept;
     void completePartition (int numChannels) noexcept;
     void computeTails (Slot& slot, int numChannels) noexcept;
+    void computeTail (Slot& slot, int ch, int kernel) noexcept;
+    const float* freshTail (Slot& slot, int ch, int kernel) noexcept;
     void tryInstallStaged() noexcept;
 
     const float* segment (const Spectra& s, int kernel, int seg) const noexcept;
@@ -82,7 +88,7 @@ private:
     std::vector<float> frames;       // [channel][previous partition | current partition]
     std::vector<float> history;      // [channel][older partition, newest first at `newest`][re | im]
     std::vector<float> inputSpectrum; // [channel][re | im]
-    std::vector<float> mixedKernel, mixedSpectrum, timeScratch, fadeCurve, fadeScratch;
+    std::vector<float> mixedKernel, mixedSpectrum, fadeCurve, fadeScratch;
 
     Slot current, previous;
     bool fading = false;

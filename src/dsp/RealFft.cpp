@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+// The wide vector helpers are always inlined into their wide callers, so no
+// call passes those vectors: the ABI note does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace vxm
 {
 namespace
@@ -22,7 +26,6 @@ inline Quad load (const float* p) noexcept
 
 inline void store (float* p, Quad q) noexcept { std::memcpy (p, &q, sizeof (q)); }
 
-inline Quad reversed4 (Quad q) noexcept { return __builtin_shuffle (q, Lanes { 3, 2, 1, 0 }); }
 
 // Row j of the 4 x 4 block whose columns are a, b, c, d goes to rows[j].
 inline void transposeStore (Quad a, Quad b, Quad c, Quad d, float* const* rows) noexcept
@@ -73,7 +76,7 @@ struct Split
 // One radix-2 butterfly with twiddle (wr, s); the same arithmetic for
 // scalars and for four butterflies side by side.
 template <typename T>
-inline void butterfly (T& ar, T& ai, T& br, T& bi, T wr, T s) noexcept
+inline __attribute__ ((always_inline)) void butterfly (T& ar, T& ai, T& br, T& bi, T wr, T s) noexcept
 {
     const T tr = br * wr - bi * s;
     const T ti = br * s + bi * wr;
@@ -186,59 +189,181 @@ void RealFft::firstStages (const Source& source, float* __restrict re, float* __
     }
 }
 
-template <bool inverted>
-void RealFft::complexTransform (float* __restrict re, float* __restrict im) const noexcept
+namespace
 {
-    // The stages from span 4 on, two at a time where two remain: each pass
-    // does the same butterflies as two single-stage passes, in half the
-    // loads and stores.
-    const int n = half;
-    int span = 4, at = 3;
-    for (; 2 * span < n; at += 3 * span, span *= 4)
+using Octo = float __attribute__ ((vector_size (32)));
+
+template <typename V>
+inline __attribute__ ((always_inline)) V loadV (const float* p) noexcept
+{
+    V v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+template <typename V>
+inline __attribute__ ((always_inline)) void storeV (float* p, V v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+// Two stages at once (spans span and 2 span): the same butterflies as two
+// single-stage passes, in half the loads and stores. Any vector width gives
+// every element the same arithmetic.
+template <typename V, bool inverted>
+inline __attribute__ ((always_inline)) void doublePass (float* __restrict re, float* __restrict im, int n, int span,
+                                                         const float* w1r, const float* w1i, const float* w2r,
+                                                         const float* w2i) noexcept
+{
+    constexpr int width = (int) (sizeof (V) / sizeof (float));
+    for (int start = 0; start < n; start += 4 * span)
     {
-        const float* w1r = cosines.data() + at;
-        const float* w1i = sines.data() + at;
-        const float* w2r = cosines.data() + at + span;
-        const float* w2i = sines.data() + at + span;
-        for (int start = 0; start < n; start += 4 * span)
+        float* r = re + start;
+        float* i = im + start;
+        for (int j = 0; j < span; j += width)
         {
-            float* r = re + start;
-            float* i = im + start;
-            for (int j = 0; j < span; j += 4)
-            {
-                Quad ar = load (r + j), ai = load (i + j);
-                Quad br = load (r + j + span), bi = load (i + j + span);
-                Quad cr = load (r + j + 2 * span), ci = load (i + j + 2 * span);
-                Quad dr = load (r + j + 3 * span), di = load (i + j + 3 * span);
-                const Quad wr = load (w1r + j), ws = inverted ? -load (w1i + j) : load (w1i + j);
-                butterfly (ar, ai, br, bi, wr, ws);
-                butterfly (cr, ci, dr, di, wr, ws);
-                const Quad vr = load (w2r + j), vs = inverted ? -load (w2i + j) : load (w2i + j);
-                const Quad ur = load (w2r + j + span), us = inverted ? -load (w2i + j + span) : load (w2i + j + span);
-                butterfly (ar, ai, cr, ci, vr, vs);
-                butterfly (br, bi, dr, di, ur, us);
-                store (r + j, ar); store (i + j, ai);
-                store (r + j + span, br); store (i + j + span, bi);
-                store (r + j + 2 * span, cr); store (i + j + 2 * span, ci);
-                store (r + j + 3 * span, dr); store (i + j + 3 * span, di);
-            }
+            V ar = loadV<V> (r + j), ai = loadV<V> (i + j);
+            V br = loadV<V> (r + j + span), bi = loadV<V> (i + j + span);
+            V cr = loadV<V> (r + j + 2 * span), ci = loadV<V> (i + j + 2 * span);
+            V dr = loadV<V> (r + j + 3 * span), di = loadV<V> (i + j + 3 * span);
+            const V wr = loadV<V> (w1r + j), ws = inverted ? -loadV<V> (w1i + j) : loadV<V> (w1i + j);
+            butterfly (ar, ai, br, bi, wr, ws);
+            butterfly (cr, ci, dr, di, wr, ws);
+            const V vr = loadV<V> (w2r + j), vs = inverted ? -loadV<V> (w2i + j) : loadV<V> (w2i + j);
+            const V ur = loadV<V> (w2r + j + span);
+            const V us = inverted ? -loadV<V> (w2i + j + span) : loadV<V> (w2i + j + span);
+            butterfly (ar, ai, cr, ci, vr, vs);
+            butterfly (br, bi, dr, di, ur, us);
+            storeV (r + j, ar); storeV (i + j, ai);
+            storeV (r + j + span, br); storeV (i + j + span, bi);
+            storeV (r + j + 2 * span, cr); storeV (i + j + 2 * span, ci);
+            storeV (r + j + 3 * span, dr); storeV (i + j + 3 * span, di);
         }
     }
+}
+
+// The stages from span on (a multiple of the vector width), two at a time
+// where two remain; at is the first twiddle of span's stage.
+template <typename V, bool inverted>
+inline __attribute__ ((always_inline)) void passesFrom (float* __restrict re, float* __restrict im, int n, int span, int at,
+                                                         const float* cosines, const float* sines) noexcept
+{
+    constexpr int width = (int) (sizeof (V) / sizeof (float));
+    for (; 2 * span < n; at += 3 * span, span *= 4)
+        doublePass<V, inverted> (re, im, n, span, cosines + at, sines + at, cosines + at + span, sines + at + span);
     if (span < n)
     {
-        const float* wr = cosines.data() + at;
-        const float* wi = sines.data() + at;
+        const float* wr = cosines + at;
+        const float* wi = sines + at;
         for (int start = 0; start < n; start += 2 * span)
-            for (int j = 0; j < span; j += 4)
+            for (int j = 0; j < span; j += width)
             {
                 float* r = re + start + j;
                 float* i = im + start + j;
-                Quad ar = load (r), ai = load (i), br = load (r + span), bi = load (i + span);
-                butterfly (ar, ai, br, bi, load (wr + j), inverted ? -load (wi + j) : load (wi + j));
-                store (r, ar); store (i, ai);
-                store (r + span, br); store (i + span, bi);
+                V ar = loadV<V> (r), ai = loadV<V> (i), br = loadV<V> (r + span), bi = loadV<V> (i + span);
+                butterfly (ar, ai, br, bi, loadV<V> (wr + j), inverted ? -loadV<V> (wi + j) : loadV<V> (wi + j));
+                storeV (r, ar); storeV (i, ai);
+                storeV (r + span, br); storeV (i + span, bi);
             }
     }
+}
+
+// Eight butterflies at once where the processor has the wider registers;
+// without fused multiply-adds, so every element rounds as in the plain path.
+template <bool inverted>
+__attribute__ ((target ("avx2"))) void passesFromWide (float* re, float* im, int n, int span, int at,
+                                                      const float* cosines, const float* sines) noexcept
+{
+    passesFrom<Octo, inverted> (re, im, n, span, at, cosines, sines);
+}
+
+template <typename V>
+inline __attribute__ ((always_inline)) V reversedV (V v) noexcept
+{
+    using Ints = decltype (v < v);
+    if constexpr (sizeof (V) == 32)
+        return __builtin_shuffle (v, Ints { 7, 6, 5, 4, 3, 2, 1, 0 });
+    else
+        return __builtin_shuffle (v, Ints { 3, 2, 1, 0 });
+}
+
+// The forward transform's split of the two half spectra for bins k on, a
+// vector at a time while whole vectors fit below P; returns the next bin.
+template <typename V>
+inline __attribute__ ((always_inline)) int unpackBins (const float* __restrict fr, const float* __restrict fi,
+                                                        float* __restrict re, float* __restrict im, const float* tr,
+                                                        const float* ti, int P, int k) noexcept
+{
+    constexpr int width = (int) (sizeof (V) / sizeof (float));
+    for (; k + width - 1 < P; k += width)
+    {
+        const V ar = loadV<V> (fr + k), ai = loadV<V> (fi + k);
+        const V br = reversedV (loadV<V> (fr + P - k - (width - 1))), bi = reversedV (loadV<V> (fi + P - k - (width - 1)));
+        const V eRe = 0.5f * (ar + br);
+        const V eIm = 0.5f * (ai - bi);
+        const V oRe = 0.5f * (ai + bi);
+        const V oIm = -0.5f * (ar - br);
+        const V wr = loadV<V> (tr + k), wi = loadV<V> (ti + k);
+        storeV (re + k, eRe + wr * oRe - wi * oIm);
+        storeV (im + k, eIm + wr * oIm + wi * oRe);
+    }
+    return k;
+}
+
+// The inverse's joining of the two half spectra for points k on, likewise.
+template <typename V>
+inline __attribute__ ((always_inline)) int joinBins (const float* __restrict re, const float* __restrict im,
+                                                      float* __restrict fr, float* __restrict fi, const float* tr,
+                                                      const float* ti, int P, int k) noexcept
+{
+    constexpr int width = (int) (sizeof (V) / sizeof (float));
+    for (; k + width - 1 < P; k += width)
+    {
+        // Even half e = (X[k] + conj X[P-k]) / 2, odd half o = (X[k] - conj X[P-k]) / 2 conj W^k.
+        const V aRe = loadV<V> (re + k), aIm = loadV<V> (im + k);
+        const V bRe = reversedV (loadV<V> (re + P - k - (width - 1)));
+        const V bIm = -reversedV (loadV<V> (im + P - k - (width - 1)));
+        const V eRe = 0.5f * (aRe + bRe), eIm = 0.5f * (aIm + bIm);
+        const V dRe = 0.5f * (aRe - bRe), dIm = 0.5f * (aIm - bIm);
+        const V wr = loadV<V> (tr + k), wi = loadV<V> (ti + k);
+        const V oRe = dRe * wr + dIm * wi;
+        const V oIm = dIm * wr - dRe * wi;
+        storeV (fr + k, eRe - oIm);
+        storeV (fi + k, eIm + oRe);
+    }
+    return k;
+}
+
+__attribute__ ((target ("avx2"))) int unpackBinsWide (const float* fr, const float* fi, float* re, float* im,
+                                                     const float* tr, const float* ti, int P, int k) noexcept
+{
+    return unpackBins<Octo> (fr, fi, re, im, tr, ti, P, k);
+}
+
+__attribute__ ((target ("avx2"))) int joinBinsWide (const float* re, const float* im, float* fr, float* fi,
+                                                   const float* tr, const float* ti, int P, int k) noexcept
+{
+    return joinBins<Octo> (re, im, fr, fi, tr, ti, P, k);
+}
+
+const bool wideVectors = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+} // namespace
+
+template <bool inverted>
+void RealFft::complexTransform (float* __restrict re, float* __restrict im) const noexcept
+{
+    // The stages from span 4 on; firstStages did spans 1 and 2.
+    const int n = half;
+    if (wideVectors && n >= 32)
+    {
+        // Spans 4 and 8 in fours, the rest in eights.
+        doublePass<Quad, inverted> (re, im, n, 4, cosines.data() + 3, sines.data() + 3, cosines.data() + 7,
+                                    sines.data() + 7);
+        passesFromWide<inverted> (re, im, n, 16, 15, cosines.data(), sines.data());
+        return;
+    }
+    passesFrom<Quad, inverted> (re, im, n, 4, 3, cosines.data(), sines.data());
 }
 
 void RealFft::forward (const float* time, float* spectrum, float* scratch) const noexcept
@@ -267,25 +392,15 @@ void RealFft::forward (const float* time, float* spectrum, float* scratch) const
         im[k] = eIm + tr[k] * oIm + ti[k] * oRe;
     };
     unpack (0, 0, 0);
-    int k = 1;
-    for (; k + 3 < P; k += 4)
-    {
-        const Quad ar = load (fr + k), ai = load (fi + k);
-        const Quad br = reversed4 (load (fr + P - k - 3)), bi = reversed4 (load (fi + P - k - 3));
-        const Quad eRe = 0.5f * (ar + br);
-        const Quad eIm = 0.5f * (ai - bi);
-        const Quad oRe = 0.5f * (ai + bi);
-        const Quad oIm = -0.5f * (ar - br);
-        const Quad wr = load (tr + k), wi = load (ti + k);
-        store (re + k, eRe + wr * oRe - wi * oIm);
-        store (im + k, eIm + wr * oIm + wi * oRe);
-    }
+    // Every bin has the same arithmetic whatever the vector width.
+    int k = wideVectors ? unpackBinsWide (fr, fi, re, im, tr, ti, P, 1) : 1;
+    k = unpackBins<Quad> (fr, fi, re, im, tr, ti, P, k);
     for (; k < P; ++k)
         unpack (k, k, P - k);
     unpack (P, 0, 0);
 }
 
-void RealFft::inverse (const float* spectrum, float* time, float* scratch) const noexcept
+void RealFft::inverseInScratch (const float* spectrum, float* scratch) const noexcept
 {
     const int P = half;
     const float* __restrict re = spectrum;
@@ -296,20 +411,8 @@ void RealFft::inverse (const float* spectrum, float* time, float* scratch) const
     float* __restrict fi = scratch + 3 * P;
     const float* tr = twiddleRe.data();
     const float* ti = twiddleIm.data();
-    int k = 0;
-    for (; k + 3 < P; k += 4)
-    {
-        // Even half e = (X[k] + conj X[P-k]) / 2, odd half o = (X[k] - conj X[P-k]) / 2 conj W^k.
-        const Quad aRe = load (re + k), aIm = load (im + k);
-        const Quad bRe = reversed4 (load (re + P - k - 3)), bIm = -reversed4 (load (im + P - k - 3));
-        const Quad eRe = 0.5f * (aRe + bRe), eIm = 0.5f * (aIm + bIm);
-        const Quad dRe = 0.5f * (aRe - bRe), dIm = 0.5f * (aIm - bIm);
-        const Quad wr = load (tr + k), wi = load (ti + k);
-        const Quad oRe = dRe * wr + dIm * wi;
-        const Quad oIm = dIm * wr - dRe * wi;
-        store (fr + k, eRe - oIm);
-        store (fi + k, eIm + oRe);
-    }
+    int k = wideVectors ? joinBinsWide (re, im, fr, fi, tr, ti, P, 0) : 0;
+    k = joinBins<Quad> (re, im, fr, fi, tr, ti, P, k);
     for (; k < P; ++k)
     {
         const float aRe = re[k], aIm = im[k];
@@ -324,9 +427,16 @@ void RealFft::inverse (const float* spectrum, float* time, float* scratch) const
 
     firstStages<true> (Split { fr, fi }, zr, zi);
     complexTransform<true> (zr, zi);
+}
 
+void RealFft::inverse (const float* spectrum, float* time, float* scratch) const noexcept
+{
+    inverseInScratch (spectrum, scratch);
+    const int P = half;
+    const float* __restrict zr = scratch;
+    const float* __restrict zi = scratch + P;
+    int k = 0;
     const float scale = 1.0f / (float) P;
-    k = 0;
     for (; k + 3 < P; k += 4)
     {
         const Quad r = load (zr + k) * scale, i = load (zi + k) * scale;
@@ -338,5 +448,32 @@ void RealFft::inverse (const float* spectrum, float* time, float* scratch) const
         time[2 * k] = zr[k] * scale;
         time[2 * k + 1] = zi[k] * scale;
     }
+}
+
+void RealFft::inverse (const float* spectrum, float* out, int first, int count, float* scratch) const noexcept
+{
+    inverseInScratch (spectrum, scratch);
+    const int P = half;
+    const float* __restrict zr = scratch;
+    const float* __restrict zi = scratch + P;
+    const float scale = 1.0f / (float) P;
+    // Sample t is the real part of point t / 2 when t is even, else its
+    // imaginary part, each scaled as in the whole inverse.
+    int t = first;
+    const int end = first + count;
+    if (t < end && (t & 1) != 0)
+    {
+        out[0] = zi[t / 2] * scale;
+        ++t;
+    }
+    for (; t + 7 < end; t += 8)
+    {
+        const int k = t / 2;
+        const Quad r = load (zr + k) * scale, i = load (zi + k) * scale;
+        store (out + (t - first), __builtin_shuffle (r, i, Lanes { 0, 4, 1, 5 }));
+        store (out + (t - first) + 4, __builtin_shuffle (r, i, Lanes { 2, 6, 3, 7 }));
+    }
+    for (; t < end; ++t)
+        out[t - first] = ((t & 1) == 0 ? zr[t / 2] : zi[t / 2]) * scale;
 }
 } // namespace vxm

@@ -19,8 +19,12 @@ public:
     void forward (const float* time, float* spectrum, float* scratch) const noexcept;
     // Back to N samples, scaled so that inverse (forward (x)) gives x.
     void inverse (const float* spectrum, float* time, float* scratch) const noexcept;
+    // The same samples, only first .. first + count - 1 of them, written from out[0].
+    void inverse (const float* spectrum, float* out, int first, int count, float* scratch) const noexcept;
 
 private:
+    // The complex transform of the inverse, left unscaled in scratch.
+    void inverseInScratch (const float* spectrum, float* scratch) const noexcept;
     // Radix-2 in place on data already in bit-reversed order, two stages per
     // pass; the inverse is not scaled.
     template <bool inverted>

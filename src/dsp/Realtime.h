@@ -163,15 +163,52 @@ public:
         const auto frames = numFrames < availableToWrite() / numChannels ? numFrames : availableToWrite() / numChannels;
         const auto size = storage.size();
         auto w = writeIndex.load (std::memory_order_relaxed);
-        for (size_t i = 0; i < frames; ++i)
+        T* const data = storage.data();
+        size_t i = 0;
+        while (i < frames)
         {
-            for (size_t ch = 0; ch < numChannels; ++ch)
+            // Whole frames up to the end of the storage go in without wrap checks.
+            const auto room = (size - w) / numChannels;
+            if (room == 0)
             {
-                const T* src = channels != nullptr ? channels[ch] : nullptr;
-                storage[w] = src != nullptr ? src[i] : T {};
-                if (++w == size)
-                    w = 0;
+                // A frame that straddles the end.
+                for (size_t ch = 0; ch < numChannels; ++ch)
+                {
+                    const T* src = channels != nullptr ? channels[ch] : nullptr;
+                    data[w] = src != nullptr ? src[i] : T {};
+                    if (++w == size)
+                        w = 0;
+                }
+                ++i;
+                continue;
             }
+            const auto run = frames - i < room ? frames - i : room;
+            T* const dst = data + w;
+            const T* l = channels != nullptr ? channels[0] : nullptr;
+            const T* r = channels != nullptr && numChannels > 1 ? channels[1] : nullptr;
+            if (numChannels == 2 && l != nullptr && r != nullptr)
+            {
+                l += i;
+                r += i;
+                for (size_t k = 0; k < run; ++k)
+                {
+                    dst[2 * k] = l[k];
+                    dst[2 * k + 1] = r[k];
+                }
+            }
+            else
+            {
+                for (size_t ch = 0; ch < numChannels; ++ch)
+                {
+                    const T* src = channels != nullptr ? channels[ch] : nullptr;
+                    for (size_t k = 0; k < run; ++k)
+                        dst[k * numChannels + ch] = src != nullptr ? src[i + k] : T {};
+                }
+            }
+            i += run;
+            w += run * numChannels;
+            if (w == size)
+                w = 0;
         }
         writeIndex.store (w, std::memory_order_release);
         return frames;

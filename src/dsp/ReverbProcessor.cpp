@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -83,7 +84,7 @@ inline float tanhOne (float x) noexcept
 // tanh of n values in place, four at a time: no library call and no branch
 // per sample. Only for values outside a per-sample loop, where the tiny
 // difference from fastTanh cannot build up.
-inline void tanhInPlace (float* x, int n) noexcept
+inline void tanhInPlaceNarrow (float* x, int n) noexcept
 {
     int j = 0;
     for (; j + 4 <= n; j += 4)
@@ -95,6 +96,146 @@ inline void tanhInPlace (float* x, int n) noexcept
         storeLanes (tail, vxm::fastTanhLanes (loadLanes (tail)));
         std::memcpy (x + j, tail, sizeof (float) * (size_t) (n - j));
     }
+}
+
+const bool avx2Vectors = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+
+// The same tanh eight lanes at a time (each lane does the same arithmetic,
+// without fused multiply-adds), then the narrow path for what is left.
+// The eight-lane tanh is always inlined here (flatten), so no call passes
+// wide vectors across code built without them.
+__attribute__ ((target ("avx2"), flatten)) void tanhInPlaceWide (float* x, int n) noexcept
+{
+    using Eight = float __attribute__ ((vector_size (32)));
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+    {
+        Eight v;
+        std::memcpy (&v, x + j, sizeof (v));
+        v = vxm::fastTanhLanes (v);
+        std::memcpy (x + j, &v, sizeof (v));
+    }
+    tanhInPlaceNarrow (x + j, n - j);
+}
+
+inline void tanhInPlace (float* x, int n) noexcept
+{
+    if (avx2Vectors)
+        tanhInPlaceWide (x, n);
+    else
+        tanhInPlaceNarrow (x, n);
+}
+
+template <typename V>
+inline V loadAs (const float* p) noexcept
+{
+    V v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+template <typename V>
+inline void storeAs (float* p, V v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+// One vector of the drive's tanh, then its division: the two passes in one.
+template <typename V>
+inline void tanhDivideStep (float* x, const float* divisors) noexcept
+{
+    storeAs (x, vxm::fastTanhLanes (loadAs<V> (x)) / loadAs<V> (divisors));
+}
+
+// One vector of both wet channels: the saturation, its level and the width,
+// each lane as the passes over the span did them.
+template <typename V>
+inline void shapeWetStep (float* l, float* r, float width) noexcept
+{
+    const V tl = vxm::fastTanhLanes (loadAs<V> (l)) * 0.75f;
+    const V tr = vxm::fastTanhLanes (loadAs<V> (r)) * 0.75f;
+    const V mid = (tl + tr) * 0.5f;
+    const V side = (tl - tr) * 0.5f * width;
+    storeAs (l, mid + side);
+    storeAs (r, mid - side);
+}
+
+// The last few values, padded to four lanes (divisors with ones).
+inline void tanhDivideTail (float* x, const float* divisors, int n) noexcept
+{
+    float v[4] = {}, d[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
+    std::memcpy (v, x, sizeof (float) * (size_t) n);
+    std::memcpy (d, divisors, sizeof (float) * (size_t) n);
+    tanhDivideStep<Lanes> (v, d);
+    std::memcpy (x, v, sizeof (float) * (size_t) n);
+}
+
+inline void shapeWetTail (float* l, float* r, int n, float width) noexcept
+{
+    float a[4] = {}, b[4] = {};
+    std::memcpy (a, l, sizeof (float) * (size_t) n);
+    std::memcpy (b, r, sizeof (float) * (size_t) n);
+    shapeWetStep<Lanes> (a, b, width);
+    std::memcpy (l, a, sizeof (float) * (size_t) n);
+    std::memcpy (r, b, sizeof (float) * (size_t) n);
+}
+
+void tanhDivideNarrow (float* x, const float* divisors, int n) noexcept
+{
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+        tanhDivideStep<Lanes> (x + j, divisors + j);
+    if (j < n)
+        tanhDivideTail (x + j, divisors + j, n - j);
+}
+
+void shapeWetNarrow (float* l, float* r, int n, float width) noexcept
+{
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+        shapeWetStep<Lanes> (l + j, r + j, width);
+    if (j < n)
+        shapeWetTail (l + j, r + j, n - j, width);
+}
+
+using Eight = float __attribute__ ((vector_size (32)));
+
+__attribute__ ((target ("avx2"), flatten)) void tanhDivideWide (float* x, const float* divisors, int n) noexcept
+{
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+        tanhDivideStep<Eight> (x + j, divisors + j);
+    tanhDivideNarrow (x + j, divisors + j, n - j);
+}
+
+__attribute__ ((target ("avx2"), flatten)) void shapeWetWide (float* l, float* r, int n, float width) noexcept
+{
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+        shapeWetStep<Eight> (l + j, r + j, width);
+    shapeWetNarrow (l + j, r + j, n - j, width);
+}
+
+// tanh of each value divided by its divisor.
+inline void tanhDivide (float* x, const float* divisors, int n) noexcept
+{
+    if (avx2Vectors)
+        tanhDivideWide (x, divisors, n);
+    else
+        tanhDivideNarrow (x, divisors, n);
+}
+
+// The tanks' return: saturated, at three quarters, then widened.
+inline void shapeWet (float* l, float* r, int n, float width) noexcept
+{
+    if (avx2Vectors)
+        shapeWetWide (l, r, n, width);
+    else
+        shapeWetNarrow (l, r, n, width);
 }
 } // namespace
 
@@ -312,8 +453,21 @@ struct ReverbProcessor::SpringTank::TapReader
                 const LaneInts i = whole >= length ? whole - length : whole;
                 LaneInts i1 = i + 1;
                 i1 = i1 == length ? 0 : i1;
-                const Lanes lo = { line[i[0]], line[i[1]], line[i[2]], line[i[3]] };
-                const Lanes hi = { line[i1[0]], line[i1[1]], line[i1[2]], line[i1[3]] };
+                // The delay moves slowly, so the four taps are nearly always
+                // neighbours: then two plain loads read the same samples.
+                const int i0 = i[0];
+                const LaneInts neighbours = LaneInts { 0, 1, 2, 3 } + i0;
+                Lanes lo, hi;
+                if (i0 + 4 < length && _mm_movemask_ps ((__m128) (i == neighbours)) == 0xF)
+                {
+                    lo = loadLanes (line + i0);
+                    hi = loadLanes (line + i0 + 1);
+                }
+                else
+                {
+                    lo = Lanes { line[i[0]], line[i[1]], line[i[2]], line[i[3]] };
+                    hi = Lanes { line[i1[0]], line[i1[1]], line[i1[2]], line[i1[3]] };
+                }
                 storeLanes (out + j, (1.0f - f) * lo + f * hi);
                 w4 += 4;
                 w4 = w4 >= length ? w4 - length : w4;
@@ -344,6 +498,54 @@ struct ReverbProcessor::SpringTank::TapReader
     std::uint32_t seed;
     float noise, coef, depth, base;
 };
+
+namespace
+{
+// Two tanks' modulation noise side by side in the lanes: each lane steps
+// exactly as TapReader::nextDelay (the same integer noise, the same double
+// scaling, the same float chain and limits).
+struct NoisePair
+{
+    template <typename Reader>
+    NoisePair (const Reader& a, const Reader& b) noexcept
+        : seed (_mm_set_epi32 (0, 0, (int) b.seed, (int) a.seed)), noise { a.noise, b.noise, 0.0f, 0.0f },
+          coef { a.coef, b.coef, 0.0f, 0.0f }, depth { a.depth, b.depth, 0.0f, 0.0f }, base { a.base, b.base, 0.0f, 0.0f },
+          upper { a.upper, b.upper, 1.0f, 1.0f }
+    {
+    }
+
+    template <typename Reader>
+    void storeTo (Reader& a, Reader& b) const noexcept
+    {
+        a.seed = (std::uint32_t) _mm_cvtsi128_si32 (seed);
+        b.seed = (std::uint32_t) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (seed, 1));
+        a.noise = noise[0];
+        b.noise = noise[1];
+    }
+
+    void next (float& delayA, float& delayB) noexcept
+    {
+        __m128i x = seed;
+        x = _mm_xor_si128 (x, _mm_slli_epi32 (x, 13));
+        x = _mm_xor_si128 (x, _mm_srli_epi32 (x, 17));
+        x = _mm_xor_si128 (x, _mm_slli_epi32 (x, 5));
+        seed = x;
+        const __m128d scaled = _mm_sub_pd (_mm_mul_pd (_mm_cvtepi32_pd (_mm_and_si128 (x, _mm_set1_epi32 (0xFFFFFF))),
+                                                       _mm_set1_pd (1.0 / 8388607.5)),
+                                           _mm_set1_pd (1.0));
+        const Lanes u = (Lanes) _mm_cvtpd_ps (scaled);
+        noise += (u - noise) * coef;
+        const Lanes one = Lanes {} + 1.0f;
+        Lanes d = noise * depth + base;
+        d = d < one ? one : (upper < d ? upper : d);
+        delayA = d[0];
+        delayB = d[1];
+    }
+
+    __m128i seed;
+    Lanes noise, coef, depth, base, upper;
+};
+} // namespace
 
 struct ReverbProcessor::SpringTank::LineWriter
 {
@@ -386,29 +588,57 @@ struct ReverbProcessor::SpringTank::LineWriter
     float lastCutoff, toneCoef, tone, hpIn, hpOut, hpPole;
 };
 
-void ReverbProcessor::SpringTank::excite (const float* input, const float* drive, float* out, int n) noexcept
+namespace
 {
-    float low = inputLow;
-    float driveIn = lastDrive, driveOut = lastDriveTanh;
-    float divisors[maxSegment];
+// The conditioning's per-sample pass: the low cut and the drive before the
+// tanh, with the drive's tanh for each sample. `alongside (j)` runs in the
+// same loop, so that independent chains overlap.
+// Each input sample comes from source (j).
+template <typename Source, typename Alongside>
+__attribute__ ((always_inline)) inline void conditionPassFrom (Source&& source, const float* drive, float* out,
+                                                               float* divisors, int n, float& lowState, float lowCoef,
+                                                               float& driveIn, float& driveOut, Alongside&& alongside) noexcept
+{
+    float low = lowState, lastIn = driveIn, lastOut = driveOut;
     for (int j = 0; j < n; ++j)
     {
-        low += (input[j] - low) * inputLowCoef;
-        const float x = input[j] - low;
-        if (! (drive[j] == driveIn))
+        const float in = source (j);
+        low += (in - low) * lowCoef;
+        const float x = in - low;
+        if (! (drive[j] == lastIn))
         {
-            driveOut = vxm::fastTanh (drive[j]);
-            driveIn = drive[j];
+            lastOut = vxm::fastTanh (drive[j]);
+            lastIn = drive[j];
         }
         out[j] = x * drive[j];
-        divisors[j] = driveOut;
+        divisors[j] = lastOut;
+        alongside (j);
     }
-    tanhInPlace (out, n);
-    for (int j = 0; j < n; ++j)
-        out[j] /= divisors[j];
-    inputLow = low;
-    lastDrive = driveIn;
-    lastDriveTanh = driveOut;
+    lowState = low;
+    driveIn = lastIn;
+    driveOut = lastOut;
+}
+
+template <typename Alongside>
+__attribute__ ((always_inline)) inline void conditionPass (const float* input, const float* drive, float* out, float* divisors,
+                                                           int n, float& lowState, float lowCoef, float& driveIn,
+                                                           float& driveOut, Alongside&& alongside) noexcept
+{
+    conditionPassFrom ([input] (int j) { return input[j]; }, drive, out, divisors, n, lowState, lowCoef, driveIn, driveOut,
+                       std::forward<Alongside> (alongside));
+}
+
+inline void driveTanh (float* out, const float* divisors, int n) noexcept
+{
+    tanhDivide (out, divisors, n);
+}
+} // namespace
+
+void ReverbProcessor::SpringTank::excite (const float* input, const float* drive, float* out, int n) noexcept
+{
+    float divisors[maxSegment];
+    conditionPass (input, drive, out, divisors, n, inputLow, inputLowCoef, lastDrive, lastDriveTanh, [] (int) {});
+    driveTanh (out, divisors, n);
 
     if (! (thumpEnvelope >= 0.000001f || rattleEnvelope >= 0.000001f))
     {
@@ -470,8 +700,8 @@ constexpr int longestChirp = ReverbProcessor::SpringTank::maxStageDelay;
 // past inputs are the past outputs the previous stage just loaded. Each lane
 // does exactly the arithmetic of the per-sample path.
 template <int R>
-void chirpPair (Stage* a, Stage* b, float* inA, float* inB, int numStages, int p, const float* gains, float* va,
-                float* vb) noexcept
+void chirpPair (Stage* a, Stage* b, float* inA, float* inB, int numStages, int p, const float* gains, const float* va,
+                const float* vb, float* oa, float* ob) noexcept
 {
     constexpr int full = R / 4, rest = R % 4;
     constexpr std::size_t vectors = full > 0 ? (std::size_t) full : 1, singles = rest > 0 ? (std::size_t) rest : 1;
@@ -529,17 +759,18 @@ void chirpPair (Stage* a, Stage* b, float* inA, float* inB, int numStages, int p
 
     for (int q = 0; q < full; ++q)
     {
-        storeLanes (va + 4 * q, a4[q]);
-        storeLanes (vb + 4 * q, b4[q]);
+        storeLanes (oa + 4 * q, a4[q]);
+        storeLanes (ob + 4 * q, b4[q]);
     }
     for (int t = 0; t < rest; ++t)
     {
-        va[4 * full + t] = a1[t];
-        vb[4 * full + t] = b1[t];
+        oa[4 * full + t] = a1[t];
+        ob[4 * full + t] = b1[t];
     }
 }
 
-using ChirpPair = void (*) (Stage*, Stage*, float*, float*, int, int, const float*, float*, float*);
+using ChirpPair = void (*) (Stage*, Stage*, float*, float*, int, int, const float*, const float*, const float*, float*,
+                            float*);
 
 template <int... R>
 constexpr std::array<ChirpPair, sizeof... (R)> makeChirpTable (std::integer_sequence<int, R...>)
@@ -550,10 +781,12 @@ constexpr std::array<ChirpPair, sizeof... (R)> makeChirpTable (std::integer_sequ
 // chirpTable[run - 1] renders a run of that many samples.
 constexpr auto chirpTable = makeChirpTable (std::make_integer_sequence<int, longestChirp> {});
 
-// Both tanks side by side in one 256-bit vector (A's four samples low, B's
-// high) and two runs in flight: the second run follows the first one stage
-// behind, which is all it waits on. Both runs end at the stages' length, so
-// lanes past a run's end only touch unused slots. Without fused
+// Two runs of both tanks in flight: the second run follows the first a few
+// stages behind, which is all it waits on. A run of 4 * C samples goes as
+// C / 2 vectors of eight samples per tank and, for odd C, one vector with
+// four samples of each tank (A's low, B's high). The first run ends at the
+// stages' length, so its lanes past the end only touch unused slots; the
+// second run's lanes past its end keep the slots as they were. Without fused
 // multiply-adds, so every lane rounds as before.
 using Wide = float __attribute__ ((vector_size (32)));
 
@@ -564,132 +797,202 @@ constexpr int wideLag = 4;
 template <int C>
 struct WideRun
 {
-    // The gains stay in memory (read as operands) so that the chains keep
-    // the registers.
+    static constexpr int octets = C / 2, mixed = C % 2;
+    static constexpr auto chains = (std::size_t) (2 * octets + mixed);
+    // Chains 0 .. octets - 1 are A's, then B's, then the mixed one. The
+    // gains stay in memory (read as operands) so that the chains keep the
+    // registers.
     const Wide* g;
-    Wide v[(std::size_t) C], x[(std::size_t) C];
+    Wide v[chains], x[chains];
     int start;
+    // For a run shorter than the slots it spans: the lanes it owns (all bits
+    // set); the others keep the stage's state.
+    const Wide* own = nullptr;
 };
 
 __attribute__ ((target ("avx2"), always_inline)) inline Wide loadWide (const float* a, const float* b) noexcept
 {
-    return __builtin_shufflevector (loadLanes (a), loadLanes (b), 0, 1, 2, 3, 4, 5, 6, 7);
+    return (Wide) _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (a)), _mm_loadu_ps (b), 1);
 }
 
 __attribute__ ((target ("avx2"), always_inline)) inline void storeWide (float* a, float* b, Wide w) noexcept
 {
-    storeLanes (a, __builtin_shufflevector (w, w, 0, 1, 2, 3));
-    storeLanes (b, __builtin_shufflevector (w, w, 4, 5, 6, 7));
+    _mm_storeu_ps (a, _mm256_castps256_ps128 ((__m256) w));
+    _mm_storeu_ps (b, _mm256_extractf128_ps ((__m256) w, 1));
 }
 
+__attribute__ ((target ("avx2"), always_inline)) inline Wide loadEight (const float* a) noexcept
+{
+    return (Wide) _mm256_loadu_ps (a);
+}
+
+__attribute__ ((target ("avx2"), always_inline)) inline void storeEight (float* a, Wide w) noexcept
+{
+    _mm256_storeu_ps (a, (__m256) w);
+}
+
+// One all-pass step of chain c, given the stage's past output.
 template <int C>
+__attribute__ ((target ("avx2"), always_inline)) inline Wide wideStep (WideRun<C>& r, int c, Wide old) noexcept
+{
+    const Wide o = r.g[c] * r.v[c] + r.x[c] - r.g[c] * old;
+    r.x[c] = old;
+    r.v[c] = o;
+    return o;
+}
+
+// The lanes a run owns from o, the rest from old.
+__attribute__ ((target ("avx2"), always_inline)) inline Wide ownLanes (Wide old, Wide o, const Wide& own) noexcept
+{
+    return (Wide) _mm256_blendv_ps ((__m256) old, (__m256) o, (__m256) own);
+}
+
+// wideStep, and what the stage keeps.
+template <int C, bool Partial>
+__attribute__ ((target ("avx2"), always_inline)) inline Wide wideChain (WideRun<C>& r, int c, Wide old) noexcept
+{
+    const Wide o = wideStep (r, c, old);
+    if constexpr (Partial)
+        return ownLanes (old, o, r.own[c]);
+    else
+        return o;
+}
+
+template <int C, bool Partial = false>
 __attribute__ ((target ("avx2"), always_inline)) inline void wideStage (WideRun<C>& r, Stage& a, Stage& b) noexcept
 {
+    constexpr int octets = WideRun<C>::octets;
     float* ya = a.y + r.start;
     float* yb = b.y + r.start;
-    for (int c = 0; c < C; ++c)
+    for (int c = 0; c < octets; ++c)
     {
-        const Wide old = loadWide (ya + 4 * c, yb + 4 * c);
-        const Wide o = r.g[c] * r.v[c] + r.x[c] - r.g[c] * old;
-        storeWide (ya + 4 * c, yb + 4 * c, o);
-        r.x[c] = old;
-        r.v[c] = o;
+        storeEight (ya + 8 * c, wideChain<C, Partial> (r, c, loadEight (ya + 8 * c)));
+        storeEight (yb + 8 * c, wideChain<C, Partial> (r, octets + c, loadEight (yb + 8 * c)));
     }
+    if constexpr (WideRun<C>::mixed != 0)
+        storeWide (ya + 8 * octets, yb + 8 * octets,
+                   wideChain<C, Partial> (r, 2 * octets, loadWide (ya + 8 * octets, yb + 8 * octets)));
 }
 
+// The gains and inputs are read, and the outputs written, 4 * C at a time:
+// the lanes past the run read what follows it and write slots that a later
+// run (or nothing) overwrites. g holds the chains' gains.
 template <int C>
-__attribute__ ((target ("avx2"), always_inline)) inline void wideEnter (WideRun<C>& r, Wide* g, int start, int run, const float* gains,
-                                                                      float* va, float* vb, float* inA, float* inB) noexcept
+__attribute__ ((target ("avx2"), always_inline)) inline void wideEnter (WideRun<C>& r, Wide* g, int start, const float* gains,
+                                                                      const float* va, const float* vb, float* inA,
+                                                                      float* inB) noexcept
 {
-    constexpr auto lanes = (std::size_t) (4 * C);
-    float gl[lanes] = {}, al[lanes] = {}, bl[lanes] = {};
-    for (int j = 0; j < run; ++j)
-    {
-        gl[j] = gains[j];
-        al[j] = va[j];
-        bl[j] = vb[j];
-    }
+    constexpr int octets = WideRun<C>::octets;
     r.start = start;
-    for (int c = 0; c < C; ++c)
+    for (int c = 0; c < octets; ++c)
     {
-        const Lanes gq = loadLanes (gl + 4 * c);
-        g[c] = __builtin_shufflevector (gq, gq, 0, 1, 2, 3, 4, 5, 6, 7);
-        r.v[c] = loadWide (al + 4 * c, bl + 4 * c);
-        r.x[c] = loadWide (inA + start + 4 * c, inB + start + 4 * c);
-        storeWide (inA + start + 4 * c, inB + start + 4 * c, r.v[c]);
+        g[c] = g[octets + c] = loadEight (gains + 8 * c);
+        r.v[c] = loadEight (va + 8 * c);
+        r.v[octets + c] = loadEight (vb + 8 * c);
+        r.x[c] = loadEight (inA + start + 8 * c);
+        r.x[octets + c] = loadEight (inB + start + 8 * c);
+        storeEight (inA + start + 8 * c, r.own != nullptr ? ownLanes (r.x[c], r.v[c], r.own[c]) : r.v[c]);
+        storeEight (inB + start + 8 * c,
+                    r.own != nullptr ? ownLanes (r.x[octets + c], r.v[octets + c], r.own[octets + c]) : r.v[octets + c]);
+    }
+    if constexpr (WideRun<C>::mixed != 0)
+    {
+        constexpr int m = 2 * octets, at = 8 * octets;
+        g[m] = loadWide (gains + at, gains + at);
+        r.v[m] = loadWide (va + at, vb + at);
+        r.x[m] = loadWide (inA + start + at, inB + start + at);
+        storeWide (inA + start + at, inB + start + at, r.own != nullptr ? ownLanes (r.x[m], r.v[m], r.own[m]) : r.v[m]);
     }
     asm volatile ("" : : "r"(g) : "memory");
     r.g = g;
 }
 
 template <int C>
-__attribute__ ((target ("avx2"), always_inline)) inline void wideLeave (const WideRun<C>& r, int run, float* va, float* vb) noexcept
+__attribute__ ((target ("avx2"), always_inline)) inline void wideLeave (const WideRun<C>& r, float* oa, float* ob) noexcept
 {
-    constexpr auto lanes = (std::size_t) (4 * C);
-    float al[lanes], bl[lanes];
-    for (int c = 0; c < C; ++c)
+    constexpr int octets = WideRun<C>::octets;
+    for (int c = 0; c < octets; ++c)
     {
-        storeLanes (al + 4 * c, __builtin_shufflevector (r.v[c], r.v[c], 0, 1, 2, 3));
-        storeLanes (bl + 4 * c, __builtin_shufflevector (r.v[c], r.v[c], 4, 5, 6, 7));
+        storeEight (oa + 8 * c, r.v[c]);
+        storeEight (ob + 8 * c, r.v[octets + c]);
     }
-    for (int j = 0; j < run; ++j)
-    {
-        va[j] = al[j];
-        vb[j] = bl[j];
-    }
+    if constexpr (WideRun<C>::mixed != 0)
+        storeWide (oa + 8 * octets, ob + 8 * octets, r.v[2 * octets]);
 }
 
-template <int C>
+// The second run may end short of the stages' length (the last run of a
+// block): then only its own lanes change the stages' state.
+template <int C, bool Partial>
 __attribute__ ((target ("avx2"))) void chirpTwoRunsWide (Stage* a, Stage* b, float* inA, float* inB, int numStages,
                                                          const int* start, const int* runs, const float* const* gains,
-                                                         float* const* va, float* const* vb) noexcept
+                                                         const float* const* va, const float* const* vb, float* const* oa,
+                                                         float* const* ob) noexcept
 {
+    using WideInts = std::int32_t __attribute__ ((vector_size (32)));
+    constexpr int octets = WideRun<C>::octets;
     WideRun<C> first, second;
-    alignas (32) Wide g[2][(std::size_t) C];
-    wideEnter (first, g[0], start[0], runs[0], gains[0], va[0], vb[0], inA, inB);
+    alignas (32) Wide g[2][WideRun<C>::chains];
+    alignas (32) Wide own[WideRun<C>::chains];
+    if constexpr (Partial)
+    {
+        const WideInts lane = { 0, 1, 2, 3, 4, 5, 6, 7 }, mixedLane = { 0, 1, 2, 3, 0, 1, 2, 3 };
+        for (int c = 0; c < octets; ++c)
+            own[c] = own[octets + c] = (Wide) (lane + 8 * c < runs[1]);
+        if constexpr (WideRun<C>::mixed != 0)
+            own[2 * octets] = (Wide) (mixedLane + 8 * octets < runs[1]);
+        second.own = own;
+    }
+    wideEnter (first, g[0], start[0], gains[0], va[0], vb[0], inA, inB);
     for (int k = 0; k < wideLag; ++k)
         wideStage (first, a[k], b[k]);
-    wideEnter (second, g[1], start[1], runs[1], gains[1], va[1], vb[1], inA, inB);
+    wideEnter (second, g[1], start[1], gains[1], va[1], vb[1], inA, inB);
     for (int k = wideLag; k < numStages; ++k)
     {
         wideStage (first, a[k], b[k]);
-        wideStage (second, a[k - wideLag], b[k - wideLag]);
+        wideStage<C, Partial> (second, a[k - wideLag], b[k - wideLag]);
     }
     for (int k = numStages - wideLag; k < numStages; ++k)
-        wideStage (second, a[k], b[k]);
-    wideLeave (first, runs[0], va[0], vb[0]);
-    wideLeave (second, runs[1], va[1], vb[1]);
+        wideStage<C, Partial> (second, a[k], b[k]);
+    wideLeave (first, oa[0], ob[0]);
+    wideLeave (second, oa[1], ob[1]);
 }
 
-const bool wideVectors = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}();
+const bool wideVectors = avx2Vectors;
 
 // Two consecutive runs of both tanks at once, where the processor and the
 // stages' length allow it.
 bool chirpTwoRuns (Stage* a, Stage* b, float* inA, float* inB, int numStages, const int* start, const int* runs,
-                   const float* const* gains, float* const* va, float* const* vb) noexcept
+                   const float* const* gains, const float* const* va, const float* const* vb, float* const* oa,
+                   float* const* ob) noexcept
 {
     const int length = a[0].length;
     const int chunks = (juce::jmax (runs[0], runs[1]) + 3) / 4;
-    if (! wideVectors || numStages <= wideLag || start[0] + runs[0] != length || start[1] + runs[1] != length
+    if (! wideVectors || numStages <= wideLag || start[0] + runs[0] != length || start[1] + runs[1] > length
         || start[0] + 4 * chunks > longestChirp || start[1] + 4 * chunks > longestChirp)
         return false;
+    const bool partial = start[1] + runs[1] != length;
+#define VXM_CHIRP_CASE(C)                                                                                       \
+    case C:                                                                                                      \
+        if (partial)                                                                                             \
+            chirpTwoRunsWide<C, true> (a, b, inA, inB, numStages, start, runs, gains, va, vb, oa, ob);           \
+        else                                                                                                     \
+            chirpTwoRunsWide<C, false> (a, b, inA, inB, numStages, start, runs, gains, va, vb, oa, ob);          \
+        return true;
     switch (chunks)
     {
-        case 1: chirpTwoRunsWide<1> (a, b, inA, inB, numStages, start, runs, gains, va, vb); return true;
-        case 2: chirpTwoRunsWide<2> (a, b, inA, inB, numStages, start, runs, gains, va, vb); return true;
-        case 3: chirpTwoRunsWide<3> (a, b, inA, inB, numStages, start, runs, gains, va, vb); return true;
-        case 4: chirpTwoRunsWide<4> (a, b, inA, inB, numStages, start, runs, gains, va, vb); return true;
+        VXM_CHIRP_CASE (1)
+        VXM_CHIRP_CASE (2)
+        VXM_CHIRP_CASE (3)
+        VXM_CHIRP_CASE (4)
         default: return false;
     }
+#undef VXM_CHIRP_CASE
 }
 
 // One tank's chirp over a run that stays within its stages' length.
-void chirpOne (Stage* stages, float* in, int numStages, int p, const float* g, float* v, int run) noexcept
+void chirpOne (Stage* stages, float* in, int numStages, int p, const float* g, const float* input, float* v, int run) noexcept
 {
+    std::copy (input, input + run, v);
     float x[longestChirp];
     for (int j = 0; j < run; ++j)
     {
@@ -711,67 +1014,118 @@ void chirpOne (Stage* stages, float* in, int numStages, int p, const float* g, f
 }
 } // namespace
 
-template <int N>
+namespace
+{
+struct NothingAlongside
+{
+    int base = 0;
+    void operator() (int) noexcept {}
+
+    // The tanks' input as given.
+    struct Source
+    {
+        const float* input;
+        float operator() (int j) const noexcept { return input[j]; }
+    };
+    Source sourceFor (const float* input) const noexcept { return { input }; }
+    void keep (const Source&) noexcept {}
+};
+} // namespace
+
+template <int N, typename Alongside>
 void ReverbProcessor::SpringTank::renderSegment (SpringTank* const* t, const float* input, const float* drive,
                                                  const float* feedback, const float* dispersion, const float* cutoffHz,
-                                                 float* const* out, int n) noexcept
+                                                 float* const* out, int n, Alongside& alongside) noexcept
 {
     static_assert (N == 1 || N == 2, "one tank or a pair");
     constexpr auto tanks = (std::size_t) N, longest = (std::size_t) maxSegment;
 
-    // Conditioning and strike, once for tanks in the same state.
+    // Conditioning and strike, once for tanks in the same state (compared
+    // before the first tank moves on).
     float condition[tanks][longest];
     bool shared[tanks] = {};
     for (int m = 1; m < N; ++m)
         shared[m] = t[m]->excitesLike (*t[0]);
-    t[0]->excite (input, drive, condition[0], n);
+
+    // The taps: none of them reaches a sample this segment writes. The
+    // modulation first, its noise stepping in the first tank's conditioning
+    // loop (the chains are independent and overlap), then the reads.
+    SpringTank& first = *t[0];
+    float divisors[longest];
+    if constexpr (N == 1)
+    {
+        TapReader r (first);
+        conditionPass (input, drive, condition[0], divisors, n, first.inputLow, first.inputLowCoef, first.lastDrive,
+                       first.lastDriveTanh, [&] (int j) { out[0][j] = r.nextDelay(); });
+        r.read (out[0], out[0], n);
+        r.storeTo (first);
+    }
+    else
+    {
+        TapReader a (first), b (*t[1]);
+        NoisePair noise (a, b);
+        float* outA = out[0];
+        float* outB = out[1];
+        // The alongside's source may filter the input in place as it goes.
+        auto source = alongside.sourceFor (input);
+        conditionPassFrom (source, drive, condition[0], divisors, n, first.inputLow, first.inputLowCoef, first.lastDrive,
+                           first.lastDriveTanh, [&noise, outA, outB] (int j) { noise.next (outA[j], outB[j]); });
+        alongside.keep (source);
+        noise.storeTo (a, b);
+        a.read (out[0], out[0], n);
+        b.read (out[1], out[1], n);
+        a.storeTo (first);
+        b.storeTo (*t[1]);
+    }
+    // The rest of excite for the first tank.
+    driveTanh (condition[0], divisors, n);
+    // Without a strike its zero is added where the all-pass inputs are made.
+    const bool addsZero = ! (first.thumpEnvelope >= 0.000001f || first.rattleEnvelope >= 0.000001f);
+    if (! addsZero)
+    {
+        for (int j = 0; j < n; ++j)
+            condition[0][j] += first.nextStrike();
+    }
+
     for (int m = 1; m < N; ++m)
     {
         if (shared[m])
-            t[m]->takeExciterFrom (*t[0]);
+            t[m]->takeExciterFrom (first);
         else
             t[m]->excite (input, drive, condition[m], n);
     }
 
-    // The taps: none of them reaches a sample this segment writes.
-    // The modulation first (the tanks' noise steps side by side), then the
-    // reads.
-    if constexpr (N == 1)
-    {
-        TapReader r (*t[0]);
-        for (int j = 0; j < n; ++j)
-            out[0][j] = r.nextDelay();
-        r.read (out[0], out[0], n);
-        r.storeTo (*t[0]);
-    }
-    else
-    {
-        TapReader a (*t[0]), b (*t[1]);
-        for (int j = 0; j < n; ++j)
-        {
-            out[0][j] = a.nextDelay();
-            out[1][j] = b.nextDelay();
-        }
-        a.read (out[0], out[0], n);
-        b.read (out[1], out[1], n);
-        a.storeTo (*t[0]);
-        b.storeTo (*t[1]);
-    }
-
     // All-pass inputs: conditioned input plus the previous sample's feedback.
-    float v[tanks][longest];
+    // The wide chirp reads and writes whole vectors past a run's end, so the
+    // inputs, gains and outputs have room behind them.
+    constexpr std::size_t padded = longest + 16;
+    alignas (32) float v[tanks][padded];
+    alignas (32) float chirped[tanks][padded];
+    alignas (32) float gain[padded];
+    std::copy (dispersion, dispersion + n, gain);
+    std::fill (gain + n, gain + n + 16, 0.0f);
     for (int m = 0; m < N; ++m)
     {
         const float* c = condition[shared[m] ? 0 : m];
         const float* tap = out[m];
         float* vm = v[m];
         float fb = t[m]->feedbackSample;
-        for (int j = 0; j < n; ++j)
+        // Each sample's feedback is the sample before's: written that way the
+        // loops go a vector at a time.
+        if (addsZero && (m == 0 || shared[m]))
         {
-            vm[j] = c[j] + fb;
-            fb = feedback[j] * tap[j];
+            vm[0] = (c[0] + 0.0f) + fb;
+            for (int j = 1; j < n; ++j)
+                vm[j] = (c[j] + 0.0f) + feedback[j - 1] * tap[j - 1];
         }
-        t[m]->feedbackSample = fb;
+        else
+        {
+            vm[0] = c[0] + fb;
+            for (int j = 1; j < n; ++j)
+                vm[j] = c[j] + feedback[j - 1] * tap[j - 1];
+        }
+        t[m]->feedbackSample = feedback[n - 1] * tap[n - 1];
+        std::fill (vm + n, vm + n + 16, 0.0f);
     }
 
     // The chirp, in runs that stay within the stages' length.
@@ -788,11 +1142,13 @@ void ReverbProcessor::SpringTank::renderSegment (SpringTank* const* t, const flo
             {
                 const int start[2] = { p, nextP };
                 const int runs[2] = { run, juce::jmin (n - second, length - nextP) };
-                const float* gains[2] = { dispersion + done, dispersion + second };
-                float* va[2] = { v[0] + done, v[0] + second };
-                float* vb[2] = { v[1] + done, v[1] + second };
+                const float* gains[2] = { gain + done, gain + second };
+                const float* va[2] = { v[0] + done, v[0] + second };
+                const float* vb[2] = { v[1] + done, v[1] + second };
+                float* oa[2] = { chirped[0] + done, chirped[0] + second };
+                float* ob[2] = { chirped[1] + done, chirped[1] + second };
                 if (chirpTwoRuns (t[0]->stages, t[1]->stages, t[0]->chirpInput, t[1]->chirpInput, t[0]->activeStages,
-                                  start, runs, gains, va, vb))
+                                  start, runs, gains, va, vb, oa, ob))
                 {
                     p = nextP + runs[1] == length ? 0 : nextP + runs[1];
                     done = second + runs[1];
@@ -800,11 +1156,13 @@ void ReverbProcessor::SpringTank::renderSegment (SpringTank* const* t, const flo
                 }
             }
             chirpTable[(size_t) (run - 1)] (t[0]->stages, t[1]->stages, t[0]->chirpInput, t[1]->chirpInput,
-                                            t[0]->activeStages, p, dispersion + done, v[0] + done, v[1] + done);
+                                            t[0]->activeStages, p, gain + done, v[0] + done, v[1] + done,
+                                            chirped[0] + done, chirped[1] + done);
         }
         else
         {
-            chirpOne (t[0]->stages, t[0]->chirpInput, t[0]->activeStages, p, dispersion + done, v[0] + done, run);
+            chirpOne (t[0]->stages, t[0]->chirpInput, t[0]->activeStages, p, gain + done, v[0] + done, chirped[0] + done,
+                      run);
         }
         p = nextP;
         done += run;
@@ -816,18 +1174,27 @@ void ReverbProcessor::SpringTank::renderSegment (SpringTank* const* t, const flo
     if constexpr (N == 1)
     {
         LineWriter w (*t[0]);
+        auto along = alongside;
         for (int j = 0; j < n; ++j)
-            w.put (v[0][j], cutoffHz[j]);
+        {
+            w.put (chirped[0][j], cutoffHz[j]);
+            along (j);
+        }
+        alongside = along;
         w.storeTo (*t[0]);
     }
     else
     {
         LineWriter a (*t[0]), b (*t[1]);
+        // A local copy, which the compiler keeps in registers.
+        auto along = alongside;
         for (int j = 0; j < n; ++j)
         {
-            a.put (v[0][j], cutoffHz[j]);
-            b.put (v[1][j], cutoffHz[j]);
+            a.put (chirped[0][j], cutoffHz[j]);
+            b.put (chirped[1][j], cutoffHz[j]);
+            along (j);
         }
+        alongside = along;
         a.storeTo (*t[0]);
         b.storeTo (*t[1]);
     }
@@ -844,26 +1211,37 @@ void ReverbProcessor::SpringTank::processBlock (const float* input, const float*
     }
 
     SpringTank* self[1] = { this };
+    NothingAlongside nothing;
     for (int done = 0; done < n;)
     {
         const int len = juce::jmin (n - done, maxSegment, longestSegment);
         float* o[1] = { out + done };
-        renderSegment<1> (self, input + done, drive + done, feedback + done, dispersion + done, cutoffHz + done, o, len);
+        renderSegment<1> (self, input + done, drive + done, feedback + done, dispersion + done, cutoffHz + done, o, len,
+                          nothing);
         done += len;
     }
 }
 
-void ReverbProcessor::SpringTank::processPair (SpringTank& a, SpringTank& b, const float* input, const float* drive,
-                                                const float* feedback, const float* dispersion, const float* cutoffHz,
-                                                float* outA, float* outB, int n) noexcept
+template <typename Alongside>
+void ReverbProcessor::SpringTank::processPairAlongside (SpringTank& a, SpringTank& b, const float* input,
+                                                         const float* drive, const float* feedback,
+                                                         const float* dispersion, const float* cutoffHz, float* outA,
+                                                         float* outB, int n, Alongside& alongside) noexcept
 {
     // The two tanks are prepared alike and stepped together; should they
     // ever differ in their stages, each goes its own way.
     if (a.longestSegment < 1 || b.longestSegment < 1 || a.activeStages != b.activeStages
         || a.stages[0].length != b.stages[0].length || a.stagePosition != b.stagePosition)
     {
+        alongside.base = 0;
+        auto source = alongside.sourceFor (input);
+        for (int j = 0; j < n; ++j)
+            source (j);
+        alongside.keep (source);
         a.processBlock (input, drive, feedback, dispersion, cutoffHz, outA, n);
         b.processBlock (input, drive, feedback, dispersion, cutoffHz, outB, n);
+        for (int j = 0; j < n; ++j)
+            alongside (j);
         return;
     }
 
@@ -872,9 +1250,19 @@ void ReverbProcessor::SpringTank::processPair (SpringTank& a, SpringTank& b, con
     {
         const int len = juce::jmin (n - done, maxSegment, juce::jmin (a.longestSegment, b.longestSegment));
         float* o[2] = { outA + done, outB + done };
-        renderSegment<2> (pair, input + done, drive + done, feedback + done, dispersion + done, cutoffHz + done, o, len);
+        alongside.base = done;
+        renderSegment<2> (pair, input + done, drive + done, feedback + done, dispersion + done, cutoffHz + done, o, len,
+                          alongside);
         done += len;
     }
+}
+
+void ReverbProcessor::SpringTank::processPair (SpringTank& a, SpringTank& b, const float* input, const float* drive,
+                                                const float* feedback, const float* dispersion, const float* cutoffHz,
+                                                float* outA, float* outB, int n) noexcept
+{
+    NothingAlongside nothing;
+    processPairAlongside (a, b, input, drive, feedback, dispersion, cutoffHz, outA, outB, n, nothing);
 }
 
 //==============================================================================
@@ -949,6 +1337,36 @@ void ReverbProcessor::addToInput (const juce::AudioBuffer<float>& source, int nu
     hasInput.store (true);
 }
 
+namespace
+{
+// The largest of the channels' maxima and negated minima, in one pass.
+float spanPeak (const juce::AudioBuffer<float>& b, int numChannels, int n) noexcept
+{
+    float peak = 0.0f;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const float* x = b.getReadPointer (ch);
+        Lanes hi = Lanes {} + x[0], lo = hi;
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const Lanes v = loadLanes (x + i);
+            hi = hi < v ? v : hi;
+            lo = v < lo ? v : lo;
+        }
+        float top = juce::jmax (juce::jmax (hi[0], hi[1]), juce::jmax (hi[2], hi[3]));
+        float bottom = juce::jmin (juce::jmin (lo[0], lo[1]), juce::jmin (lo[2], lo[3]));
+        for (; i < n; ++i)
+        {
+            top = juce::jmax (top, x[i]);
+            bottom = juce::jmin (bottom, x[i]);
+        }
+        peak = juce::jmax (peak, top, -bottom);
+    }
+    return peak;
+}
+} // namespace
+
 void ReverbProcessor::processStage (float* const* channels, int numChannels, int startSample, int numSamples) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
@@ -969,9 +1387,7 @@ void ReverbProcessor::processStage (float* const* channels, int numChannels, int
                                        master[1] != nullptr ? master[1] + done : nullptr };
             const int len = juce::jmin (capacity, numSamples - done);
             renderSpan (spanChannels, numChannels, 0, len, done == 0);
-            for (int ch = 0; ch < numChannels; ++ch)
-                peak = juce::jmax (peak, juce::FloatVectorOperations::findMaximum (wetBuffer.getReadPointer (ch), len),
-                                   -juce::FloatVectorOperations::findMinimum (wetBuffer.getReadPointer (ch), len));
+            peak = juce::jmax (peak, spanPeak (wetBuffer, numChannels, len));
         }
         returnLevel.store (returnLevel.load() * 0.85f + peak * 0.15f);
     }
@@ -1009,8 +1425,26 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
     }
     juce::FloatVectorOperations::clear (mono + fromBusLength, n - fromBusLength);
 
+    // While the springs take their input unfrozen, a lone high-pass runs
+    // sample by sample where the tanks read it.
+    const bool tanksRun = prepared && ! tankLeft.line.empty() && ! tankRight.line.empty();
+    if (tanksRun)
+    {
+        setRampTarget (dwellRamp, dwell.load());
+        setRampTarget (decayRamp, decayAmount.load());
+        setRampTarget (toneRamp, toneAmount.load());
+        setRampTarget (dispersionRamp, dispersionAmount.load());
+        setRampTarget (freezeRamp, freeze.load() ? 1.0f : 0.0f);
+    }
+    const bool unfrozen = ! freezeRamp.isSmoothing() && freezeRamp.getTargetValue() == 0.0f;
+    const bool inputFilterAlongside = tanksRun && unfrozen && (throwing || (! muted && highOn && ! lowOn));
+
     // Each filter runs over the span in turn, its state held locally.
-    if (throwing)
+    if (inputFilterAlongside)
+    {
+        // Filtered as the tanks read it.
+    }
+    else if (throwing)
     {
         highPassSpan (mono, n, throwPole, throwHighPassState);
     }
@@ -1039,7 +1473,7 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
     // 4. Tanks.
     float* wetL = wetBuffer.getWritePointer (0);
     float* wetR = wetBuffer.getWritePointer (1);
-    if (prepared && ! tankLeft.line.empty() && ! tankRight.line.empty())
+    if (tanksRun)
     {
         if (strikePending.exchange (false))
         {
@@ -1052,11 +1486,6 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
             }
         }
 
-        setRampTarget (dwellRamp, dwell.load());
-        setRampTarget (decayRamp, decayAmount.load());
-        setRampTarget (toneRamp, toneAmount.load());
-        setRampTarget (dispersionRamp, dispersionAmount.load());
-        setRampTarget (freezeRamp, freeze.load() ? 1.0f : 0.0f);
         const float frozenCutoff = (float) (0.45 * tankSampleRate);
 
         float* __restrict inputs = spanScratch.getWritePointer (0);
@@ -1077,65 +1506,153 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
                 juce::FloatVectorOperations::fill (dst, ramp.getTargetValue(), n);
         };
         float* __restrict freezes = tapsL;
-        rampValues (dwellRamp, drives);
-        rampValues (decayRamp, feedbacks);
-        rampValues (toneRamp, cutoffs);
-        rampValues (dispersionRamp, allpasses);
-        rampValues (freezeRamp, freezes);
-
-        for (int i = 0; i < n; ++i)
+        const int smoothing = (int) dwellRamp.isSmoothing() + (int) decayRamp.isSmoothing() + (int) toneRamp.isSmoothing()
+                              + (int) dispersionRamp.isSmoothing() + (int) freezeRamp.isSmoothing();
+        if (smoothing > 1)
         {
-            const float fz = freezes[i];
-            drives[i] = 1.0f + 19.0f * drives[i];
-            float feedback = 0.55f + 0.42f * feedbacks[i];
+            // Several ramps moving: stepped in one loop, so that their chains
+            // of additions overlap (a held one returns its target).
+            auto dw = dwellRamp, dc = decayRamp, tn = toneRamp, ds = dispersionRamp, fz = freezeRamp;
+            for (int i = 0; i < n; ++i)
+            {
+                drives[i] = dw.getNextValue();
+                feedbacks[i] = dc.getNextValue();
+                cutoffs[i] = tn.getNextValue();
+                allpasses[i] = ds.getNextValue();
+                freezes[i] = fz.getNextValue();
+            }
+            dwellRamp = dw;
+            decayRamp = dc;
+            toneRamp = tn;
+            dispersionRamp = ds;
+            freezeRamp = fz;
+        }
+        else if (smoothing == 1)
+        {
+            rampValues (dwellRamp, drives);
+            rampValues (decayRamp, feedbacks);
+            rampValues (toneRamp, cutoffs);
+            rampValues (dispersionRamp, allpasses);
+            rampValues (freezeRamp, freezes);
+        }
+
+        // Unfrozen, the input goes to the tanks as it is.
+        const float* tankInput = unfrozen ? mono : inputs;
+        if (smoothing == 0)
+        {
+            // Every control held: each worked out once, as the loop below
+            // would for every sample.
+            const float fz = freezeRamp.getTargetValue();
+            float feedback = 0.55f + 0.42f * decayRamp.getTargetValue();
             feedback += (1.0f - feedback) * fz;
-            feedbacks[i] = feedback;
-            allpasses[i] = 0.22f + 0.46f * allpasses[i];
-            float cutoff = 2500.0f + 2500.0f * cutoffs[i];
+            float cutoff = 2500.0f + 2500.0f * toneRamp.getTargetValue();
             cutoff += (frozenCutoff - cutoff) * fz;
-            cutoffs[i] = cutoff;
-            inputs[i] = mono[i] * (1.0f - fz);
+            juce::FloatVectorOperations::fill (drives, 1.0f + 19.0f * dwellRamp.getTargetValue(), n);
+            juce::FloatVectorOperations::fill (feedbacks, feedback, n);
+            juce::FloatVectorOperations::fill (allpasses, 0.22f + 0.46f * dispersionRamp.getTargetValue(), n);
+            juce::FloatVectorOperations::fill (cutoffs, cutoff, n);
+            if (! unfrozen)
+                for (int i = 0; i < n; ++i)
+                    inputs[i] = mono[i] * (1.0f - fz);
         }
-
-        SpringTank::processPair (tankLeft, tankRight, inputs, drives, feedbacks, allpasses, cutoffs, tapsL, tapsR, n);
-
-        float lb = leftBody.state, ll = leftLow.state, rb = rightBody.state, rl = rightLow.state;
-        const float lbc = leftBody.coefficient, llc = leftLow.coefficient;
-        const float rbc = rightBody.coefficient, rlc = rightLow.coefficient;
-        for (int i = 0; i < n; ++i)
+        else
         {
-            lb += (tapsL[i] - lb) * lbc;
-            ll += (lb - ll) * llc;
-            rb += (tapsR[i] - rb) * rbc;
-            rl += (rb - rl) * rlc;
-
-            wetL[i] = 1.4f * (lb + 0.35f * ll);
-            wetR[i] = 1.4f * (rb + 0.35f * rl);
+            for (int i = 0; i < n; ++i)
+            {
+                const float fz = freezes[i];
+                drives[i] = 1.0f + 19.0f * drives[i];
+                float feedback = 0.55f + 0.42f * feedbacks[i];
+                feedback += (1.0f - feedback) * fz;
+                feedbacks[i] = feedback;
+                allpasses[i] = 0.22f + 0.46f * allpasses[i];
+                float cutoff = 2500.0f + 2500.0f * cutoffs[i];
+                cutoff += (frozenCutoff - cutoff) * fz;
+                cutoffs[i] = cutoff;
+            }
+            if (! unfrozen)
+                for (int i = 0; i < n; ++i)
+                    inputs[i] = mono[i] * (1.0f - freezes[i]);
         }
-        leftBody.state = lb;
-        leftLow.state = ll;
-        rightBody.state = rb;
-        rightLow.state = rl;
-        tanhInPlace (wetL, n);
-        tanhInPlace (wetR, n);
-        juce::FloatVectorOperations::multiply (wetL, 0.75f, n);
-        juce::FloatVectorOperations::multiply (wetR, 0.75f, n);
+
+        // The body filters over the taps, stepped beside the line's filters.
+        struct Body
+        {
+            const float* tapsL;
+            const float* tapsR;
+            float* wetL;
+            float* wetR;
+            float lb, ll, rb, rl, lbc, llc, rbc, rlc;
+            int base;
+            // The input's high-pass, when it runs here.
+            float* mono;
+            bool filters;
+            float pole, state;
+
+            struct Source
+            {
+                const float* input;
+                float* x;
+                bool filters;
+                float pole, z;
+
+                float operator() (int j) noexcept
+                {
+                    if (! filters)
+                        return input[j];
+                    const float s = pole * z + x[j];
+                    const float y = s - z;
+                    z = s;
+                    x[j] = y;
+                    return y;
+                }
+            };
+            Source sourceFor (const float* input) const noexcept { return { input, mono + base, filters, pole, state }; }
+            void keep (const Source& s) noexcept { state = s.z; }
+
+            void operator() (int j) noexcept
+            {
+                const int i = base + j;
+                lb += (tapsL[i] - lb) * lbc;
+                ll += (lb - ll) * llc;
+                rb += (tapsR[i] - rb) * rbc;
+                rl += (rb - rl) * rlc;
+
+                wetL[i] = 1.4f * (lb + 0.35f * ll);
+                wetR[i] = 1.4f * (rb + 0.35f * rl);
+            }
+        };
+        Body body { tapsL,           tapsR,          wetL,
+                    wetR,            leftBody.state, leftLow.state,
+                    rightBody.state, rightLow.state, leftBody.coefficient,
+                    leftLow.coefficient, rightBody.coefficient, rightLow.coefficient,
+                    0,               mono,           inputFilterAlongside,
+                    throwing ? throwPole : highPole,
+                    throwing ? throwHighPassState : inputHighPassState };
+        SpringTank::processPairAlongside (tankLeft, tankRight, tankInput, drives, feedbacks, allpasses, cutoffs, tapsL, tapsR,
+                                          n, body);
+        if (inputFilterAlongside)
+            (throwing ? throwHighPassState : inputHighPassState) = body.state;
+        leftBody.state = body.lb;
+        leftLow.state = body.ll;
+        rightBody.state = body.rb;
+        rightLow.state = body.rl;
+        // 5. Width and THROW: the width with the saturation over the span,
+        // then the serial filters, then the mix and gain.
+        shapeWet (wetL, wetR, n, width.load());
     }
     else
     {
         juce::FloatVectorOperations::clear (wetL, n);
         juce::FloatVectorOperations::clear (wetR, n);
-    }
-
-    // 5. Width and THROW: the width over the span, then the serial filters,
-    // then the mix and gain.
-    const float w = width.load();
-    for (int i = 0; i < n; ++i)
-    {
-        const float mid = (wetL[i] + wetR[i]) * 0.5f;
-        const float side = (wetL[i] - wetR[i]) * 0.5f * w;
-        wetL[i] = mid + side;
-        wetR[i] = mid - side;
+        // The width of silence: the same sums the return's width makes.
+        const float w = width.load();
+        for (int i = 0; i < n; ++i)
+        {
+            const float mid = (wetL[i] + wetR[i]) * 0.5f;
+            const float side = (wetL[i] - wetR[i]) * 0.5f * w;
+            wetL[i] = mid + side;
+            wetR[i] = mid - side;
+        }
     }
 
     // The presence filter always runs so that THROW starts from its state;
@@ -1174,7 +1691,27 @@ void ReverbProcessor::renderSpan (float* const* master, int numChannels, int off
     else
         juce::FloatVectorOperations::fill (gains, wetRamp.getTargetValue() * 0.6f, n);
 
-    for (int i = 0; i < n; ++i)
+    // Four samples at a time: each lane takes the wash only where its mix
+    // is not zero, as the single samples do.
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const Lanes l1 = loadLanes (wetL + i), r1 = loadLanes (wetR + i), mix = loadLanes (mixes + i);
+        const Lanes g = loadLanes (gains + i);
+        const auto washed = mix != 0.0f;
+        const Lanes l2 = washed ? l1 + (loadLanes (presL + i) - l1) * mix : l1;
+        const Lanes r2 = washed ? r1 + (loadLanes (presR + i) - r1) * mix : r1;
+        if (numChannels < 2)
+        {
+            storeLanes (wetL + i, (l2 + r2) * 0.5f * g);
+        }
+        else
+        {
+            storeLanes (wetL + i, l2 * g);
+            storeLanes (wetR + i, r2 * g);
+        }
+    }
+    for (; i < n; ++i)
     {
         const float l1 = wetL[i], r1 = wetR[i], mix = mixes[i];
         float l2 = l1, r2 = r1;

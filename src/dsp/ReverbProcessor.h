@@ -29,7 +29,8 @@ public:
         // stage's outputs (the first stage's are chirpInput).
         struct AllpassStage
         {
-            float y[maxStageDelay];
+            // Aligned so that a stage's runs of four never straddle a cache line.
+            alignas (32) float y[maxStageDelay];
             int length;
         };
 
@@ -52,7 +53,7 @@ public:
                                  int numSamples) noexcept;
 
         AllpassStage stages[maxStages];
-        float chirpInput[maxStageDelay];
+        alignas (32) float chirpInput[maxStageDelay];
         // Every stage has the same length and moves in step with the others.
         int stagePosition = 0;
         std::vector<float> line;
@@ -108,10 +109,21 @@ public:
         // numSamples (at most maxSegment and every tank's longestSegment) of
         // N tanks fed the same controls: all taps are read before any sample
         // is written, then the chirp runs a stage at a time.
-        template <int N>
+        // `alongside (j)` runs in the loop that writes the line, once per
+        // sample after the taps are read, so that its chains overlap the line's.
+        template <int N, typename Alongside>
         static void renderSegment (SpringTank* const* tanks, const float* input, const float* drive, const float* feedback,
-                                   const float* dispersion, const float* cutoffHz, float* const* out,
-                                   int numSamples) noexcept;
+                                   const float* dispersion, const float* cutoffHz, float* const* out, int numSamples,
+                                   Alongside& alongside) noexcept;
+
+        // processPair, with alongside stepped over the taps (its `base` set
+        // to each segment's first sample).
+        template <typename Alongside>
+        static void processPairAlongside (SpringTank& a, SpringTank& b, const float* input, const float* drive,
+                                          const float* feedback, const float* dispersion, const float* cutoffHz,
+                                          float* outA, float* outB, int numSamples, Alongside& alongside) noexcept;
+
+        friend class ReverbProcessor;
 
         // Longest run of samples whose loop taps were all written before the
         // run began (0: one sample at a time).

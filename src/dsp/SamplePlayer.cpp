@@ -4,6 +4,7 @@
 #include "platform/M4aAudioFormat.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace
@@ -14,6 +15,10 @@ float heldRate (float rate) noexcept
 {
     return std::isfinite (rate) ? juce::jlimit (SamplePlayer::minRate, SamplePlayer::maxRate, rate) : 1.0f;
 }
+
+using Doubles = double __attribute__ ((vector_size (32)));
+using Ints = int __attribute__ ((vector_size (16)));
+using Floats = float __attribute__ ((vector_size (16)));
 
 float heldGain (float gain) noexcept
 {
@@ -263,7 +268,7 @@ int SamplePlayer::playPad (SamplePad& pad, Voice& voice, const juce::AudioBuffer
     {
         const int n = juce::jmin (chunk, numSamples - i);
         int m = 0;
-        for (; m < n; ++m)
+        while (m < n)
         {
             if (pos >= length)
             {
@@ -271,18 +276,49 @@ int SamplePlayer::playPad (SamplePad& pad, Voice& voice, const juce::AudioBuffer
                     break;
                 pos = 0;
             }
-            const double x = rate * (double) pos;
-            const auto whole = (juce::int64) x;
-            // whole stays below maxRate times length: a few subtractions
-            // stand in for the division.
-            auto wrapped = whole;
-            while (wrapped >= length)
-                wrapped -= length;
-            const int i0 = (int) wrapped;
-            first[m] = i0;
-            second[m] = i0 + 1 < length ? i0 + 1 : 0;
-            fraction[m] = (float) (x - (double) whole);
-            ++pos;
+            // A run of positions before the sample's end.
+            const int run = juce::jmin (n - m, length - pos);
+            int k = 0;
+            // Four at a time where the read positions fit 32 bits (truncation
+            // then gives what the 64-bit one gives): x, its whole part, the
+            // wrap into the sample and the fraction, as below.
+            if (rate * (double) (pos + run) < 2147483647.0)
+            {
+                const Ints lengths = Ints {} + length;
+                for (; k + 4 <= run; k += 4)
+                {
+                    const int p = pos + k;
+                    const Doubles x = rate * Doubles { (double) p, (double) (p + 1), (double) (p + 2), (double) (p + 3) };
+                    const Ints whole = __builtin_convertvector (x, Ints);
+                    Ints wrapped = whole;
+                    // whole stays below maxRate times length: three subtractions at most.
+                    for (int r = 0; r < 3; ++r)
+                        wrapped -= (wrapped >= lengths) & lengths;
+                    const Ints next = wrapped + 1;
+                    const Ints following = next < lengths ? next : Ints {};
+                    const Floats part = __builtin_convertvector (x - __builtin_convertvector (whole, Doubles), Floats);
+                    std::memcpy (first + m + k, &wrapped, sizeof wrapped);
+                    std::memcpy (second + m + k, &following, sizeof following);
+                    std::memcpy (fraction + m + k, &part, sizeof part);
+                }
+            }
+            for (; k < run; ++k)
+            {
+                const int p = pos + k;
+                const double x = rate * (double) p;
+                const auto whole = (juce::int64) x;
+                // whole stays below maxRate times length: a few subtractions
+                // stand in for the division.
+                auto wrapped = whole;
+                while (wrapped >= length)
+                    wrapped -= length;
+                const int i0 = (int) wrapped;
+                first[m + k] = i0;
+                second[m + k] = i0 + 1 < length ? i0 + 1 : 0;
+                fraction[m + k] = (float) (x - (double) whole);
+            }
+            m += run;
+            pos += run;
         }
 
         for (int c = 0; c < chans; ++c)

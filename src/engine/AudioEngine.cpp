@@ -34,6 +34,43 @@ void addRegionToBus (juce::AudioBuffer<float>& bus, const juce::AudioBuffer<floa
         bus.addFrom (ch, 0, region, ch, regionStart, numSamples, gain);
 }
 
+// One gain-scaled source of a send bus: both channels from start.
+struct SendTerm
+{
+    const juce::AudioBuffer<float>* source;
+    int start;
+    float gain;
+};
+
+// Builds a two-channel bus from stereo sources with the samples that clear()
+// and then one addFrom() per term give, without clearing first: the first
+// term that counts is copied scaled, later ones are added, zero gains and
+// clear sources add nothing, and a bus with no term is cleared.
+void buildStereoBus (juce::AudioBuffer<float>& bus, const SendTerm* terms, int numTerms, int n) noexcept
+{
+    bool written = false;
+    for (int t = 0; t < numTerms; ++t)
+    {
+        const auto& term = terms[t];
+        if (term.gain == 0.0f || term.source->hasBeenCleared())
+            continue;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* d = bus.getWritePointer (ch);
+            const auto* src = term.source->getReadPointer (ch, term.start);
+            if (written)
+                juce::FloatVectorOperations::addWithMultiply (d, src, term.gain, n);
+            else
+                juce::FloatVectorOperations::copyWithMultiply (d, src, term.gain, n);
+        }
+        written = true;
+    }
+    if (! written)
+        bus.clear();
+}
+
+bool isStereo (const juce::AudioBuffer<float>& b) noexcept { return b.getNumChannels() >= 2; }
+
 float channelPeak (const juce::AudioBuffer<float>& b, int ch, int start, int n) noexcept
 {
     return b.getMagnitude (ch, start, n);
@@ -320,49 +357,108 @@ void AudioEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, int 
 
     // 8. Cue bus
     const bool previewWanted = cuePreview.load() && cuePreviewPlayer.isLoaded();
-    const bool cueActive = cueMode.load() != 0 && (cueDeck[0].load() || cueDeck[1].load() || previewWanted);
-    cueBuffer.clear();
+    const bool cueDeck1 = cueDeck[0].load();
+    const bool cueDeck2 = cueDeck[1].load();
+    const bool cueActive = cueMode.load() != 0 && (cueDeck1 || cueDeck2 || previewWanted);
+    // Stereo throughout (the usual case): the buses are written in place of
+    // a clear followed by adds, and both sends and the deck mix share a pass.
+    const bool stereo = chans == 2 && isStereo (deck2Buffer) && isStereo (cueBuffer) && isStereo (previewBuffer)
+                        && isStereo (delaySendBuffer) && isStereo (reverbSendBuffer);
     if (cueActive)
     {
         const float level = cueLevel.load();
-        if (level != 0.0f)
-        {
-            if (cueDeck[0].load())
-                addRegionToBus (cueBuffer, buffer, start, n, level);
-            if (cueDeck[1].load())
-                addBus (cueBuffer, 0, deck2Buffer, n, level);
-        }
         if (previewWanted)
         {
             previewBuffer.clear();
             cuePreviewPlayer.getNextAudioBlock (juce::AudioSourceChannelInfo (&previewBuffer, 0, n));
+        }
+        if (stereo)
+        {
+            const SendTerm terms[] = { { &buffer, start, cueDeck1 ? level : 0.0f },
+                                       { &deck2Buffer, 0, cueDeck2 ? level : 0.0f },
+                                       { &previewBuffer, 0, previewWanted ? level : 0.0f } };
+            buildStereoBus (cueBuffer, terms, 3, n);
+        }
+        else
+        {
+            cueBuffer.clear();
             if (level != 0.0f)
-                addBus (cueBuffer, 0, previewBuffer, n, level);
+            {
+                if (cueDeck1)
+                    addRegionToBus (cueBuffer, buffer, start, n, level);
+                if (cueDeck2)
+                    addBus (cueBuffer, 0, deck2Buffer, n, level);
+                if (previewWanted)
+                    addBus (cueBuffer, 0, previewBuffer, n, level);
+            }
         }
     }
-
-    // 9. Delay send bus
-    if (anyDelaySend)
+    else
     {
-        delaySendBuffer.clear();
-        if (d1Delay > 0.0f)
-            addRegionToBus (delaySendBuffer, buffer, start, n, d1Delay);
-        if (d2Delay > 0.0f)
-            addBus (delaySendBuffer, 0, deck2Buffer, n, d2Delay);
+        cueBuffer.clear();
     }
 
-    // 10. Reverb send bus
-    if (anyReverbSend)
+    if (stereo && d1Delay > 0.0f && d2Delay > 0.0f && d1Verb > 0.0f && d2Verb > 0.0f)
     {
-        reverbSendBuffer.clear();
-        if (d1Verb > 0.0f)
-            addRegionToBus (reverbSendBuffer, buffer, start, n, d1Verb);
-        if (d2Verb > 0.0f)
-            addBus (reverbSendBuffer, 0, deck2Buffer, n, d2Verb);
+        // 9., 10., 11. Both decks feed both sends: one pass per channel, with
+        // each sum formed in the same order as the separate adds.
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* a = buffer.getWritePointer (ch, start);
+            const auto* b = deck2Buffer.getReadPointer (ch);
+            auto* ds = delaySendBuffer.getWritePointer (ch);
+            auto* rs = reverbSendBuffer.getWritePointer (ch);
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = a[i];
+                const float y = b[i];
+                ds[i] = x * d1Delay + y * d2Delay;
+                rs[i] = x * d1Verb + y * d2Verb;
+                a[i] = x + y;
+            }
+        }
     }
+    else if (stereo)
+    {
+        if (anyDelaySend)
+        {
+            const SendTerm terms[] = { { &buffer, start, d1Delay > 0.0f ? d1Delay : 0.0f },
+                                       { &deck2Buffer, 0, d2Delay > 0.0f ? d2Delay : 0.0f } };
+            buildStereoBus (delaySendBuffer, terms, 2, n);
+        }
+        if (anyReverbSend)
+        {
+            const SendTerm terms[] = { { &buffer, start, d1Verb > 0.0f ? d1Verb : 0.0f },
+                                       { &deck2Buffer, 0, d2Verb > 0.0f ? d2Verb : 0.0f } };
+            buildStereoBus (reverbSendBuffer, terms, 2, n);
+        }
+        addBus (buffer, start, deck2Buffer, n);
+    }
+    else
+    {
+        // 9. Delay send bus
+        if (anyDelaySend)
+        {
+            delaySendBuffer.clear();
+            if (d1Delay > 0.0f)
+                addRegionToBus (delaySendBuffer, buffer, start, n, d1Delay);
+            if (d2Delay > 0.0f)
+                addBus (delaySendBuffer, 0, deck2Buffer, n, d2Delay);
+        }
 
-    // 11. Deck mix
-    addBus (buffer, start, deck2Buffer, n);
+        // 10. Reverb send bus
+        if (anyReverbSend)
+        {
+            reverbSendBuffer.clear();
+            if (d1Verb > 0.0f)
+                addRegionToBus (reverbSendBuffer, buffer, start, n, d1Verb);
+            if (d2Verb > 0.0f)
+                addBus (reverbSendBuffer, 0, deck2Buffer, n, d2Verb);
+        }
+
+        // 11. Deck mix
+        addBus (buffer, start, deck2Buffer, n);
+    }
     if (clock != nullptr)
         clock->mark (StageClock::cue);
 
@@ -440,10 +536,11 @@ void AudioEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, int 
     if (anyReverbSend)
         for (int ch = 0; ch < chans; ++ch)
             delayReturnBuffer.copyFrom (ch, 0, buffer, ch, start, n);
-    mainDelay.process (region);
-    vinylDelay.process (region);
-    if (sirenEcho.enabled.load())
-        sirenEcho.process (region);
+    {
+        // The three returns in one pass; their wets add main, vinyl, siren echo.
+        DelayProcessor* const returns[] = { &mainDelay, &vinylDelay, &sirenEcho };
+        DelayProcessor::processInOrder (returns, sirenEcho.enabled.load() ? 3 : 2, region);
+    }
     // The echoes add through the region's pointers too.
     buffer.setNotClear();
     delayMeter.store (juce::jlimit (0.0f, 1.0f, mainDelay.meter.load()));
@@ -520,15 +617,19 @@ void AudioEngine::applyMasterGain (juce::AudioBuffer<float>& buffer, int start, 
     {
         // The ramp's steps once into a short table, then each channel in one
         // vector multiply.
+        // The steps run on a local copy so its value stays in a register
+        // rather than going back to memory between table writes.
+        auto ramp = masterGainRamp;
         float gains[256];
         for (int done = 0; done < n; done += 256)
         {
             const int m = juce::jmin (256, n - done);
             for (int i = 0; i < m; ++i)
-                gains[i] = masterGainRamp.getNextValue();
+                gains[i] = ramp.getNextValue();
             for (int ch = 0; ch < numChannels; ++ch)
                 juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch, start + done), gains, m);
         }
+        masterGainRamp = ramp;
         return;
     }
 

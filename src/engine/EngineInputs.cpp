@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+// The wide vectors stay inside the one wide function: the ABI note does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 // Microphone and line inputs: the switches that open and close the input
 // device, and the three stages of the callback that treat what it captures.
 
@@ -90,12 +93,11 @@ void AudioEngine::prepareMicHighPass (double rate, int blockSize)
     ExternalInputs::HighPassCoefficients stale;
     inputs.hpfPending.tryTake (stale);
 
-    // The filter starts with a first-order pass-through: give it room for five.
+    juce::ignoreUnused (blockSize);
     if (hp.coefficients == nullptr || hp.coefficients->getFilterOrder() != 2)
         hp.coefficients = new juce::dsp::IIR::Coefficients<float> (c[0], c[1], c[2], 1.0f, c[3], c[4]);
     else
         std::copy (c.begin(), c.end(), hp.coefficients->getRawCoefficients());
-    hp.prepare ({ rate, (juce::uint32) juce::jmax (1, blockSize), 1 });
     hp.reset();
 }
 
@@ -113,6 +115,90 @@ void decayLine (std::atomic<float>& both, std::atomic<float>& left, std::atomic<
     decay (left);
     decay (right);
 }
+
+// x *= g over n samples, peak = the largest |x| after, as a running
+// juce::jmax from peak would find it (the largest is the largest in any order).
+void scaleAndPeak (float* x, int n, float g, float& peak) noexcept
+{
+    using Quad = float __attribute__ ((vector_size (16)));
+    Quad lanes {};
+    int i = 0;
+    for (; i + 3 < n; i += 4)
+    {
+        Quad v;
+        std::memcpy (&v, x + i, sizeof (v));
+        v *= g;
+        std::memcpy (x + i, &v, sizeof (v));
+        const Quad a = v < 0.0f ? -v : v;
+        lanes = lanes < a ? a : lanes;
+    }
+    float p = peak;
+    for (int k = 0; k < 4; ++k)
+        p = juce::jmax (p, lanes[k]);
+    for (; i < n; ++i)
+    {
+        x[i] *= g;
+        p = juce::jmax (p, std::abs (x[i]));
+    }
+    peak = p;
+}
+
+// A second-order section over x in place, step for step as the dsp
+// module's IIR filter runs one.
+void highPass (FeedbackKiller::LeadSection& s, float* x, int n) noexcept
+{
+    const float b0 = s.b0, b1 = s.b1, b2 = s.b2, a1 = s.a1, a2 = s.a2;
+    float z1 = s.z1, z2 = s.z2;
+    for (int i = 0; i < n; ++i)
+    {
+        const float input = x[i];
+        const float output = input * b0 + z1;
+        x[i] = output;
+        z1 = input * b1 - output * a1 + z2;
+        z2 = input * b2 - output * a2;
+    }
+    s.z1 = z1;
+    s.z2 = z2;
+}
+
+// The microphone's soft clip, a vector of samples at a time.
+template <typename Vector>
+inline __attribute__ ((always_inline)) void clipLanes (float* x, int n) noexcept
+{
+    constexpr int width = (int) (sizeof (Vector) / sizeof (float));
+    // Whole vectors move in one load and store; only the last, shorter one
+    // goes through a padded copy.
+    int i = 0;
+    for (; i + width <= n; i += width)
+    {
+        Vector v;
+        std::memcpy (&v, x + i, sizeof (v));
+        v = 0.85f * vxm::fastTanhLanes (v);
+        std::memcpy (x + i, &v, sizeof (v));
+    }
+    if (i < n)
+    {
+        const auto count = sizeof (float) * (size_t) (n - i);
+        Vector v {};
+        std::memcpy (&v, x + i, count);
+        v = 0.85f * vxm::fastTanhLanes (v);
+        std::memcpy (x + i, &v, count);
+    }
+}
+
+// Eight at once where the processor has the wider registers; without fused
+// multiply-adds, so every sample rounds as with four.
+using Eight = float __attribute__ ((vector_size (32)));
+__attribute__ ((target ("avx2"), flatten)) void clipWide (float* x, int n) noexcept
+{
+    clipLanes<Eight> (x, n);
+}
+
+const bool wideVectors = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
 } // namespace
 
 void AudioEngine::readInputs (int n) noexcept
@@ -163,15 +249,27 @@ void AudioEngine::readInputs (int n) noexcept
             && in.micHighPass.coefficients->getFilterOrder() == 2)
             std::copy (c.begin(), c.end(), in.micHighPass.coefficients->getRawCoefficients());
 
-        if (in.hpfOn.load())
+        const bool killing = feedbackKiller.enabled.load() && feedbackKiller.isReady();
+        if (in.hpfOn.load() && in.micHighPass.coefficients != nullptr)
         {
-            float* channels[] = { left };
-            juce::dsp::AudioBlock<float> block (channels, 1, (size_t) n);
-            in.micHighPass.process (juce::dsp::ProcessContextReplacing<float> (block));
+            auto& hp = in.micHighPass;
+            const float* k = hp.coefficients->getRawCoefficients();
+            FeedbackKiller::LeadSection section { k[0], k[1], k[2], k[3], k[4], hp.z1, hp.z2 };
+            // The high-pass rides in the feedback killer's pass where that runs.
+            if (killing)
+                feedbackKiller.process (left, n, &section);
+            else
+                highPass (section, left, n);
+            // As the filter's own block processing leaves its state.
+            juce::dsp::util::snapToZero (section.z1);
+            juce::dsp::util::snapToZero (section.z2);
+            hp.z1 = section.z1;
+            hp.z2 = section.z2;
         }
-
-        if (feedbackKiller.enabled.load() && feedbackKiller.isReady())
+        else if (killing)
+        {
             feedbackKiller.process (left, n);
+        }
 
         in.micBuffer.copyFrom (1, 0, left, n);
         in.micLevel.store (in.micBuffer.getMagnitude (0, 0, n));
@@ -207,13 +305,22 @@ void AudioEngine::readInputs (int n) noexcept
         }
 
         float peakL = 0.0f, peakR = 0.0f;
-        for (int i = 0; i < n; ++i)
+        if (ramp.isSmoothing())
         {
-            const float g = ramp.getNextValue();
-            l[i] *= g;
-            r[i] *= g;
-            peakL = juce::jmax (peakL, std::abs (l[i]));
-            peakR = juce::jmax (peakR, std::abs (r[i]));
+            for (int i = 0; i < n; ++i)
+            {
+                const float g = ramp.getNextValue();
+                l[i] *= g;
+                r[i] *= g;
+                peakL = juce::jmax (peakL, std::abs (l[i]));
+                peakR = juce::jmax (peakR, std::abs (r[i]));
+            }
+        }
+        else
+        {
+            // A gain that holds still: the same products and peaks, a vector at a time.
+            scaleAndPeak (l, n, ramp.getTargetValue(), peakL);
+            scaleAndPeak (r, n, ramp.getTargetValue(), peakR);
         }
         level.store (juce::jmax (peakL, peakR));
         levelLeft.store (peakL);
@@ -270,26 +377,26 @@ void AudioEngine::finishMicrophone (juce::AudioBuffer<float>& buffer, int start,
     const bool gate = in.gateOn.load();
     const float threshold = in.gateThreshold.load();
     const float inverse = 1.0f / juce::jmax (threshold, 0.0001f);
-    float envelope = in.gateEnvelope;
+    // The envelope in the first lane of a vector, so that its rise or fall
+    // is picked by a mask and not by a branch that a voice keeps fooling.
+    using Lanes = float __attribute__ ((vector_size (16)));
+    Lanes envelope { in.gateEnvelope };
     for (int i = 0; i < n; ++i)
     {
-        const float a = std::abs (x[i]);
-        envelope = a > envelope ? 0.99f * envelope + 0.01f * a : 0.9995f * envelope;
+        const Lanes a { std::abs (x[i]) };
+        const Lanes rising = 0.99f * envelope + 0.01f * a, falling = 0.9995f * envelope;
+        envelope = a > envelope ? rising : falling;
+        const float e = envelope[0];
         // Below the threshold the level falls with the square of the ratio.
-        const float g = (! gate || envelope >= threshold) ? 1.0f : envelope * inverse;
+        const float g = (! gate || e >= threshold) ? 1.0f : e * inverse;
         x[i] = 1.2f * x[i] * g * g;
     }
-    // The clip four samples at a time, apart from the envelope's serial chain.
-    using Lanes = float __attribute__ ((vector_size (16)));
-    for (int i = 0; i < n; i += 4)
-    {
-        const auto count = sizeof (float) * (size_t) juce::jmin (4, n - i);
-        Lanes v {};
-        std::memcpy (&v, x + i, count);
-        v = 0.85f * vxm::fastTanhLanes (v);
-        std::memcpy (x + i, &v, count);
-    }
-    in.gateEnvelope = envelope;
+    // The clip apart from the envelope's serial chain.
+    if (wideVectors)
+        clipWide (x, n);
+    else
+        clipLanes<Lanes> (x, n);
+    in.gateEnvelope = envelope[0];
     in.micBuffer.copyFrom (1, 0, x, n);
 
     const int chans = juce::jmin (2, buffer.getNumChannels());

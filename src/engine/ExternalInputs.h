@@ -38,7 +38,16 @@ struct ExternalInputs
     // New high-pass coefficients waiting for the audio thread, which takes
     // them only when it wins the flag at its first try.
     vxm::TryOnceHandOver<HighPassCoefficients> hpfPending;
-    juce::dsp::IIR::Filter<float> micHighPass;
+    // The microphone's high-pass: the coefficients object the callback reads
+    // (copied into, never replaced, while it runs) and the filter's state,
+    // which the callback may hand to the feedback killer's pass.
+    struct HighPass
+    {
+        juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
+        float z1 = 0.0f, z2 = 0.0f;
+        void reset() noexcept { z1 = z2 = 0.0f; }
+    };
+    HighPass micHighPass;
     std::atomic<float> micGain { 1.0f };
     std::atomic<float> line1Gain { 1.0f };
     std::atomic<bool> micMute { false };

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+// The wide lanes stay inside their one wide function: the ABI note does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 FeedbackKiller::FeedbackKiller() = default;
 
 float FeedbackKiller::ratioForMode (int m) noexcept
@@ -56,7 +59,7 @@ void FeedbackKiller::prepare (double newSampleRate)
     outputEnvelope = 0.0f;
 }
 
-void FeedbackKiller::process (float* samples, int numSamples) noexcept
+void FeedbackKiller::process (float* samples, int numSamples, LeadSection* lead) noexcept
 {
     if (! isReady() || samples == nullptr)
         return;
@@ -67,29 +70,58 @@ void FeedbackKiller::process (float* samples, int numSamples) noexcept
 
     // The analysis sees the input up to and including its hop's sample, and
     // what it finds applies from that sample on; the notches run in between.
-    int notchFrom = 0;
+    // A lead section's output reaches the history run by run; it filters the
+    // hop's own sample in the run before, which leaves it in place for the next.
+    float filtered[hopSize + 1];
+    LeadRun run { lead, 0, 0, filtered };
+    int notchFrom = 0, leadDone = 0;
     for (int pos = 0; pos < numSamples;)
     {
         const int len = juce::jmin (numSamples - pos, hopSize - hopCounter);
-        const int first = juce::jmin (len, fftSize - historyPos);
-        std::copy (samples + pos, samples + pos + first, history.begin() + historyPos);
-        std::copy (samples + pos + first, samples + pos + len, history.begin());
-        historyPos = (historyPos + len) & (fftSize - 1);
+        if (lead == nullptr)
+            remember (samples + pos, len);
         pos += len;
         hopCounter += len;
         if (hopCounter < hopSize)
             break;
 
         hopCounter = 0;
-        runNotches (samples + notchFrom, pos - 1 - notchFrom, ceiling);
+        run.from = leadDone - notchFrom;
+        run.to = pos - notchFrom;
+        runNotches (samples + notchFrom, pos - 1 - notchFrom, ceiling, run);
+        if (lead != nullptr)
+        {
+            remember (filtered + run.from, run.to - run.from);
+            samples[pos - 1] = filtered[run.to - 1];
+            leadDone = pos;
+        }
         notchFrom = pos - 1;
         analyse (ratio);
     }
-    runNotches (samples + notchFrom, numSamples - notchFrom, ceiling);
+    run.from = leadDone - notchFrom;
+    run.to = numSamples - notchFrom;
+    runNotches (samples + notchFrom, numSamples - notchFrom, ceiling, run);
+    if (lead != nullptr)
+        remember (filtered + run.from, run.to - run.from);
 }
 
-void FeedbackKiller::runNotches (float* samples, int numSamples, float ceiling) noexcept
+void FeedbackKiller::remember (const float* samples, int count) noexcept
 {
+    const int first = juce::jmin (count, fftSize - historyPos);
+    std::copy (samples, samples + first, history.begin() + historyPos);
+    std::copy (samples + first, samples + count, history.begin());
+    historyPos = (historyPos + count) & (fftSize - 1);
+}
+
+void FeedbackKiller::runNotches (float* samples, int numSamples, float ceiling, const LeadRun& lead) noexcept
+{
+    // A lead section always runs in the lanes, beside the notches.
+    if (lead.section != nullptr)
+    {
+        if (numSamples > 0 || lead.to > lead.from)
+            runAllSlots (samples, juce::jmax (0, numSamples), ceiling, lead);
+        return;
+    }
     if (numSamples <= 0)
         return;
 
@@ -104,7 +136,7 @@ void FeedbackKiller::runNotches (float* samples, int numSamples, float ceiling) 
     // than the active ones one by one.
     if (count >= 4)
     {
-        runAllSlots (samples, numSamples, ceiling);
+        runAllSlots (samples, numSamples, ceiling, lead);
         return;
     }
 
@@ -179,71 +211,93 @@ namespace
 {
 using Four = float __attribute__ ((vector_size (16)));
 using FourInts = int __attribute__ ((vector_size (16)));
-} // namespace
+using Eight = float __attribute__ ((vector_size (32)));
+using EightInts = int __attribute__ ((vector_size (32)));
 
-void FeedbackKiller::runAllSlots (float* x, int numSamples, float ceiling) noexcept
+constexpr int lanes = 8, lastLane = FeedbackKiller::numNotches, skew = 2;
+static_assert (FeedbackKiller::numNotches + 1 <= lanes);
+
+// Even and odd steps take turns, each carrying its own lanes' last outputs,
+// so that two steps' chains overlap.
+template <typename Step, typename Carry>
+inline __attribute__ ((always_inline)) void stepInPairs (Step& step, Carry& even, Carry& odd, int steps) noexcept
 {
-    float envelope = outputEnvelope;
-    auto limit = [&envelope, ceiling] (float y)
+    int t = 0;
+    for (; t + 1 < steps; t += 2)
     {
-        const float e = std::abs (y);
-        envelope = envelope < e ? e : e + 0.9999f * (envelope - e);
-        return envelope > ceiling ? y * (ceiling / envelope) : y;
-    };
-
-    // The six slots run side by side in two groups of four lanes, slot k on
-    // sample t - k at step t: each lane takes what the lane before it gave one
-    // step earlier, so no lane waits on another within a step. A lane does
-    // exactly its slot's arithmetic; a silent slot passes its input on.
-    constexpr int lanes = 8, lastSlot = numNotches - 1;
-    static_assert (numNotches <= lanes);
-    float c[5][lanes] {}, z1[lanes] {}, z2[lanes] {}, depth[lanes] {}, target[lanes] {};
-    int hold[lanes] {};
-    for (int k = 0; k < numNotches; ++k)
-    {
-        const auto& n = notches[(size_t) k];
-        c[0][k] = n.b0;
-        c[1][k] = n.b1;
-        c[2][k] = n.b2;
-        c[3][k] = n.a1;
-        c[4][k] = n.a2;
-        z1[k] = n.z1;
-        z2[k] = n.z2;
-        depth[k] = n.depth;
-        target[k] = n.target;
-        hold[k] = n.holdCounter;
+        step (t, even);
+        step (t + 1, odd);
     }
+    if (t < steps)
+        step (t, even);
+}
 
-    Four b0[2], b1[2], b2[2], a1[2], a2[2], s1[2], s2[2], d[2], goal[2], carry[2] {};
-    FourInts held[2];
+// Lane 0 holds the lead section, lanes 1 to 6 the six slots; coefficients
+// and state one lane each.
+struct SlotLanes
+{
+    float c[5][lanes] {};
+    float z1[lanes] {}, z2[lanes] {}, depth[lanes] {}, target[lanes] {};
+    int hold[lanes] {};
+    // Samples each lane works on: the lead's span, the notches' run.
+    int from[lanes] {}, to[lanes] {};
+};
+
+inline __attribute__ ((always_inline)) float limitSample (float y, float& envelope, float ceiling) noexcept
+{
+    const float e = std::abs (y);
+    envelope = envelope < e ? e : e + 0.9999f * (envelope - e);
+    return envelope > ceiling ? y * (ceiling / envelope) : y;
+}
+
+// The lanes run side by side in two groups of four, lane k on sample t - 2k
+// at step t: each lane takes what the lane before it gave two steps earlier,
+// so no lane waits on another within a step and the even and odd steps form
+// two chains that overlap. A slot's lane does exactly its slot's arithmetic,
+// the lead's lane exactly the section's; a silent lane passes its input on.
+// The lead's outputs go to filtered as they come.
+void runLanesNarrow (SlotLanes& lanesState, float* x, int numSamples, float ceiling, float& envelope,
+                     float* filtered) noexcept
+{
+    auto& st = lanesState;
+    // carryEven / carryOdd: what the lanes gave at the last even / odd step.
+    Four b0[2], b1[2], b2[2], a1[2], a2[2], s1[2], s2[2], d[2], goal[2], carryEven[2] {}, carryOdd[2] {};
+    FourInts held[2], from[2], to[2];
     for (int h = 0; h < 2; ++h)
     {
-        std::memcpy (&b0[h], c[0] + 4 * h, sizeof (Four));
-        std::memcpy (&b1[h], c[1] + 4 * h, sizeof (Four));
-        std::memcpy (&b2[h], c[2] + 4 * h, sizeof (Four));
-        std::memcpy (&a1[h], c[3] + 4 * h, sizeof (Four));
-        std::memcpy (&a2[h], c[4] + 4 * h, sizeof (Four));
-        std::memcpy (&s1[h], z1 + 4 * h, sizeof (Four));
-        std::memcpy (&s2[h], z2 + 4 * h, sizeof (Four));
-        std::memcpy (&d[h], depth + 4 * h, sizeof (Four));
-        std::memcpy (&goal[h], target + 4 * h, sizeof (Four));
-        std::memcpy (&held[h], hold + 4 * h, sizeof (FourInts));
+        std::memcpy (&b0[h], st.c[0] + 4 * h, sizeof (Four));
+        std::memcpy (&b1[h], st.c[1] + 4 * h, sizeof (Four));
+        std::memcpy (&b2[h], st.c[2] + 4 * h, sizeof (Four));
+        std::memcpy (&a1[h], st.c[3] + 4 * h, sizeof (Four));
+        std::memcpy (&a2[h], st.c[4] + 4 * h, sizeof (Four));
+        std::memcpy (&s1[h], st.z1 + 4 * h, sizeof (Four));
+        std::memcpy (&s2[h], st.z2 + 4 * h, sizeof (Four));
+        std::memcpy (&d[h], st.depth + 4 * h, sizeof (Four));
+        std::memcpy (&goal[h], st.target + 4 * h, sizeof (Four));
+        std::memcpy (&held[h], st.hold + 4 * h, sizeof (FourInts));
+        std::memcpy (&from[h], st.from + 4 * h, sizeof (FourInts));
+        std::memcpy (&to[h], st.to + 4 * h, sizeof (FourInts));
     }
 
     const FourInts laneIndex[2] = { { 0, 1, 2, 3 }, { 4, 5, 6, 7 } };
-    const FourInts end = FourInts {} + numSamples, lastHeld = FourInts {} + (holdSamples - 1);
+    const FourInts laneLag[2] = { skew * laneIndex[0], skew * laneIndex[1] };
+    const FourInts leadLane[2] = { { -1, 0, 0, 0 }, {} };
+    const FourInts lastHeld = FourInts {} + (FeedbackKiller::holdSamples - 1);
     const Four zero {}, one = zero + 1.0f, up = zero + 0.0015f, down = zero - 0.000003f;
     const Four silent = zero + 0.001f, half = zero + 0.5f;
+    const int leadTo = filtered != nullptr ? st.to[0] : 0;
+    const int inputs = juce::jmax (numSamples, leadTo);
 
-    for (int t = 0; t < numSamples + lastSlot; ++t)
+    // carry holds the lanes' outputs of step t - 2 and takes those of step t.
+    auto step = [&] (int t, Four* carry)
     {
-        const Four fresh { t < numSamples ? x[t] : 0.0f };
+        const Four fresh { t < inputs ? x[t] : 0.0f };
         const Four in[2] = { __builtin_shuffle (carry[0], fresh, FourInts { 4, 0, 1, 2 }),
                              __builtin_shuffle (carry[1], carry[0], FourInts { 7, 0, 1, 2 }) };
         for (int h = 0; h < 2; ++h)
         {
-            const FourInts i = t - laneIndex[h];
-            const FourInts on = (i >= 0) & (i < end) & (d[h] >= silent);
+            const FourInts i = t - laneLag[h];
+            const FourInts on = (i >= from[h]) & (i < to[h]) & (d[h] >= silent);
             Four dn = d[h] + (d[h] < goal[h] ? up : down);
             dn = dn < zero ? zero : (one < dn ? one : dn);
             const Four v = b0[h] * in[h] + s1[h];
@@ -258,28 +312,154 @@ void FeedbackKiller::runAllSlots (float* x, int numSamples, float ceiling) noexc
             d[h] = on ? dn : d[h];
             s1[h] = on ? n1 : s1[h];
             s2[h] = on ? n2 : s2[h];
-            carry[h] = on ? y : in[h];
+            carry[h] = on ? (leadLane[h] ? v : y) : in[h];
         }
-        if (const int i = t - lastSlot; i >= 0)
-            x[i] = limit (carry[lastSlot / 4][lastSlot % 4]);
-    }
+        if (t < leadTo)
+            filtered[t] = carry[0][0];
+        if (const int i = t - skew * lastLane; i >= 0)
+            x[i] = limitSample (carry[lastLane / 4][lastLane % 4], envelope, ceiling);
+    };
+
+    stepInPairs (step, carryEven, carryOdd, numSamples + skew * lastLane);
 
     for (int h = 0; h < 2; ++h)
     {
-        std::memcpy (z1 + 4 * h, &s1[h], sizeof (Four));
-        std::memcpy (z2 + 4 * h, &s2[h], sizeof (Four));
-        std::memcpy (depth + 4 * h, &d[h], sizeof (Four));
-        std::memcpy (target + 4 * h, &goal[h], sizeof (Four));
-        std::memcpy (hold + 4 * h, &held[h], sizeof (FourInts));
+        std::memcpy (st.z1 + 4 * h, &s1[h], sizeof (Four));
+        std::memcpy (st.z2 + 4 * h, &s2[h], sizeof (Four));
+        std::memcpy (st.depth + 4 * h, &d[h], sizeof (Four));
+        std::memcpy (st.target + 4 * h, &goal[h], sizeof (Four));
+        std::memcpy (st.hold + 4 * h, &held[h], sizeof (FourInts));
     }
+}
+
+// The same, all eight lanes in one wide register where the processor has
+// them; without fused multiply-adds, so every lane rounds as above.
+__attribute__ ((target ("avx2"))) void runLanesWide (SlotLanes& st, float* x, int numSamples, float ceiling,
+                                                    float& envelope, float* filtered) noexcept
+{
+    Eight b0, b1, b2, a1, a2, s1, s2, d, goal, carryEven {}, carryOdd {};
+    EightInts held, from, to;
+    std::memcpy (&b0, st.c[0], sizeof (Eight));
+    std::memcpy (&b1, st.c[1], sizeof (Eight));
+    std::memcpy (&b2, st.c[2], sizeof (Eight));
+    std::memcpy (&a1, st.c[3], sizeof (Eight));
+    std::memcpy (&a2, st.c[4], sizeof (Eight));
+    std::memcpy (&s1, st.z1, sizeof (Eight));
+    std::memcpy (&s2, st.z2, sizeof (Eight));
+    std::memcpy (&d, st.depth, sizeof (Eight));
+    std::memcpy (&goal, st.target, sizeof (Eight));
+    std::memcpy (&held, st.hold, sizeof (EightInts));
+    std::memcpy (&from, st.from, sizeof (EightInts));
+    std::memcpy (&to, st.to, sizeof (EightInts));
+
+    const EightInts laneLag = skew * EightInts { 0, 1, 2, 3, 4, 5, 6, 7 };
+    const EightInts leadLane { -1, 0, 0, 0, 0, 0, 0, 0 };
+    const EightInts lastHeld = EightInts {} + (FeedbackKiller::holdSamples - 1);
+    const Eight zero {}, one = zero + 1.0f, up = zero + 0.0015f, down = zero - 0.000003f;
+    const Eight silent = zero + 0.001f, half = zero + 0.5f;
+    const int leadTo = filtered != nullptr ? st.to[0] : 0;
+    const int inputs = juce::jmax (numSamples, leadTo);
+
+    auto step = [&] (int t, Eight& carry) __attribute__ ((always_inline))
+    {
+        const Eight fresh { t < inputs ? x[t] : 0.0f };
+        const Eight in = __builtin_shuffle (carry, fresh, EightInts { 8, 0, 1, 2, 3, 4, 5, 6 });
+        const EightInts i = t - laneLag;
+        const EightInts on = (i >= from) & (i < to) & (d >= silent);
+        Eight dn = d + (d < goal ? up : down);
+        dn = dn < zero ? zero : (one < dn ? one : dn);
+        const Eight v = b0 * in + s1;
+        const Eight n1 = b1 * in - a1 * v + s2;
+        const Eight n2 = b2 * in - a2 * v;
+        const Eight y = in + (v - in) * dn;
+        // The hold runs out before the sample leaves, so notches do release.
+        const EightInts holding = on & (goal > half);
+        const EightInts expired = holding & (held >= lastHeld);
+        held -= holding;
+        goal = expired ? zero : goal;
+        d = on ? dn : d;
+        s1 = on ? n1 : s1;
+        s2 = on ? n2 : s2;
+        carry = on ? (leadLane ? v : y) : in;
+        if (t < leadTo)
+            filtered[t] = carry[0];
+        if (const int k = t - skew * lastLane; k >= 0)
+            x[k] = limitSample (carry[lastLane], envelope, ceiling);
+    };
+
+    stepInPairs (step, carryEven, carryOdd, numSamples + skew * lastLane);
+
+    std::memcpy (st.z1, &s1, sizeof (Eight));
+    std::memcpy (st.z2, &s2, sizeof (Eight));
+    std::memcpy (st.depth, &d, sizeof (Eight));
+    std::memcpy (st.target, &goal, sizeof (Eight));
+    std::memcpy (st.hold, &held, sizeof (EightInts));
+}
+
+const bool wideVectors = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+} // namespace
+
+void FeedbackKiller::runAllSlots (float* x, int numSamples, float ceiling, const LeadRun& lead) noexcept
+{
+    SlotLanes st;
+    for (int k = 0; k < numNotches; ++k)
+    {
+        const auto& n = notches[(size_t) k];
+        const int lane = k + 1;
+        st.c[0][lane] = n.b0;
+        st.c[1][lane] = n.b1;
+        st.c[2][lane] = n.b2;
+        st.c[3][lane] = n.a1;
+        st.c[4][lane] = n.a2;
+        st.z1[lane] = n.z1;
+        st.z2[lane] = n.z2;
+        st.depth[lane] = n.depth;
+        st.target[lane] = n.target;
+        st.hold[lane] = n.holdCounter;
+        st.to[lane] = numSamples;
+    }
+    // The lead's lane stays on over its span: a run is far shorter than its
+    // depth takes to fade below silence, and it never holds.
+    float* filtered = nullptr;
+    if (auto* s = lead.section)
+    {
+        st.c[0][0] = s->b0;
+        st.c[1][0] = s->b1;
+        st.c[2][0] = s->b2;
+        st.c[3][0] = s->a1;
+        st.c[4][0] = s->a2;
+        st.z1[0] = s->z1;
+        st.z2[0] = s->z2;
+        st.depth[0] = 1.0f;
+        st.from[0] = lead.from;
+        st.to[0] = lead.to;
+        filtered = lead.filtered;
+    }
+
+    float envelope = outputEnvelope;
+    if (wideVectors)
+        runLanesWide (st, x, numSamples, ceiling, envelope, filtered);
+    else
+        runLanesNarrow (st, x, numSamples, ceiling, envelope, filtered);
+
     for (int k = 0; k < numNotches; ++k)
     {
         auto& n = notches[(size_t) k];
-        n.z1 = z1[k];
-        n.z2 = z2[k];
-        n.depth = depth[k];
-        n.target = target[k];
-        n.holdCounter = hold[k];
+        const int lane = k + 1;
+        n.z1 = st.z1[lane];
+        n.z2 = st.z2[lane];
+        n.depth = st.depth[lane];
+        n.target = st.target[lane];
+        n.holdCounter = st.hold[lane];
+    }
+    if (auto* s = lead.section)
+    {
+        s->z1 = st.z1[0];
+        s->z2 = st.z2[0];
     }
     outputEnvelope = envelope;
 }
@@ -308,17 +488,23 @@ void FeedbackKiller::analyse (float ratio) noexcept
         return; // silence: nothing to find, counters keep their values
 
     const float safeMean = juce::jmax (mean, 1.0e-12f);
+    // Every bin's tests first, all at once and without branches (on noise
+    // each one is a coin toss a branch would keep guessing wrong), then the
+    // counts and triggers in the bins' order.
+    std::array<unsigned char, fftSize / 2 + 1> peak;
     for (int k = scanLow; k <= scanHigh; ++k)
     {
         const float p = power[(size_t) k];
-        const bool peak = p > power[(size_t) (k - 1)] && p > power[(size_t) (k + 1)]
-                       && p > power[(size_t) (k - 2)] && p > power[(size_t) (k + 2)]
-                       && p / safeMean > ratio;
+        peak[(size_t) k] = (unsigned char) ((p > power[(size_t) (k - 1)]) & (p > power[(size_t) (k + 1)])
+                                            & (p > power[(size_t) (k - 2)]) & (p > power[(size_t) (k + 2)])
+                                            & (p / safeMean > ratio));
+    }
+    for (int k = scanLow; k <= scanHigh; ++k)
+    {
         auto& count = peakCount[(size_t) k];
-        if (! peak)
+        if (peak[(size_t) k] == 0)
         {
-            if (count > 0)
-                --count;
+            count -= count > 0 ? 1 : 0;
             continue;
         }
         const int c = juce::jmin (count, 15);

@@ -40,8 +40,19 @@ public:
     void prepare (double newSampleRate);
     bool isReady() const noexcept { return fft.size() == fftSize; }
 
-    // Audio thread: processes a block of the microphone in place.
-    void process (float* samples, int numSamples) noexcept;
+    // A second-order section (b0, b1, b2, a1, a2, then its two states) that
+    // runs on the samples just before the notches, inside their pass, so its
+    // chain of steps overlaps theirs. Gives the same samples as running it
+    // alone over the block first, states included.
+    struct LeadSection
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float z1 = 0.0f, z2 = 0.0f;
+    };
+
+    // Audio thread: processes a block of the microphone in place, after the
+    // lead section where one is given.
+    void process (float* samples, int numSamples, LeadSection* lead = nullptr) noexcept;
 
     static float ratioForMode (int mode) noexcept;
     static float ceilingForMode (int mode) noexcept;
@@ -54,8 +65,18 @@ public:
     const Notch& getNotch (int index) const noexcept { return notches[(size_t) index]; }
 
 private:
-    void runNotches (float* samples, int numSamples, float ceiling) noexcept;
-    void runAllSlots (float* samples, int numSamples, float ceiling) noexcept;
+    // The lead, where given, runs on samples [leadFrom, leadTo) of the run
+    // and leaves them in filtered; leadFrom is 0 or 1, leadTo at most
+    // numSamples + 1 (a sample already filtered passes it unchanged).
+    struct LeadRun
+    {
+        LeadSection* section = nullptr;
+        int from = 0, to = 0;
+        float* filtered = nullptr;
+    };
+    void runNotches (float* samples, int numSamples, float ceiling, const LeadRun& lead) noexcept;
+    void runAllSlots (float* samples, int numSamples, float ceiling, const LeadRun& lead) noexcept;
+    void remember (const float* samples, int count) noexcept;
     template <int numActive>
     void runNotches (float* samples, int numSamples, float ceiling, Notch* const* active) noexcept;
     void analyse (float ratio) noexcept;

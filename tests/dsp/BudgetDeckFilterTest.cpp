@@ -113,3 +113,52 @@ TEST (BudgetDeckFilter, TwoDecksSideBySideSoundExactlyAsEachAlone)
         }
     EXPECT_GT (vxm::test::rms (pa, 0), 0.05f);
 }
+
+// Long blocks run in several passes through the lane buffer; cut into steps
+// of their own they must sound the same, sample for sample: a glide running
+// across the passes, a resonance with and without its scale, one and two
+// channels, and lengths that end inside a step.
+TEST (BudgetDeckFilter, LongBlocksSoundAsStepSizedBlocks)
+{
+    constexpr double rate = 48000.0;
+    constexpr int step = FilterSweepEffect::stepLength;
+    struct Case
+    {
+        int blockLength;
+        int channels;
+        float resonance;
+        bool highpass;
+    };
+    const Case cases[] = { { 16 * 37, 2, 3.0f, false }, { 16 * 80, 1, 0.7f, false }, { 1024, 2, 0.7f, true },
+                           { 16 * 17, 2, 8.0f, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.blockLength);
+        const auto input = vxm::test::makeNoise (c.blockLength * 6, 0.6f, 2, 41);
+        FilterSweepEffect longBlocks, steps;
+        for (auto* f : { &longBlocks, &steps })
+        {
+            f->highpass.store (c.highpass);
+            f->setResonance (c.resonance);
+            f->setCutoff (c.highpass ? 200.0f : 6000.0f);
+            f->prepare ({ rate, 2048, 2 });
+            f->enabled.store (true);
+            f->setCutoff (c.highpass ? 2500.0f : 150.0f);
+        }
+        auto a = input, b = input;
+        for (int start = 0; start < input.getNumSamples(); start += c.blockLength)
+        {
+            float* io[2] = { a.getWritePointer (0, start), a.getWritePointer (1, start) };
+            longBlocks.process (juce::dsp::AudioBlock<float> (io, (size_t) c.channels, (size_t) c.blockLength));
+            for (int at = start; at < start + c.blockLength; at += step)
+            {
+                float* part[2] = { b.getWritePointer (0, at), b.getWritePointer (1, at) };
+                steps.process (juce::dsp::AudioBlock<float> (part, (size_t) c.channels, (size_t) step));
+            }
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "channel " << ch << " sample " << i;
+        EXPECT_GT (vxm::test::rms (a, 0), 0.01f);
+    }
+}

@@ -108,6 +108,8 @@ TEST (BudgetDeckPhaser, SoundsLikeThePlainPerSampleLoop)
         reference.process (pb, channels, n, on, lfoRate);
         ASSERT_EQ (fast.mix, reference.mix);
         ASSERT_EQ (fast.lfoPhase, reference.lfoPhase);
+        // Settled blocks keep the feedback as it is; it must still follow the plain loop.
+        ASSERT_EQ (fast.feedback, reference.feedback);
         start += n;
     }
 

@@ -165,3 +165,69 @@ TEST (BudgetLinearPhaseBank, NewKernelsCrossFadeInOverFiftyMilliseconds)
     }
     EXPECT_LT (worst, 1.0e-5);
 }
+
+// Kernels weighted zero skip their share of the work; when their weight comes
+// back, the partitions that went by while it was zero must still count, and
+// mixing the weighted and the separate calls must not lose a partition.
+TEST (BudgetLinearPhaseBank, WeightsThatComeAndGoStayPlainConvolution)
+{
+    const auto kernels = makeKernels (5);
+    const auto input = makeNoise (total, 0.5f, 2, 11);
+    std::array<std::array<std::vector<double>, 2>, 3> expected;
+    for (size_t k = 0; k < 3; ++k)
+        for (int ch = 0; ch < 2; ++ch)
+            expected[k][(size_t) ch] = direct (kernels[k], input.getReadPointer (ch), total);
+    const std::array<float, 3> weightTable[] = { { 0.0f, 0.0f, 0.0f }, { 0.0f, 1.5f, 0.0f }, { 0.5f, 0.0f, -1.0f },
+                                                 { 0.0f, 0.0f, 0.0f }, { 0.5f, -1.25f, 2.0f }, { 1.0f, 0.0f, 0.0f } };
+
+    for (int prepared : { 64, 256 })
+    {
+        SCOPED_TRACE (prepared);
+        LinearPhaseBank bank;
+        bank.prepare (rate, prepared, taps);
+        ASSERT_TRUE (bank.stageKernels (pointers (kernels)));
+        bank.installStagedNow();
+
+        double worst = 0.0;
+        juce::AudioBuffer<float> outs (6, total);
+        int done = 0;
+        for (int call = 0; done < total; ++call)
+        {
+            // Several partitions go by under each row, some calls of odd length.
+            const int n = juce::jmin (total - done, call % 3 == 0 ? prepared : 1 + (call * 53) % 200);
+            const auto& w = weightTable[(size_t) (done / (3 * prepared)) % std::size (weightTable)];
+            const float* in[2] = { input.getReadPointer (0, done), input.getReadPointer (1, done) };
+            const bool apart = call % 7 == 6;
+            if (apart)
+            {
+                float* o0[2] = { outs.getWritePointer (0, done), outs.getWritePointer (1, done) };
+                float* o1[2] = { outs.getWritePointer (2, done), outs.getWritePointer (3, done) };
+                float* o2[2] = { outs.getWritePointer (4, done), outs.getWritePointer (5, done) };
+                float* const* o[3] = { o0, o1, o2 };
+                bank.processSeparately (in, 2, n, o);
+            }
+            else
+            {
+                float* s[2] = { outs.getWritePointer (0, done), outs.getWritePointer (1, done) };
+                bank.processWeighted (in, 2, n, w, s);
+            }
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = done; i < done + n; ++i)
+                {
+                    if (apart)
+                    {
+                        for (size_t k = 0; k < 3; ++k)
+                            worst = juce::jmax (worst, std::abs (outs.getSample ((int) (2 * k) + ch, i)
+                                                                 - expected[k][(size_t) ch][(size_t) i]));
+                        continue;
+                    }
+                    double want = 0.0;
+                    for (size_t k = 0; k < 3; ++k)
+                        want += w[k] * expected[k][(size_t) ch][(size_t) i];
+                    worst = juce::jmax (worst, std::abs (outs.getSample (ch, i) - want));
+                }
+            done += n;
+        }
+        EXPECT_LT (worst, 4.0e-5);
+    }
+}

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <complex>
+#include <utility>
+#include <vector>
 
 // The shared real transform against a plain DFT, and back again, at every
 // size the crossover and the feedback killer use and at the smallest.
@@ -36,5 +38,37 @@ TEST (BudgetRealFft, MatchesTheDiscreteTransformAndInvertsIt)
         fft.inverse (spectrum.data(), back.data(), scratch.data());
         for (int t = 0; t < n; ++t)
             ASSERT_NEAR (back[(size_t) t], x[t], 1.0e-6f) << t;
+    }
+}
+
+// The crossover keeps only the newest part of each inverse: that part must be
+// the whole inverse's samples bit for bit, from any first sample, odd or even,
+// with nothing written past it. Sizes below and above the wide-vector stages.
+TEST (BudgetRealFft, PartOfTheInverseIsTheWholeOnesSamples)
+{
+    for (int n : { 4, 16, 64, 128, 512, 1024 })
+    {
+        vxm::RealFft fft;
+        fft.prepare (n);
+        const auto noise = vxm::test::makeNoise (n, 0.5f, 1, 3 * n);
+        std::vector<float> spectrum ((size_t) (n + 2)), scratch ((size_t) (2 * n)), whole ((size_t) n);
+        fft.forward (noise.getReadPointer (0), spectrum.data(), scratch.data());
+        fft.inverse (spectrum.data(), whole.data(), scratch.data());
+
+        const std::pair<int, int> parts[] = { { 0, n }, { n / 2, n / 2 }, { 1, n - 1 }, { n / 2 + 3, n / 2 - 3 },
+                                              { n - 1, 1 }, { 3, 1 }, { 2, n / 2 + 1 }, { n / 2, 0 } };
+        for (auto [first, count] : parts)
+        {
+            if (count < 0 || first + count > n)
+                continue; // the smallest size has no room for it
+            SCOPED_TRACE (testing::Message() << "n " << n << " first " << first << " count " << count);
+            const float untouched = -123.0f;
+            std::vector<float> part ((size_t) n + 1, untouched);
+            fft.inverse (spectrum.data(), part.data(), first, count, scratch.data());
+            for (int t = 0; t < count; ++t)
+                ASSERT_EQ (part[(size_t) t], whole[(size_t) (first + t)]) << t;
+            for (size_t t = (size_t) count; t < part.size(); ++t)
+                ASSERT_EQ (part[t], untouched) << t;
+        }
     }
 }

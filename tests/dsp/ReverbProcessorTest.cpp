@@ -251,6 +251,84 @@ TEST (ReverbProcessorTest, BandSwitchesShapeTheTankInput)
     }
 }
 
+// The input's high-pass runs where the springs read their input while they
+// are unfrozen, and over the span before them otherwise: either way the return
+// must be exactly that of the same filter ahead of an unfiltered reverb, with
+// held and moving controls, a strike, the freeze coming and going and uneven
+// blocks.
+TEST (ReverbProcessorTest, InputHighPassMatchesTheSameFilterAheadOfTheBus)
+{
+    constexpr double rate = 48000.0;
+    ReverbProcessor filtering, plain;
+    plain.bandLow.store (true);
+    plain.applyInputBands();
+    ASSERT_TRUE (filtering.inputHighPassOn.load());
+    ASSERT_FALSE (plain.inputHighPassOn.load() || plain.inputLowPassOn.load() || plain.inputMuted.load());
+    for (auto* r : { &filtering, &plain })
+        r->prepare (rate, blockSize);
+
+    const float pole = juce::jlimit (0.0f, 0.9999f, (float) (1.0 - 6.2832 * filtering.inputHighPassHz.load() / rate));
+    float state = 0.0f;
+
+    enum class Move { none, dwell, freezeOn, freezeOff, strike, room };
+    struct Step
+    {
+        int samples;
+        Move move;
+    };
+    const Step steps[] = {
+        { 256, Move::none },     { 100, Move::none },   { 256, Move::dwell },  { 37, Move::none },
+        { 256, Move::strike },   { 256, Move::freezeOn }, { 200, Move::none }, { 256, Move::freezeOff },
+        { 256, Move::room },     { 1, Move::dwell },    { 256, Move::none },   { 255, Move::none },
+    };
+    const auto noise = makeNoise (48000, 0.5f, 2, 11);
+    juce::AudioBuffer<float> in (2, blockSize), filtered (2, blockSize), outA (2, blockSize), outB (2, blockSize);
+    int at = 0;
+    for (int round = 0; round < 6; ++round)
+    {
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (juce::String (round) + " at " + juce::String (at));
+            const int n = step.samples;
+            for (auto* r : { &filtering, &plain })
+            {
+                switch (step.move)
+                {
+                    case Move::dwell: r->setDwell (0.2f + 0.1f * (float) round); break;
+                    case Move::freezeOn: r->freeze.store (true); break;
+                    case Move::freezeOff: r->freeze.store (false); break;
+                    case Move::strike: r->strike (0.8f); break;
+                    case Move::room: r->setRoomSize (0.7f + 0.04f * (float) round); break;
+                    case Move::none: break;
+                }
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                const float l = noise.getSample (0, at + i), rgt = noise.getSample (1, at + i);
+                in.setSample (0, i, l);
+                in.setSample (1, i, rgt);
+                // The same arithmetic as the reverb's own filter.
+                const float mono = (l + rgt) * 0.5f;
+                const float s = pole * state + mono;
+                filtered.setSample (0, i, s - state);
+                filtered.setSample (1, i, s - state);
+                state = s;
+            }
+            at += n;
+            outA.clear();
+            outB.clear();
+            filtering.addToInput (in, n, 1.0f);
+            filtering.processStage (outA.getArrayOfWritePointers(), 2, 0, n);
+            plain.addToInput (filtered, n, 1.0f);
+            plain.processStage (outB.getArrayOfWritePointers(), 2, 0, n);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (outA.getSample (ch, i), outB.getSample (ch, i)) << "channel " << ch << " sample " << i;
+        }
+    }
+    EXPECT_GT (outA.getMagnitude (0, 0, 255), 0.0f);
+}
+
 TEST (ReverbProcessorTest, MutedInputLetsTheTailRingOut)
 {
     ReverbProcessor r;

@@ -364,3 +364,59 @@ TEST (SirenVx2Filter, BrightToneAt44kPlaysThePitchNotAParasiticTone)
         EXPECT_LT (rmsIn (r, 0.2, 0.9, fs), 0.3f) << "flags " << flags;
     }
 }
+
+// Where the processor has wide registers the waveform and drive run four
+// samples at a time; they must give exactly the plain passes' samples for
+// every wave, with the harmonics switching off and on across the sweep, odd
+// block lengths, a moving filter and both sample rates.
+TEST (SirenVx2, WideAndPlainPassesGiveTheSameSamples)
+{
+    struct Case
+    {
+        int wave;
+        bool sub;
+        int flags;
+        double fs;
+    };
+    const Case cases[] = {
+        { 0, false, DubSirenSynth::destPitch, 48000.0 },
+        { 1, true, DubSirenSynth::destPitch | DubSirenSynth::destFilter, 48000.0 },
+        { 2, false, DubSirenSynth::destPitch | DubSirenSynth::destAmp, 44100.0 },
+        { 3, true, DubSirenSynth::destPitch, 44100.0 },
+        { 3, false, DubSirenSynth::destFilter, 48000.0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto settings = [&] (DubSirenSynth& s)
+        {
+            s.wave = c.wave;
+            s.subOn = c.sub;
+            s.modDestFlags = c.flags;
+            // Sweeps across fs / 6 and fs / 4, where the harmonics drop out.
+            s.pitch = 2000.0f;
+            s.modDepth = 30.0f;
+            s.modRate = 3.0f;
+            s.drive = 6.0f;
+            s.lfo2Depth = 1.5f;
+        };
+        juce::AudioBuffer<float> rendered[2];
+        for (int wide = 0; wide < 2; ++wide)
+        {
+            DubSirenSynth::allowWideVectors (wide == 1);
+            DubSirenSynth s;
+            setUp (s, DubSirenSynth::engineVx2, settings, c.fs);
+            s.trigger();
+            Recorder r (s, 131);
+            r.render (samplesFor (0.7, c.fs));
+            s.gate = false;
+            r.render (samplesFor (0.2, c.fs));
+            rendered[wide] = r.buffer();
+        }
+        DubSirenSynth::allowWideVectors (true);
+
+        ASSERT_EQ (rendered[0].getNumSamples(), rendered[1].getNumSamples());
+        for (int i = 0; i < rendered[0].getNumSamples(); ++i)
+            ASSERT_EQ (rendered[0].getSample (0, i), rendered[1].getSample (0, i)) << "wave " << c.wave << " sample " << i;
+        EXPECT_GT (rendered[0].getMagnitude (0, 0, rendered[0].getNumSamples()), 0.05f) << "wave " << c.wave;
+    }
+}

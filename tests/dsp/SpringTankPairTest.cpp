@@ -101,7 +101,8 @@ TEST (SpringTankSegments, UnevenStrikesAndLongBlocksMatchTheSamplePath)
 // start the runs anywhere, it must still give exactly the sample path's output.
 TEST (SpringTankChirp, EveryStageLengthAndMovingGainMatchTheSamplePath)
 {
-    for (const double rate : { 22050.0, 32000.0, 44100.0, 48000.0, 96000.0 })
+    // Stage lengths 4, 6, 8, 9, 16 and 17: every width of the wide runs, and one past them.
+    for (const double rate : { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0 })
     {
         SCOPED_TRACE (rate);
         const int total = 6000;

@@ -1,3 +1,4 @@
+#include "engine/ExternalInputs.h"
 #include "engine/FeedbackKiller.h"
 
 #include <gtest/gtest.h>
@@ -81,4 +82,50 @@ TEST (FeedbackKillerBlocks, AnyBlockSizeGivesTheSameSamples)
         }
     }
     EXPECT_EQ (mostOn, FeedbackKiller::numNotches);
+}
+
+TEST (FeedbackKillerBlocks, ALeadSectionInThePassMatchesItRunFirst)
+{
+    // The microphone's high-pass rides in the notches' pass; it must give
+    // what the dsp module's filter gives over each block before the killer,
+    // whether the block holds the analysis point, starts or ends on it, or
+    // is shorter than a step of the lanes.
+    const auto input = howlsComingAndGoing (48000.0);
+    const auto c = ExternalInputs::designHighPass (110.0f, 48000.0);
+    for (int block : { 256, 1, 5, 64, 255, 257, 1000 })
+    {
+        SCOPED_TRACE (block);
+        FeedbackKiller alone, together;
+        for (auto* k : { &alone, &together })
+        {
+            k->prepare (48000.0);
+            k->mode.store (2);
+        }
+        juce::dsp::IIR::Filter<float> filter (new juce::dsp::IIR::Coefficients<float> (c[0], c[1], c[2], 1.0f, c[3], c[4]));
+        filter.prepare ({ 48000.0, (juce::uint32) block, 1 });
+        FeedbackKiller::LeadSection section { c[0], c[1], c[2], c[3], c[4] };
+
+        auto a = input, b = input;
+        int differ = 0;
+        for (size_t i = 0; i < a.size(); i += (size_t) block)
+        {
+            const int n = (int) juce::jmin ((size_t) block, a.size() - i);
+            float* channels[] = { a.data() + i };
+            juce::dsp::AudioBlock<float> samples (channels, 1, (size_t) n);
+            filter.process (juce::dsp::ProcessContextReplacing<float> (samples));
+            alone.process (a.data() + i, n);
+
+            together.process (b.data() + i, n, &section);
+            juce::dsp::util::snapToZero (section.z1);
+            juce::dsp::util::snapToZero (section.z2);
+            for (int j = 0; j < n; ++j)
+                differ += a[i + (size_t) j] != b[i + (size_t) j] ? 1 : 0;
+        }
+        EXPECT_EQ (differ, 0);
+        for (int s = 0; s < FeedbackKiller::numNotches; ++s)
+        {
+            EXPECT_EQ (alone.getNotch (s).frequency, together.getNotch (s).frequency);
+            EXPECT_EQ (alone.getNotch (s).depth, together.getNotch (s).depth);
+        }
+    }
 }

@@ -321,3 +321,142 @@ TEST (LimiterHostileSamples, NothingNonFiniteOrOverTheCeilingLeavesAndItRecovers
         }
     }
 }
+
+namespace
+{
+// The limiter's arithmetic one sample at a time, written plainly: the
+// processor's passes must give exactly its samples and meters.
+struct PlainLimiter
+{
+    int n = 0, pos = 0, window = 1, head = 0, count = 0;
+    juce::int64 counter = 0;
+    double sum = 1.0, env = 1.0, rate = 48000.0;
+    std::vector<float> lineL, lineR, ring, minValues;
+    std::vector<juce::int64> minIndices;
+    float inPeak = 0.0f, outPeak = 0.0f, reduction = 0.0f;
+
+    void prepare (double sampleRate)
+    {
+        rate = sampleRate;
+        n = juce::jmax (8, (int) std::ceil (rate * 0.003));
+        lineL.assign ((size_t) n, 0.0f);
+        lineR.assign ((size_t) n, 0.0f);
+        ring.assign ((size_t) n, 1.0f);
+        minValues.assign ((size_t) n + 1, 1.0f);
+        minIndices.assign ((size_t) n + 1, 0);
+    }
+
+    static float finite (float v) { return std::abs (v) <= std::numeric_limits<float>::max() ? v : 0.0f; }
+
+    void process (float* left, float* right, int numSamples, float limit, bool on, double coef, float attack)
+    {
+        int w = (int) std::lround (attack * (rate * 0.001));
+        w = w > 0 ? juce::jmin (w, n) : 1;
+        if (w != window)
+        {
+            window = w;
+            sum = 0.0;
+            for (int k = 1; k <= w; ++k)
+                sum += ring[(size_t) ((pos - k + n) % n)];
+        }
+        const int capacity = n + 1;
+        inPeak = outPeak = reduction = 0.0f;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float x = finite (left[i]);
+            const float y = right != nullptr ? finite (right[i]) : x;
+            const float peak = juce::jmax (std::abs (x), std::abs (y));
+            const float g = (on && peak > limit) ? limit / peak : 1.0f;
+            if (count > 0 && minIndices[(size_t) head] < counter - n)
+            {
+                head = (head + 1) % capacity;
+                --count;
+            }
+            while (count > 0 && minValues[(size_t) ((head + count - 1) % capacity)] >= g)
+                --count;
+            const int tail = (head + count) % capacity;
+            minValues[(size_t) tail] = g;
+            minIndices[(size_t) tail] = counter++;
+            ++count;
+            const float m = minValues[(size_t) head];
+            env = (double) m < env ? (double) m : env * coef + (1.0 - coef) * m;
+            const float stored = (float) env;
+            sum += (double) stored - (double) ring[(size_t) ((pos - w + n) % n)];
+            ring[(size_t) pos] = stored;
+            const float gain = juce::jlimit (0.0f, 1.0f, (float) (sum / w));
+            float outL = lineL[(size_t) pos] * gain;
+            lineL[(size_t) pos] = x;
+            if (on)
+                outL = juce::jlimit (-limit, limit, outL);
+            left[i] = outL;
+            float o = std::abs (outL);
+            if (right != nullptr)
+            {
+                float outR = lineR[(size_t) pos] * gain;
+                lineR[(size_t) pos] = y;
+                if (on)
+                    outR = juce::jlimit (-limit, limit, outR);
+                right[i] = outR;
+                o = juce::jmax (o, std::abs (outR));
+            }
+            inPeak = juce::jmax (inPeak, peak);
+            outPeak = juce::jmax (outPeak, o);
+            reduction = juce::jmax (reduction, 1.0f - gain);
+            pos = (pos + 1) % n;
+        }
+    }
+};
+} // namespace
+
+// Blocks of every length across the delay line's wrap, loud and quiet
+// passages, hostile samples, mono blocks, switching off and on, a moving
+// attack and release: the same samples and meters as the plain loop.
+TEST (LimiterPasses, GiveExactlyWhatThePlainLoopGives)
+{
+    for (const double rate : { 8000.0, 44100.0, 48000.0 })
+    {
+        MasterLimiter limiter;
+        limiter.prepare (rate);
+        PlainLimiter plain;
+        plain.prepare (rate);
+
+        auto input = makeNoise (30000, 1.0f, 2, 5);
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                // Quiet (the limiter at rest), loud and silent in turns, with a
+                // few hostile samples.
+                const int phase = (i / 3000) % 3;
+                float v = input.getSample (ch, i) * (phase == 0 ? 0.3f : (phase == 1 ? 3.0f : 0.0f));
+                if (i % 4001 == 7)
+                    v = std::numeric_limits<float>::quiet_NaN();
+                if (i % 5003 == 11)
+                    v = -std::numeric_limits<float>::infinity();
+                input.setSample (ch, i, v);
+            }
+        auto got = input, want = input;
+
+        int start = 0;
+        for (int call = 0; start < input.getNumSamples(); ++call)
+        {
+            const int len = juce::jmin (input.getNumSamples() - start, 1 + (call * 53) % 400);
+            const bool stereo = call % 6 != 4;
+            limiter.enabled.store (call % 9 != 5);
+            limiter.setAttackMs (call % 13 == 6 ? 2.0f : 0.5f);
+            limiter.setReleaseMs (call % 7 == 3 ? 30.0f : 120.0f);
+
+            limiter.process (got.getWritePointer (0, start), stereo ? got.getWritePointer (1, start) : nullptr, len);
+            plain.process (want.getWritePointer (0, start), stereo ? want.getWritePointer (1, start) : nullptr, len,
+                           limiter.ceiling.load(), limiter.enabled.load(), limiter.releaseCoef.load(), limiter.attackMs.load());
+
+            ASSERT_EQ (limiter.inputPeak.load(), plain.inPeak) << rate << " Hz, call " << call;
+            ASSERT_EQ (limiter.outputPeak.load(), plain.outPeak) << rate << " Hz, call " << call;
+            ASSERT_EQ (limiter.gainReduction.load(), plain.reduction) << rate << " Hz, call " << call;
+            start += len;
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (got.getSample (ch, i), want.getSample (ch, i)) << rate << " Hz, channel " << ch << " sample " << i;
+    }
+}
