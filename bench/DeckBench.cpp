@@ -109,6 +109,59 @@ void deckFilterSweep (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * blockSize);
 }
 
+// Both decks' phasers and filter sweeps side by side, as the graph runs them.
+void deckPhaserPair (benchmark::State& state)
+{
+    DeckPhaser phasers[2];
+    // Arg 0: at a track's ordinary level, where the feedback's limit stays in
+    // its series range; 1: at full level, where it leaves it now and then.
+    auto source = noiseBlock();
+    source.applyGain (state.range (0) == 0 ? 0.1f : 1.0f);
+    juce::AudioBuffer<float> b1 (source), b2 (source);
+    for (auto& p : phasers)
+    {
+        p.prepare (rate);
+        p.on.store (true);
+        p.rate.store (2.0f);
+    }
+    phasers[1].rate.store (0.7f);
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            b1.copyFrom (ch, 0, source, ch, 0, blockSize);
+            b2.copyFrom (ch, 0, source, 1 - ch, 0, blockSize);
+        }
+        DeckPhaser::processPair (phasers[0], juce::dsp::AudioBlock<float> (b1), phasers[1], juce::dsp::AudioBlock<float> (b2));
+        benchmark::DoNotOptimize (b1.getReadPointer (0));
+        benchmark::DoNotOptimize (b2.getReadPointer (0));
+    }
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+
+void deckFilterSweepPair (benchmark::State& state)
+{
+    FilterSweepEffect filters[2];
+    auto b1 = noiseBlock(), b2 = noiseBlock();
+    for (auto& f : filters)
+    {
+        f.prepare ({ rate, (juce::uint32) blockSize, 2 });
+        f.enabled.store (true);
+        f.setResonance (3.0f);
+    }
+    int count = 0;
+    for (auto _ : state)
+    {
+        if (count++ % 32 == 0)
+            for (auto& f : filters)
+                f.setCutoff ((count / 32) % 2 == 0 ? 300.0f : 3000.0f);
+        FilterSweepEffect::processPair (filters[0], juce::dsp::AudioBlock<float> (b1), filters[1], juce::dsp::AudioBlock<float> (b2));
+        benchmark::DoNotOptimize (b1.getReadPointer (0));
+        benchmark::DoNotOptimize (b2.getReadPointer (0));
+    }
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+
 // Argument 0: passing the deck through; 1: stopping over and over.
 void deckTapeStop (benchmark::State& state)
 {
@@ -179,4 +232,6 @@ BENCHMARK (deckEffects);
 BENCHMARK (deckRender);
 BENCHMARK (deckPhaser);
 BENCHMARK (deckFilterSweep);
+BENCHMARK (deckPhaserPair)->Arg (0)->Arg (1);
+BENCHMARK (deckFilterSweepPair);
 BENCHMARK (deckTapeStop)->Arg (0)->Arg (1);

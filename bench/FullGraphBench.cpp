@@ -40,6 +40,7 @@ void report (benchmark::State& state, const RenderMeter& m)
     state.counters["worst_at_s"] = m.worstBlockAtSeconds();
     state.counters["worst_cpu_us"] = m.worstBlockCpuSeconds() * 1.0e6;
     state.counters["page_faults"] = (double) m.pageFaults();
+    state.counters["meter_us"] = RenderMeter::probeCpuSeconds() * 1.0e6;
 }
 
 void fullGraph (benchmark::State& state, int block)

@@ -7,12 +7,19 @@
 //
 //   vexmoor_render [--seconds S] [--block N]... [--stage-block N] [--no-stages]
 //                  [--cpu N] [--priority P]   (P 0: normal scheduling)
+//                  [--dump DIR | --compare DIR]
+//
+// --dump keeps every render's samples in DIR; --compare renders again and
+// prints how far the samples are from those kept, so that a change meant to
+// keep the sound can be checked sample for sample.
 
 #include "support/GraphStages.h"
 #include "support/RealtimeThread.h"
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +45,82 @@ void printRow (const char* label, const vxm::bench::RenderMeter& m)
     std::printf ("\n");
 }
 
+// Keeps one render's samples, or compares them with those kept before.
+class SampleCheck
+{
+public:
+    SampleCheck (const juce::File& folder, bool compare, const juce::String& name, int expectedSamples)
+        : comparing (compare), file (folder.getChildFile (name + ".f32"))
+    {
+        if (folder == juce::File())
+            return;
+        active = true;
+        if (comparing)
+        {
+            juce::MemoryBlock data;
+            if (file.loadFileAsData (data))
+                kept.assign ((const float*) data.getData(), (const float*) data.getData() + data.getSize() / sizeof (float));
+        }
+        samples.reserve ((size_t) expectedSamples * 2 + 4096);
+    }
+
+    vxm::bench::BlockSink sink()
+    {
+        if (! active)
+            return {};
+        return [this] (const juce::AudioBuffer<float>& b, int n)
+        {
+            for (int i = 0; i < n; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    samples.push_back (b.getSample (juce::jmin (ch, b.getNumChannels() - 1), i));
+        };
+    }
+
+    void finish (double sampleRate)
+    {
+        if (! active)
+            return;
+        if (! comparing)
+        {
+            file.getParentDirectory().createDirectory();
+            file.replaceWithData (samples.data(), samples.size() * sizeof (float));
+            return;
+        }
+        if (kept.size() != samples.size())
+        {
+            std::printf ("    samples: %s holds %zu values, this render %zu\n", file.getFileName().toRawUTF8(), kept.size(),
+                         samples.size());
+            return;
+        }
+        double worst = 0.0, peak = 0.0;
+        size_t first = kept.size(), at = 0, differing = 0;
+        for (size_t i = 0; i < kept.size(); ++i)
+        {
+            const double d = std::abs ((double) samples[i] - (double) kept[i]);
+            peak = std::max (peak, (double) std::abs (kept[i]));
+            if (samples[i] != kept[i] && ! (std::isnan (samples[i]) && std::isnan (kept[i])))
+            {
+                ++differing;
+                first = std::min (first, i);
+            }
+            if (! (d <= worst))
+                worst = d, at = i;
+        }
+        if (differing == 0)
+            std::printf ("    samples: identical to %s\n", file.getFileName().toRawUTF8());
+        else
+            std::printf ("    samples: %zu of %zu differ from %s, first at %.4f s; largest difference %.3g "
+                         "(at %.4f s, peak %.3g)\n",
+                         differing, kept.size(), file.getFileName().toRawUTF8(), (double) (first / 2) / sampleRate, worst,
+                         (double) (at / 2) / sampleRate, peak);
+    }
+
+private:
+    bool active = false, comparing;
+    juce::File file;
+    std::vector<float> samples, kept;
+};
+
 void printHeader (const char* first)
 {
     std::printf ("%-12s %14s %10s %10s %10s %11s %9s %8s %9s  %s\n", first, "samples/s", "rt factor", "mean us", "worst us",
@@ -53,6 +136,8 @@ int main (int argc, char** argv)
     bool stages = true;
     int cpu = -1;
     int priority = 80;
+    juce::File samplesFolder;
+    bool comparing = false;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -69,10 +154,16 @@ int main (int argc, char** argv)
             cpu = std::atoi (argv[++i]);
         else if (std::strcmp (argv[i], "--priority") == 0 && hasValue)
             priority = std::atoi (argv[++i]);
+        else if ((std::strcmp (argv[i], "--dump") == 0 || std::strcmp (argv[i], "--compare") == 0) && hasValue)
+        {
+            comparing = std::strcmp (argv[i], "--compare") == 0;
+            samplesFolder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
+        }
         else
         {
             std::fprintf (stderr,
-                          "usage: %s [--seconds S] [--block N]... [--stage-block N] [--no-stages] [--cpu N] [--priority P]\n",
+                          "usage: %s [--seconds S] [--block N]... [--stage-block N] [--no-stages] [--cpu N] [--priority P] "
+                          "[--dump DIR | --compare DIR]\n",
                           argv[0]);
             return 2;
         }
@@ -110,11 +201,14 @@ int main (int argc, char** argv)
     }
 
     std::printf ("Full mix graph, %.0f Hz, %.0f s rendered per block size, recorders recording\n", rate, seconds);
+    std::printf ("The meter's own clock reads, %.2f us of CPU a block, are not counted in samples/s and rt factor\n",
+                 vxm::bench::RenderMeter::probeCpuSeconds() * 1.0e6);
     printHeader ("block");
     for (int block : blocks)
     {
         vxm::test::FullGraphScene scene (rate, block);
-        const auto m = vxm::bench::renderFullGraph (scene, seconds);
+        SampleCheck check (samplesFolder, comparing, "graph-" + juce::String (block), (int) (seconds * rate));
+        const auto m = vxm::bench::renderFullGraph (scene, seconds, check.sink());
         printRow (juce::String (block).toRawUTF8(), m);
         if (m.hasStages())
         {
@@ -123,10 +217,15 @@ int main (int argc, char** argv)
             for (int s = 0; s < StageClock::numStages; ++s)
                 if (st.stageSeconds (s) >= 1.0e-6)
                     std::printf (" %s %.0f", StageClock::name (s), st.stageSeconds (s) * 1.0e6);
+            std::printf ("\n    mean stages (us):");
+            for (int s = 0; s < StageClock::numStages; ++s)
+                if (m.meanStageSeconds (s) >= 0.05e-6)
+                    std::printf (" %s %.1f", StageClock::name (s), m.meanStageSeconds (s) * 1.0e6);
             std::printf ("\n");
         }
         std::printf ("    page faults in the timed blocks: %ld (worst block: %ld); the worst block left its core %ld times\n",
                      m.pageFaults(), m.worstBlockPageFaults(), m.worstBlockContextSwitches());
+        check.finish (rate);
         std::fflush (stdout);
     }
 
@@ -139,8 +238,13 @@ int main (int argc, char** argv)
         for (const auto& stage : vxm::bench::graphStages())
         {
             vxm::test::FullGraphScene scene (rate, stageBlock);
-            results.emplace_back (stage.name, vxm::bench::renderStage (scene, stage, seconds));
+            SampleCheck check (samplesFolder, comparing, juce::String (stage.name) + "-" + juce::String (stageBlock),
+                               (int) (seconds * rate));
+            results.emplace_back (stage.name, vxm::bench::renderStage (scene, stage, seconds, check.sink()));
             sum += results.back().second.meanBlockSeconds();
+            if (comparing)
+                std::printf ("%s:\n", stage.name.c_str());
+            check.finish (rate);
         }
         for (const auto& [name, m] : results)
         {

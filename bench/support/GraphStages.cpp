@@ -102,9 +102,8 @@ const std::vector<Stage>& graphStages()
               e.vinylDelay.processInput (b, false, 1.0f);
               e.sirenEcho.takeTapeCharacterFrom (e.mainDelay);
               e.sirenEcho.processInput (b, false, 0.5f);
-              e.mainDelay.process (b);
-              e.vinylDelay.process (b);
-              e.sirenEcho.process (b);
+              DelayProcessor* const returns[] = { &e.mainDelay, &e.vinylDelay, &e.sirenEcho };
+              DelayProcessor::processInOrder (returns, 3, b);
           } },
         { "reverb", [] (FullGraphScene& s, juce::AudioBuffer<float>& io, int n)
           {
@@ -136,7 +135,7 @@ const std::vector<Stage>& graphStages()
     return stages;
 }
 
-RenderMeter renderFullGraph (FullGraphScene& scene, double seconds)
+RenderMeter renderFullGraph (FullGraphScene& scene, double seconds, const BlockSink& sink)
 {
     const int block = scene.blockSize();
     RenderMeter meter (scene.sampleRate(), block);
@@ -154,6 +153,8 @@ RenderMeter renderFullGraph (FullGraphScene& scene, double seconds)
         meter.begin();
         scene.renderBlock (out, block);
         meter.end (block);
+        if (sink)
+            sink (out, block);
         rests.afterBlock();
     }
     scene.engine().stageClock = nullptr;
@@ -161,7 +162,7 @@ RenderMeter renderFullGraph (FullGraphScene& scene, double seconds)
     return meter;
 }
 
-RenderMeter renderStage (FullGraphScene& scene, const Stage& stage, double seconds)
+RenderMeter renderStage (FullGraphScene& scene, const Stage& stage, double seconds, const BlockSink& sink)
 {
     const int block = scene.blockSize();
     RenderMeter meter (scene.sampleRate(), block);
@@ -181,6 +182,8 @@ RenderMeter renderStage (FullGraphScene& scene, const Stage& stage, double secon
         meter.begin();
         stage.run (scene, io, block);
         meter.end (block);
+        if (sink)
+            sink (io, block);
         rests.afterBlock();
     }
     return meter;

@@ -21,10 +21,13 @@ struct Stage
 
 const std::vector<Stage>& graphStages();
 
+// Untimed: sees each rendered block, to keep or compare the samples.
+using BlockSink = std::function<void (const juce::AudioBuffer<float>& block, int numSamples)>;
+
 // Renders seconds of the full graph in blocks of blockSize, moving the
 // parameters between blocks; only the callbacks are timed.
-RenderMeter renderFullGraph (vxm::test::FullGraphScene& scene, double seconds);
+RenderMeter renderFullGraph (vxm::test::FullGraphScene& scene, double seconds, const BlockSink& sink = {});
 
 // The same for one stage, fed the scene's decks' kind of audio.
-RenderMeter renderStage (vxm::test::FullGraphScene& scene, const Stage& stage, double seconds);
+RenderMeter renderStage (vxm::test::FullGraphScene& scene, const Stage& stage, double seconds, const BlockSink& sink = {});
 } // namespace vxm::bench

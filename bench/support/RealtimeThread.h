@@ -54,7 +54,7 @@ inline bool pinThisThread (int cpu, std::string& why)
 {
     cpu_set_t set;
     CPU_ZERO (&set);
-    CPU_SET (cpu, &set);
+    CPU_SET (static_cast<std::size_t> (cpu), &set);
     const int r = pthread_setaffinity_np (pthread_self(), sizeof (set), &set);
     if (r == 0)
         return true;

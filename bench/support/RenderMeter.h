@@ -3,6 +3,7 @@
 #include "engine/StageClock.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <sys/resource.h>
@@ -40,6 +41,9 @@ public:
         const long faults = threadPageFaults (switches) - faultsStart;
         switches -= switchesStart;
         faultTotal += faults;
+        if (clock != nullptr)
+            for (int s = 0; s < StageClock::numStages; ++s)
+                stageTotals[(size_t) s] += clock->stageSeconds (s);
         last = std::chrono::duration<double> (wallEnd - wallStart).count();
         cpuTotal += cpu;
         wallTotal += last;
@@ -61,8 +65,12 @@ public:
     long long samplesRendered() const noexcept { return samples; }
     long long blocksRendered() const noexcept { return blocks; }
 
-    // Samples rendered per second of CPU time.
-    double samplesPerSecond() const noexcept { return cpuTotal > 0.0 ? (double) samples / cpuTotal : 0.0; }
+    // Samples rendered per second of CPU time, the meter's own reads taken off.
+    double samplesPerSecond() const noexcept
+    {
+        const double cpu = cpuTotal - (double) blocks * probeCpuSeconds();
+        return cpu > 0.0 ? (double) samples / cpu : 0.0;
+    }
     // Seconds of audio per second of CPU time.
     double realTimeFactor() const noexcept { return samplesPerSecond() / rate; }
     double meanBlockSeconds() const noexcept { return blocks > 0 ? wallTotal / (double) blocks : 0.0; }
@@ -83,6 +91,34 @@ public:
     // The worst block's stages (all zero without a clock).
     const StageClock& worstBlockStages() const noexcept { return worstStages; }
     bool hasStages() const noexcept { return watched; }
+    // A stage's mean wall time per block, over all the timed blocks.
+    double meanStageSeconds (int s) const noexcept
+    {
+        return blocks > 0 && s >= 0 && s < StageClock::numStages ? stageTotals[(size_t) s] / (double) blocks : 0.0;
+    }
+
+    // The CPU time the meter's own clock reads add to each timed block (a
+    // thread's CPU clock is a system call, about a microsecond here: some 3%
+    // of a 64-frame block); measured once, as the median of empty blocks.
+    static double probeCpuSeconds() noexcept
+    {
+        static const double probe = []
+        {
+            constexpr int trials = 2001;
+            double d[trials];
+            for (auto& x : d)
+            {
+                // The same reads, in the same order, as begin() and end().
+                const double a = threadCpuSeconds();
+                std::chrono::steady_clock::now();
+                std::chrono::steady_clock::now();
+                x = threadCpuSeconds() - a;
+            }
+            std::nth_element (d, d + trials / 2, d + trials);
+            return std::max (0.0, d[trials / 2]);
+        }();
+        return probe;
+    }
 
 private:
     static long threadPageFaults (long& contextSwitches) noexcept
@@ -110,5 +146,6 @@ private:
     StageClock* clock = nullptr;
     bool watched = false;
     StageClock worstStages;
+    std::array<double, StageClock::numStages> stageTotals {};
 };
 } // namespace vxm::bench
