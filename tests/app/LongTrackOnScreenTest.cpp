@@ -1,0 +1,304 @@
+#include "app/EndToEndSupport.h"
+#include "platform/M4aAudioFormat.h"
+#include "support/CompressedFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <vector>
+
+#include <unistd.h>
+
+// Xlib's macros stay out of every header above.
+#include "app/XClient.h"
+
+// A one-hour MP3 on a deck of the built program: LOAD, then PLAY as soon as
+// the deck shows the track. A performer must hear its first seconds at once,
+// not after the whole hour is decoded.
+
+using namespace vxm::test::e2e;
+
+namespace
+{
+constexpr double fileRate = 44100.0;
+constexpr double trackSeconds = 3600.0;
+
+// The bytes of the MPEG-1 layer III frame whose header is at h; 0 for any other header.
+size_t frameLength (const juce::uint8* h)
+{
+    static constexpr int kbps[] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 };
+    static constexpr int rates[] = { 44100, 48000, 32000, 0 };
+    if (h[0] != 0xff || (h[1] & 0xfe) != 0xfa)
+        return 0;
+    const int bitrate = kbps[h[2] >> 4], rate = rates[(h[2] >> 2) & 3];
+    if (bitrate == 0 || rate == 0)
+        return 0;
+    return (size_t) (144000 * bitrate / rate + ((h[2] >> 1) & 1));
+}
+
+// The MPEG-1 layer III frames of an encoded stream, without the tags and the
+// header frame that give the stream's length: repeated, they make a longer
+// stream whose length the reader takes from its size. Empty when the stream
+// holds anything else.
+juce::MemoryBlock audioFramesOf (const juce::File& mp3)
+{
+    juce::MemoryBlock data, frames;
+    if (! mp3.loadFileAsData (data))
+        return {};
+    const auto* b = static_cast<const juce::uint8*> (data.getData());
+    const size_t size = data.getSize();
+    size_t at = 0;
+    if (size > 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3')
+        at = 10 + (((size_t) (b[6] & 0x7f) << 21) | ((size_t) (b[7] & 0x7f) << 14) | ((size_t) (b[8] & 0x7f) << 7) | (b[9] & 0x7f));
+    bool first = true;
+    while (at + 4 <= size)
+    {
+        const auto* h = b + at;
+        const size_t length = frameLength (h);
+        if (length == 0)
+            break; // the ID3v1 tag at the end
+        if (at + length > size)
+            break;
+        const size_t sideInfo = (h[3] >> 6) == 3 ? 17 : 32;
+        const bool header = first && at + 4 + sideInfo + 4 <= size
+                            && (std::memcmp (h + 4 + sideInfo, "Xing", 4) == 0 || std::memcmp (h + 4 + sideInfo, "Info", 4) == 0);
+        if (! header)
+            frames.append (h, length);
+        first = false;
+        at += length;
+    }
+    return frames;
+}
+
+// A constant-bit-rate MP3 of the given length: a short encoded piece, its
+// frames repeated (the encoder's first frame leans on no earlier one, so the
+// joins decode cleanly). Encoding a whole hour would take minutes.
+bool writeLongMp3 (const juce::File& file, const juce::File& scratch, double seconds)
+{
+    const auto piece = makeTrack (7, fileRate, 30.0, 124.0);
+    if (! vxm::test::writeCompressedFile (scratch, piece, fileRate, vxm::test::Codec::mp3))
+        return false;
+    const auto frames = audioFramesOf (scratch);
+    if (frames.isEmpty())
+        return false;
+    // 192 kb/s throughout.
+    const auto* bytes = static_cast<const juce::uint8*> (frames.getData());
+    const auto wanted = (size_t) (seconds * 192000.0 / 8.0);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (! out.openedOk())
+        return false;
+    size_t written = 0;
+    while (written + frames.getSize() <= wanted)
+    {
+        if (! out.write (bytes, frames.getSize()))
+            return false;
+        written += frames.getSize();
+    }
+    // The last part, cut at a frame's end.
+    size_t tail = 0;
+    while (tail + 4 <= frames.getSize() && written + tail < wanted)
+        tail += frameLength (bytes + tail);
+    if (! out.write (bytes, tail))
+        return false;
+    out.flush();
+    return out.getStatus().wasOk();
+}
+
+// "-59:58.3" as seconds; nothing when the text is no remaining time.
+std::optional<double> remainingSeconds (const juce::String& text)
+{
+    const auto t = text.trim();
+    if (! t.startsWithChar ('-') || ! t.containsChar (':'))
+        return std::nullopt;
+    const auto minutes = t.substring (1).upToFirstOccurrenceOf (":", false, false);
+    const auto secs = t.fromFirstOccurrenceOf (":", false, false);
+    if (! minutes.containsOnly ("0123456789") || ! secs.containsOnly ("0123456789."))
+        return std::nullopt;
+    return minutes.getIntValue() * 60.0 + secs.getDoubleValue();
+}
+
+// Deck 1's title line: "DECK 1   |   name   |   -59:59.9" once a track is loaded.
+struct DeckTitle
+{
+    juce::String name;
+    std::optional<double> remaining;
+};
+
+std::optional<DeckTitle> deck1Title (const std::vector<Shown>& shown)
+{
+    for (const auto& s : shown)
+        if (! s.bounds.isEmpty() && s.type == "juce::Label" && s.title.startsWith ("DECK 1"))
+        {
+            const auto parts = juce::StringArray::fromTokens (s.title, "|", {});
+            if (parts.size() < 3)
+                return DeckTitle { {}, std::nullopt };
+            return DeckTitle { parts[1].trim(), remainingSeconds (parts[parts.size() - 1]) };
+        }
+    return std::nullopt;
+}
+} // namespace
+
+TEST (LongTrackOnScreen, AnHourLongMp3PlaysWithinTwoSecondsOfLoad)
+{
+    vxm::test::XClient x;
+    const auto jack = vxm::test::probeJackDevice();
+    if (const auto why = whyProgramCannotRun (x.canClick(), jack); why.isNotEmpty())
+        GTEST_SKIP() << why;
+
+    vxm::test::TempHome home;
+    vxm::test::TempFolder work;
+    writeJackSettings (jack);
+
+    const auto fixtureStart = Clock::now();
+    const auto track = work.file ("Long Night Dub.mp3");
+    if (! writeLongMp3 (track, work.file ("piece.mp3"), trackSeconds))
+        GTEST_SKIP() << "no MP3 encoder to make the track with";
+    // The same file under a second name, for a LOAD press the window missed:
+    // the title then tells which press loaded it.
+    const auto again = work.file ("Long Night Version.mp3");
+    if (::link (track.getFullPathName().toRawUTF8(), again.getFullPathName().toRawUTF8()) != 0)
+    {
+        ASSERT_TRUE (track.copyFileTo (again));
+    }
+    const double fixtureSeconds = secondsSince (fixtureStart);
+
+    // The reader takes it for an hour.
+    {
+        juce::AudioFormatManager formats;
+        vxm::registerPlatformFormats (formats);
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (track));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_NEAR ((double) reader->lengthInSamples / reader->sampleRate, trackSeconds, 30.0);
+    }
+
+    const auto answers = work.file ("answers.txt");
+    answers.replaceWithText (track.getFullPathName() + "\n" + again.getFullPathName() + "\n");
+    RunningProgram program (work.file ("probe.txt"), answers);
+    ASSERT_TRUE (program.started);
+
+    auto clickOn = [&] (const Shown& s)
+    {
+        x.click (0, s.bounds.getCentreX(), s.bounds.getCentreY());
+        sleepMs (80);
+        x.moveTo (3, 1077);
+    };
+
+    const auto card = program.waitFor (titled ("FULL CONTROL"), 15000);
+    ASSERT_TRUE (card.has_value()) << "no mode chooser";
+    sleepMs (1000); // past the fade-in
+    clickOn (*card);
+    const auto twoDecks = program.waitFor (titled ("2 DECKS"), 10000);
+    ASSERT_TRUE (twoDecks.has_value()) << "no main window";
+    // Clicks are ignored for a moment after the main window appears.
+    sleepMs (MainComponent::clickDelayMs + 700);
+    clickOn (*twoDecks);
+
+    // Deck 1 is the left deck; its LOAD and PLAY lie inside it (the playlist has a LOAD of its own).
+    std::optional<Shown> deck, load, play;
+    for (int i = 0; i < 40 && ! (load && play); ++i, sleepMs (100))
+    {
+        auto decks = program.all (ofType ("PlayerPanel"));
+        if (decks.size() < 2)
+            continue;
+        std::sort (decks.begin(), decks.end(), [] (const Shown& a, const Shown& b) { return a.bounds.getX() < b.bounds.getX(); });
+        deck = decks.front();
+        auto inDeck = [&] (const juce::String& title)
+        {
+            return program.waitFor ([&] (const Shown& s) { return titled (title) (s) && deck->bounds.contains (s.bounds); }, 0);
+        };
+        load = inDeck ("LOAD");
+        play = inDeck ("PLAY");
+    }
+    ASSERT_TRUE (load && play) << "deck 1's LOAD and PLAY are not shown";
+
+    // LOAD, then PLAY the moment the deck names the track; the deck plays once
+    // PLAY is lit and its remaining time runs down. Times count from the LOAD
+    // press whose answer the deck shows.
+    const auto firstClick = Clock::now();
+    auto secondClick = firstClick;
+    clickOn (*load);
+    auto loadClick = firstClick;
+    bool pressedAgain = false;
+    std::optional<double> shownAt, playingAt, firstRemaining, remainingAtPlay;
+    int playPresses = 0;
+    bool everLit = false;
+    auto lastPlayPress = Clock::now();
+    juce::String loadedName;
+    while (secondsSince (firstClick) < 12.0 && program.app.isRunning())
+    {
+        const auto shown = readProbe (program.probe);
+        const auto title = deck1Title (shown);
+        const bool named = title && (title->name == "Long Night Dub" || title->name == "Long Night Version");
+        if (! named)
+        {
+            if (! pressedAgain && secondsSince (firstClick) > 5.0)
+            {
+                pressedAgain = true;
+                secondClick = Clock::now();
+                clickOn (*load);
+            }
+            sleepMs (20);
+            continue;
+        }
+        if (! shownAt)
+        {
+            loadClick = title->name == "Long Night Version" ? secondClick : firstClick;
+            shownAt = secondsSince (loadClick);
+            loadedName = title->name;
+            firstRemaining = title->remaining;
+        }
+        const bool lit = std::any_of (shown.begin(), shown.end(), [&] (const Shown& s) { return s.bounds == play->bounds && s.on; });
+        everLit = everLit || lit;
+        // PLAY toggles: pressed again only when the first press surely went astray.
+        if (! everLit && playPresses < 3 && (playPresses == 0 || secondsSince (lastPlayPress) > 1.5))
+        {
+            clickOn (*play);
+            ++playPresses;
+            lastPlayPress = Clock::now();
+        }
+        if (lit && title->remaining)
+        {
+            if (! remainingAtPlay)
+                remainingAtPlay = title->remaining;
+            else if (*title->remaining < *remainingAtPlay)
+            {
+                playingAt = secondsSince (loadClick);
+                break;
+            }
+        }
+        sleepMs (20);
+    }
+
+    ASSERT_TRUE (shownAt.has_value()) << "deck 1 never showed the track";
+    ASSERT_TRUE (firstRemaining.has_value()) << "no remaining time on deck 1";
+    EXPECT_NEAR (*firstRemaining, trackSeconds, 30.0) << "the deck does not take the track for an hour";
+    ASSERT_TRUE (playingAt.has_value()) << "deck 1 did not play within 12 s of LOAD (shown after " << *shownAt << " s, "
+                                        << playPresses << " PLAY presses)";
+    std::cout << "fixture " << fixtureSeconds << " s; deck shows " << *firstRemaining << " s to go; LOAD to shown "
+              << *shownAt << " s, to playing " << *playingAt << " s (" << playPresses << " PLAY press" << (playPresses == 1 ? "" : "es")
+              << (loadedName == "Long Night Version" ? ", the first LOAD press missed" : "") << ")" << std::endl;
+    EXPECT_LE (*playingAt, 2.0) << "the hour-long track was not playing within 2 s of LOAD";
+
+    // It goes on playing while the rest is decoded.
+    sleepMs (1000);
+    const auto later = deck1Title (readProbe (program.probe));
+    ASSERT_TRUE (later && later->remaining);
+    EXPECT_LT (*later->remaining, *remainingAtPlay - 0.5) << "deck 1 stalled after its start";
+    EXPECT_TRUE (program.waitFor ([&] (const Shown& s) { return s.bounds == play->bounds && s.on; }, 500).has_value())
+        << "deck 1 stopped";
+
+    // The deck as it plays the long track, for a person to look at.
+    if (Window window = x.findChildWindow ("Vexmoor"); window != 0)
+    {
+        const auto shot = x.capture (window);
+        if (shot.isValid())
+            vxm::test::writePng (shot, juce::File (VEXMOOR_APP_PATH).getParentDirectory().getChildFile ("tests/e2e-images"),
+                                 "long-track-playing");
+    }
+}
