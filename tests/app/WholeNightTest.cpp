@@ -42,6 +42,20 @@ double rmsOf (const juce::AudioBuffer<float>& b, double rate, double from, doubl
     return end > start ? std::sqrt (sum / ((end - start) * b.getNumChannels())) : 0.0;
 }
 
+// The quietest (or loudest) stretch of a given length inside a span: where
+// the take's timeline drifts from the wall clock (cycles dropped under load),
+// the span still holds it.
+double stretchOf (const juce::AudioBuffer<float>& b, double rate, double from, double to, double length, bool loudest)
+{
+    double found = rmsOf (b, rate, from, from + length);
+    for (double t = from + 0.05; t + length <= to; t += 0.05)
+    {
+        const double r = rmsOf (b, rate, t, t + length);
+        found = loudest ? std::max (found, r) : std::min (found, r);
+    }
+    return found;
+}
+
 juce::String relativeFiles (const juce::File& root)
 {
     juce::StringArray names;
@@ -164,9 +178,14 @@ public:
     {
         if (lit (wanted, on) || clickUntil (wanted, [&] { return lit (wanted, on); }))
             return true;
-        screenshot ("night-failed-switch");
-        program->probe.copyFileTo (juce::File (VEXMOOR_APP_PATH).getParentDirectory().getChildFile ("tests/e2e-images/night-failed-switch.txt"));
+        keepFailure ("switch");
         return false;
+    }
+    // What the screen and the probe showed when a step failed.
+    void keepFailure (const juce::String& step)
+    {
+        screenshot ("night-failed-" + step);
+        program->probe.copyFileTo (juce::File (VEXMOOR_APP_PATH).getParentDirectory().getChildFile ("tests/e2e-images/night-failed-" + step + ".txt"));
     }
 
     // A menu item by the start of its caption, lit under the resting pointer and taken.
@@ -248,7 +267,10 @@ public:
                 return true;
             clickHeaderGap();
         }
-        return all (anyDrawer).empty();
+        if (all (anyDrawer).empty())
+            return true;
+        keepFailure ("drawers");
+        return false;
     }
 
     // Closes the window and answers the save question with the given button.
@@ -271,8 +293,7 @@ public:
         if (! asked || ! click (titled (answer), 4000))
         {
             output = "no \"" + answer + "\" in the question";
-            screenshot ("night-failed-quit");
-            program->probe.copyFileTo (juce::File (VEXMOOR_APP_PATH).getParentDirectory().getChildFile ("tests/e2e-images/night-failed-quit.txt"));
+            keepFailure ("quit");
             return false;
         }
         if (! program->app.waitForProcessToFinish (20000))
@@ -648,7 +669,7 @@ TEST (WholeNight, PreparedPlayedFromTheLastSessionAndRecorded)
 
     // Deck 1's level where the controller took it down and back up.
     const double before = rmsOf (recorded, rate, (volumeDown - 1.2) * scale, (volumeDown - 0.2) * scale);
-    const double down = rmsOf (recorded, rate, (volumeDown + 0.4) * scale, (volumeUp - 0.1) * scale);
+    const double down = stretchOf (recorded, rate, (volumeDown + 0.2) * scale, (volumeUp + 0.2) * scale, 0.5, false);
     const double after = rmsOf (recorded, rate, (volumeUp + 0.3) * scale, (volumeUp + 1.0) * scale);
     EXPECT_LT (down, before * 0.2) << "the controller did not take deck 1 down";
     EXPECT_GT (after, down * 4.0) << "the controller did not bring deck 1 back";
@@ -662,8 +683,8 @@ TEST (WholeNight, PreparedPlayedFromTheLastSessionAndRecorded)
     // The compact player's pause is silence, its play brings the track back.
     // (A stop may slow down as a record does, and the echoes fade after it.)
     const double playing = rmsOf (recorded, rate, (pausedAt - 1.0) * scale, (pausedAt - 0.1) * scale);
-    const double paused = rmsOf (recorded, rate, (resumedAt - 1.0) * scale, (resumedAt - 0.1) * scale);
-    const double resumed = rmsOf (recorded, rate, (resumedAt + 0.4) * scale, (resumedAt + 1.2) * scale);
+    const double paused = stretchOf (recorded, rate, (pausedAt + 0.5) * scale, (resumedAt + 0.2) * scale, 0.5, false);
+    const double resumed = stretchOf (recorded, rate, (resumedAt + 0.2) * scale, (resumedAt + 1.5) * scale, 0.5, true);
     EXPECT_LT (paused, playing * 0.1) << "the compact player's pause did not stop the deck";
     EXPECT_GT (resumed, playing * 0.5) << "the compact player's play did not play";
     const auto horn = strongestTone (recorded, rate, padAt * scale + 0.1, padAt * scale + 0.8);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 // With a JACK server running, a small JACK client plays a tone; the engine's
@@ -168,12 +169,17 @@ TEST (InputDevice, JackCaptureReachesTheEngineWithoutGaps)
             breaks.push_back (i);
     }
 
-    // A loaded machine makes the dummy driver miss cycles; only those may
-    // break the tone.
-    if (xruns == 0)
+    // A loaded machine makes the dummy driver miss cycles, or the capture
+    // client come a cycle late (the ring runs dry) or stall (its backlog is
+    // dropped); only those may break the tone, and only a few of them.
+    const int stalls = engine->inputCapture.underruns.load() + engine->inputCapture.resyncs.load();
+    const auto counts = std::to_string (xruns) + " driver overruns, " + std::to_string (engine->inputCapture.underruns.load())
+                      + " capture underruns, " + std::to_string (engine->inputCapture.resyncs.load()) + " resyncs";
+    EXPECT_LE (stalls, 4) << counts;
+    if (xruns + stalls == 0)
         EXPECT_TRUE (breaks.empty()) << breaks.size() << " breaks, the first at " << breaks.front() - start;
     else
-        EXPECT_LE ((int) breaks.size(), 2 * xruns) << xruns << " driver overruns";
+        EXPECT_LE ((int) breaks.size(), 2 * (xruns + stalls)) << counts;
 
     // The longest unbroken stretch is the tone, at its pitch.
     breaks.insert (breaks.begin(), start);

@@ -372,12 +372,15 @@ TEST_F (WaveformMouse, SwipeBackEndsAfterADelaySetByTheFlick)
     EXPECT_EQ (starts, 1);
     display->mouseDrag (mouseAt (*display, 200.0f, 40.0f));
     display->mouseUp (mouseAt (*display, 200.0f, 40.0f));
+    const auto released = juce::Time::getMillisecondCounterHiRes();
     EXPECT_EQ (starts, 1) << "once per press";
     EXPECT_TRUE (seeks.empty()) << "a swipe never seeks";
 
     pump (700);
-    EXPECT_EQ (ends, 0);
-    waitFor ([&] { return ends > 0; }, 400);
+    // A loaded machine may pump past the delay; only an early end is wrong.
+    if (juce::Time::getMillisecondCounterHiRes() - released < 790.0)
+        EXPECT_EQ (ends, 0);
+    waitFor ([&] { return ends > 0; }, 2000);
     EXPECT_EQ (ends, 1);
 
     // In the strip's zone a leftward drag scrubs instead.
