@@ -748,12 +748,12 @@ void ExtInputPanel::timerCallback()
     bool relayout = false;
     const auto availability = [&] (int left, int right, bool& available, juce::Button& on, juce::Slider& gain)
     {
-        const bool now = left >= 0 && right >= 0 && left < count && right < count;
-        if (now == available)
+        const bool availableNow = left >= 0 && right >= 0 && left < count && right < count;
+        if (availableNow == available)
             return;
-        available = now;
-        on.setEnabled (now);
-        gain.setEnabled (now);
+        available = availableNow;
+        on.setEnabled (availableNow);
+        gain.setEnabled (availableNow);
         relayout = true;
     };
     availability (in.line1LeftChannel.load(), in.line1RightChannel.load(), line1Available, line1OnButton,

@@ -81,13 +81,13 @@ void PlaylistPanel::buildTable()
 {
     const auto& p = vxm::look::palette;
     auto& header = table.getHeader();
-    const int flags = juce::TableHeaderComponent::defaultFlags;
-    header.addColumn ("#", numberColumn, 30, 30, 60, flags);
-    header.addColumn ("Status", statusColumn, 58, 46, 90, flags);
-    header.addColumn ("Name", nameColumn, 300, 100, 9999, flags);
-    header.addColumn ("BPM", bpmColumn, 56, 40, 120, flags);
-    header.addColumn ("Key", keyColumn, 50, 30, 100, flags);
-    header.addColumn ("Duration", durationColumn, 72, 50, 150, flags);
+    const int columnFlags = juce::TableHeaderComponent::defaultFlags;
+    header.addColumn ("#", numberColumn, 30, 30, 60, columnFlags);
+    header.addColumn ("Status", statusColumn, 58, 46, 90, columnFlags);
+    header.addColumn ("Name", nameColumn, 300, 100, 9999, columnFlags);
+    header.addColumn ("BPM", bpmColumn, 56, 40, 120, columnFlags);
+    header.addColumn ("Key", keyColumn, 50, 30, 100, columnFlags);
+    header.addColumn ("Duration", durationColumn, 72, 50, 150, columnFlags);
     header.setStretchToFitActive (false);
     header.setColour (juce::TableHeaderComponent::backgroundColourId, colourOf (p.panel2));
     header.setColour (juce::TableHeaderComponent::textColourId, colourOf (p.text));
