@@ -73,6 +73,9 @@ void AudioFilePlayer::postFadeRequest (int fadeOutCommand, bool restartIn) noexc
 
 void AudioFilePlayer::applyFadeRequests() noexcept
 {
+    // Most blocks carry no request: a read is far cheaper than a swap.
+    if (fadeRequests.load (std::memory_order_relaxed) == 0)
+        return;
     const int r = fadeRequests.exchange (0);
     if (r == 0)
         return;
@@ -334,9 +337,9 @@ void AudioFilePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
 
     const float l = numChannels > 0 ? buffer.getMagnitude (0, start, n) : 0.0f;
     const float r = numChannels > 1 ? buffer.getMagnitude (1, start, n) : l;
-    levelLeft.store (l);
-    levelRight.store (r);
-    level.store (juce::jmax (l, r));
+    levelLeft.store (l, std::memory_order_relaxed);
+    levelRight.store (r, std::memory_order_relaxed);
+    level.store (juce::jmax (l, r), std::memory_order_relaxed);
 }
 
 //==============================================================================

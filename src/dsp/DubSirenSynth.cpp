@@ -413,7 +413,8 @@ void DubSirenSynth::prepare (double newSampleRate)
 
 void DubSirenSynth::takeRequests() noexcept
 {
-    const auto taken = requests.exchange (0);
+    // Most blocks carry no request: a read is far cheaper than a swap.
+    const auto taken = requests.load (std::memory_order_relaxed) != 0 ? requests.exchange (0) : 0u;
     gateOpenedThisBlock = (taken & requestGateOpened) != 0;
     // First, so a trigger taken in the same block still starts its LFO from lfoStartPh.
     if ((taken & requestVoiceRestart) != 0)
@@ -875,7 +876,7 @@ void DubSirenSynth::renderVx1SubBlock (int numSamples) noexcept
     v.wailSpan.setTargetValue (wailSpan.load());
     v.tone.setTargetValue (load (transistorTone, 500.0f, 8000.0f));
 
-    if (retrigger.exchange (false))
+    if (retrigger.load (std::memory_order_relaxed) && retrigger.exchange (false))
         v.lfoPhase = v.capacitor = v.square = v.wail = 0.0;
 
     const bool fast = fastWailHeld.load(), slow = slowWailHeld.load();

@@ -113,7 +113,8 @@ bool FilterSweepEffect::startBlock() noexcept
     blockQ = targetQ.load();
     blockHighpass = highpass.load();
 
-    if (coeffsDirty.exchange (false))
+    // Read before swapping: most blocks have neither a jump nor a reset.
+    if (coeffsDirty.load (std::memory_order_relaxed) && coeffsDirty.exchange (false))
     {
         currentCutoff = blockCutoff;
         currentQ = blockQ;
@@ -121,7 +122,7 @@ bool FilterSweepEffect::startBlock() noexcept
             design (currentCutoff, currentQ, blockHighpass);
     }
 
-    if (resetState.exchange (false))
+    if (resetState.load (std::memory_order_relaxed) && resetState.exchange (false))
         clearState();
     return true;
 }

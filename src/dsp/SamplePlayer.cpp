@@ -185,7 +185,8 @@ void SamplePlayer::renderBlock (juce::AudioBuffer<float>& bus, int numSamples) n
             // A pad starts only through a press, always from 0; playing alone
             // may be a press still on its way.
             bool play = voice.sounding && pad.playing.load();
-            if (pad.startRequest.exchange (false))
+            // Read first: a swap on every pad every block costs more than the pads.
+            if (pad.startRequest.load (std::memory_order_relaxed) && pad.startRequest.exchange (false))
             {
                 if (voice.sounding)
                     beginTail (voice);

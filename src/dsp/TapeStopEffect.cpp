@@ -44,6 +44,9 @@ void TapeStopEffect::reset() noexcept
 
 void TapeStopEffect::applyRequests() noexcept
 {
+    // Most blocks carry no request: a read is far cheaper than a swap.
+    if (requests.load (std::memory_order_relaxed) == 0)
+        return;
     const int r = requests.exchange (0);
     if ((r & resetBit) != 0)
         reset();

@@ -109,7 +109,7 @@ void AudioEngine::updateDeckControl (int numSamples) noexcept
 
     for (int d = 0; d < 2; ++d)
     {
-        if (spinRewind[d].finished.exchange (false))
+        if (spinRewind[d].finished.load (std::memory_order_relaxed) && spinRewind[d].finished.exchange (false))
         {
             spinActive[d].store (false);
             spinFinished[d].store (true);
