@@ -1,6 +1,7 @@
 #include "dsp/EQProcessor.h"
 
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -270,80 +271,90 @@ struct CascadeGroup
             biquadLanes<masked> (x, c[v], s1[v], s2[v], y[v], band[v], t, n);
         }
     }
+};
 
-    // Bands first .. first + depth - 1 (those at or past count are identities).
-    inline __attribute__ ((always_inline)) void run (float* left, float* right, int n, const float* (*coeffs)[2],
-                                                     float (*state)[4], int first, int count) noexcept
+// A group run on lanes packed beforehand, whose states it updates in place,
+// snapped to zero as the filters leave theirs; lanes without a band keep a
+// zero state, so every block starts them as a fresh identity.
+template <int Vectors>
+struct PackedGroup : CascadeGroup<8, Vectors>
+{
+    using Base = CascadeGroup<8, Vectors>;
+    using typename Base::Float;
+    using typename Base::Int;
+
+    inline __attribute__ ((always_inline)) void run (float* left, float* right, int n, EQProcessor::WideLanes* lanes) noexcept
     {
 #pragma GCC unroll 8
         for (int v = 0; v < Vectors; ++v)
         {
+            auto& p = lanes[v];
             for (int k = 0; k < 5; ++k)
-                c[v][k] = Float {};
-            s1[v] = s2[v] = y[v] = Float {};
-            for (int l = 0; l < Width; ++l)
-            {
-                const int local = (l / 2) * Vectors + v, b = first + local, ch = l % 2;
-                band[v][l] = local;
-                if (b >= count)
-                {
-                    c[v][0][l] = 1.0f;
-                    continue;
-                }
-                for (int k = 0; k < 5; ++k)
-                    c[v][k][l] = coeffs[b][ch][k];
-                s1[v][l] = state[b][2 * ch];
-                s2[v][l] = state[b][2 * ch + 1];
-            }
+                std::memcpy (&this->c[v][k], p.c[k], sizeof (Float));
+            std::memcpy (&this->s1[v], p.s1, sizeof (Float));
+            std::memcpy (&this->s2[v], p.s2, sizeof (Float));
+            std::memcpy (&this->band[v], p.band, sizeof (Int));
+            this->y[v] = Float {};
         }
 
-        drivePipeline (*this, left, right, n, depth, Vectors - 1);
+        drivePipeline (*this, left, right, n, Base::depth, Vectors - 1);
 
+        const Float below = Float {} - 1.0e-8f, above = Float {} + 1.0e-8f;
 #pragma GCC unroll 8
         for (int v = 0; v < Vectors; ++v)
-            for (int l = 0; l < Width; ++l)
-            {
-                const int b = first + (l / 2) * Vectors + v, ch = l % 2;
-                if (b < count)
-                {
-                    state[b][2 * ch] = s1[v][l];
-                    state[b][2 * ch + 1] = s2[v][l];
-                }
-            }
+        {
+            auto& p = lanes[v];
+            Int real;
+            std::memcpy (&real, p.real, sizeof (Int));
+            const Float a = this->s1[v], b = this->s2[v];
+            const Float first = (Float) ((Int) a & (real & ((a < below) | (a > above))));
+            const Float second = (Float) ((Int) b & (real & ((b < below) | (b > above))));
+            std::memcpy (p.s1, &first, sizeof (Float));
+            std::memcpy (p.s2, &second, sizeof (Float));
+        }
     }
 };
 
 template <int Vectors>
-__attribute__ ((target ("avx2"))) void runWideGroup (float* left, float* right, int n, const float* (*coeffs)[2],
-                                                    float (*state)[4], int first, int count) noexcept
+__attribute__ ((target ("avx2"))) void runPackedGroup (float* left, float* right, int n, EQProcessor::WideLanes* lanes) noexcept
 {
-    CascadeGroup<8, Vectors> group;
-    group.run (left, right, n, coeffs, state, first, count);
+    PackedGroup<Vectors> group;
+    group.run (left, right, n, lanes);
 }
 
-// Twice the bands per vector where the processor has the wider registers;
-// without fused multiply-adds, so every lane rounds as before.
-__attribute__ ((target ("avx2"))) void runStereoCascadeWide (float* left, float* right, int n, const float* (*coeffs)[2],
-                                                            float (*state)[4], int count) noexcept
+// Five vectors' state (15 registers) is what sixteen registers hold: the
+// chain runs as groups of up to five wide vectors.
+constexpr int wideBandsPerVector = 4, wideGroupVectors = 5;
+
+template <typename Fn>
+inline void forEachWideGroup (int count, Fn&& fn) noexcept
 {
-    // Five vectors' state (15 registers) is what sixteen registers hold.
-    constexpr int bandsPerVector = 4, groupVectors = 5;
-    int vectors = (count + bandsPerVector - 1) / bandsPerVector;
-    int first = 0;
+    int vectors = (count + wideBandsPerVector - 1) / wideBandsPerVector;
+    int first = 0, firstVector = 0;
     while (vectors > 0)
     {
-        const int size = vectors > groupVectors ? groupVectors : vectors;
-        switch (size)
-        {
-            case 1: runWideGroup<1> (left, right, n, coeffs, state, first, count); break;
-            case 2: runWideGroup<2> (left, right, n, coeffs, state, first, count); break;
-            case 3: runWideGroup<3> (left, right, n, coeffs, state, first, count); break;
-            case 4: runWideGroup<4> (left, right, n, coeffs, state, first, count); break;
-            default: runWideGroup<5> (left, right, n, coeffs, state, first, count); break;
-        }
-        first += size * bandsPerVector;
+        const int size = vectors > wideGroupVectors ? wideGroupVectors : vectors;
+        fn (size, first, firstVector);
+        first += size * wideBandsPerVector;
+        firstVector += size;
         vectors -= size;
     }
+}
+
+void runPackedChain (float* left, float* right, int n, EQProcessor::WideLanes* lanes, int count) noexcept
+{
+    forEachWideGroup (count, [&] (int size, int, int firstVector)
+    {
+        auto* at = lanes + firstVector;
+        switch (size)
+        {
+            case 1: runPackedGroup<1> (left, right, n, at); break;
+            case 2: runPackedGroup<2> (left, right, n, at); break;
+            case 3: runPackedGroup<3> (left, right, n, at); break;
+            case 4: runPackedGroup<4> (left, right, n, at); break;
+            default: runPackedGroup<5> (left, right, n, at); break;
+        }
+    });
 }
 
 const bool wideVectors = []
@@ -421,6 +432,7 @@ void EQProcessor::copyStagedCoefficients (Staged& s) noexcept
     {
         if (! std::exchange (s.dirty[(size_t) slot], false))
             continue;
+        coefficientsMoved = true;
         const auto& c = s.coefficients[(size_t) slot];
         if (slot < numParametric)
         {
@@ -455,6 +467,7 @@ void EQProcessor::prepare (double newSampleRate)
         }
     for (auto& h : history)
         h.fill (0.0f);
+    packedValid = false;
 
     for (int b = 0; b < numParametric; ++b)
         makeParametricCoefficients (b);
@@ -469,8 +482,27 @@ void EQProcessor::process (float* const* channels, int numChannels, int startSam
     if (channels == nullptr || numSamples <= 0 || numChannels <= 0)
         return;
     if (clearHistoryRequest.exchange (false))
+    {
         for (auto& h : history)
             h.fill (0.0f);
+        packedValid = false;
+    }
+
+    const bool stereo = numChannels >= 2;
+    if (wideVectors && stereo)
+    {
+        juce::uint64 mask = 0;
+        for (int slot = 0; slot < numSlots; ++slot)
+            if (active[(size_t) slot].load())
+                mask |= juce::uint64 { 1 } << slot;
+        if (packedValid && mask == packedMask && ! coefficientsMoved)
+        {
+            runPackedChain (channels[0] + startSample, channels[1] + startSample, numSamples, packed.data(), packedCount);
+            return;
+        }
+    }
+    if (packedValid)
+        unpackChain();
 
     // The active bands in order, parametric then graphic. Running them all
     // within one pass over the samples keeps many independent filter steps
@@ -508,9 +540,12 @@ void EQProcessor::process (float* const* channels, int numChannels, int startSam
     if (right != nullptr)
     {
         if (wideVectors)
-            runStereoCascadeWide (left, right, numSamples, coeffs, state, count);
-        else
-            runStereoCascade (left, right, numSamples, coeffs, state, count);
+        {
+            packChain (coeffs, slots, count);
+            runPackedChain (left, right, numSamples, packed.data(), count);
+            return;
+        }
+        runStereoCascade (left, right, numSamples, coeffs, state, count);
     }
     else
     {
@@ -531,4 +566,56 @@ void EQProcessor::process (float* const* channels, int numChannels, int startSam
             juce::dsp::util::snapToZero (state[b][k]);
             history[(size_t) slots[b]][(size_t) k] = state[b][k];
         }
+}
+
+void EQProcessor::packChain (const float* (*coeffs)[2], const int* slots, int count) noexcept
+{
+    // Lane pair j of vector v in a group holds band j * size + v; lanes past
+    // the last band are identities.
+    forEachWideGroup (count, [&] (int size, int first, int firstVector)
+    {
+        for (int v = 0; v < size; ++v)
+        {
+            auto& p = packed[(size_t) (firstVector + v)];
+            for (int l = 0; l < 8; ++l)
+            {
+                const int local = (l / 2) * size + v, b = first + local, ch = l % 2;
+                p.band[l] = local;
+                p.real[l] = b < count ? -1 : 0;
+                for (int k = 0; k < 5; ++k)
+                    p.c[k][l] = b < count ? coeffs[b][ch][k] : (k == 0 ? 1.0f : 0.0f);
+                p.s1[l] = b < count ? history[(size_t) slots[b]][(size_t) (2 * ch)] : 0.0f;
+                p.s2[l] = b < count ? history[(size_t) slots[b]][(size_t) (2 * ch + 1)] : 0.0f;
+            }
+        }
+    });
+    packedCount = count;
+    packedMask = 0;
+    for (int b = 0; b < count; ++b)
+    {
+        packedSlots[(size_t) b] = slots[b];
+        packedMask |= juce::uint64 { 1 } << slots[b];
+    }
+    coefficientsMoved = false;
+    packedValid = true;
+}
+
+void EQProcessor::unpackChain() noexcept
+{
+    forEachWideGroup (packedCount, [&] (int size, int first, int firstVector)
+    {
+        for (int v = 0; v < size; ++v)
+        {
+            const auto& p = packed[(size_t) (firstVector + v)];
+            for (int l = 0; l < 8; ++l)
+            {
+                const int b = first + (l / 2) * size + v, ch = l % 2;
+                if (b >= packedCount)
+                    continue;
+                history[(size_t) packedSlots[(size_t) b]][(size_t) (2 * ch)] = p.s1[l];
+                history[(size_t) packedSlots[(size_t) b]][(size_t) (2 * ch + 1)] = p.s2[l];
+            }
+        }
+    });
+    packedValid = false;
 }

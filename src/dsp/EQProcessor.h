@@ -89,11 +89,35 @@ public:
     // deepest cut is held here instead.
     static constexpr float lowestGainDb = -60.0f;
 
+    // One wide vector of the stereo chain: four bands, left and right, with
+    // their coefficients and states; -1 in real where the lane holds a band.
+    struct WideLanes
+    {
+        float c[5][8];
+        float s1[8], s2[8];
+        int band[8], real[8];
+    };
+    static constexpr int maxWideVectors = (numSlots + 3) / 4;
+
 private:
     // The filters keep their coefficients; the cascade runs every band on
     // both channels sample by sample, with its own state per slot:
     // left s1, s2, right s1, s2.
     std::array<std::array<float, 4>, numSlots> history {};
+
+    // The active chain stays packed into the wide lanes from block to block
+    // while the active bands and their coefficients stay: gathering them is
+    // most of a short block's cost. While packed, the lanes hold the states
+    // and history is brought up to date when the chain is unpacked.
+    std::array<WideLanes, (size_t) maxWideVectors> packed {};
+    std::array<int, numSlots> packedSlots {};
+    int packedCount = 0;
+    juce::uint64 packedMask = 0;
+    bool packedValid = false;
+    bool coefficientsMoved = true;
+
+    void packChain (const float* (*coeffs)[2], const int* slots, int count) noexcept;
+    void unpackChain() noexcept;
 
     void stageSlot (int slot, const std::array<float, 5>& coefficients) noexcept;
     void copyStagedCoefficients (Staged& staged) noexcept;
