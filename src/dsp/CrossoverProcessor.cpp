@@ -229,7 +229,12 @@ bool CrossoverProcessor::computeGainCurves (int n) noexcept
     {
         const float db = bandGainDb[b].load();
         const bool passes = ! bandKill[b].load() && (! anySolo || bandSolo[b].load());
-        const float target = passes && db > silentBelowDb ? std::pow (10.0f, db * 0.05f) : 0.0f;
+        if (! (db == lastGainDb[b]))
+        {
+            lastGainDb[b] = db;
+            lastGain[b] = std::pow (10.0f, db * 0.05f);
+        }
+        const float target = passes && db > silentBelowDb ? lastGain[b] : 0.0f;
 
         float g = bandGain[b];
         auto* curve = gainCurves.getWritePointer ((int) b);
@@ -239,12 +244,21 @@ bool CrossoverProcessor::computeGainCurves (int n) noexcept
             continue;
         }
         steady = false;
+        const float k = rampStep;
         for (int i = 0; i < n; ++i)
         {
             // In float the step near the target rounds to nothing a little
             // above the snap distance: a step that no longer moves lands too.
-            const float next = g + (target - g) * rampStep;
-            g = next == g || std::abs (target - next) < rampSnap ? target : next;
+            const float next = g + (target - g) * k;
+            if (next == g || std::abs (target - next) < rampSnap)
+            {
+                // Landed: each later step from the target gives it again.
+                // A branch here keeps the test off the steps' serial chain.
+                std::fill (curve + i, curve + n, target);
+                g = target;
+                break;
+            }
+            g = next;
             curve[i] = g;
         }
         bandGain[b] = g;

@@ -82,6 +82,10 @@ private:
     std::array<Filter, 4> lowPass1, highPass1, lowPass2, highPass2, lowPass3, highPass3;
 
     std::array<float, numBands> bandGain { 1.0f, 1.0f, 1.0f, 1.0f };
+    // Each band's gain in dB when last read and its linear value, so that a
+    // gain that holds is not converted again every block.
+    std::array<float, numBands> lastGainDb { 0.0f, 0.0f, 0.0f, 0.0f };
+    std::array<float, numBands> lastGain { 1.0f, 1.0f, 1.0f, 1.0f };
     double sampleRate = 44100.0;
     int maxBlock = 0;
     float rampStep = 1.0f;     // 1 - k of the 2 ms one-pole
