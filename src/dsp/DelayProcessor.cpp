@@ -346,6 +346,20 @@ inline double wrapToLine (double r, double L) noexcept
     return r;
 }
 
+// Whether any of the n values is above limit, four at a time.
+inline bool anyAbove (const float* values, int n, float limit) noexcept
+{
+    using Bits = int __attribute__ ((vector_size (16)));
+    Bits above {};
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+        above |= loadV<Quad> (values + j) > limit;
+    bool any = (above[0] | above[1] | above[2] | above[3]) != 0;
+    for (; j < n; ++j)
+        any = any || values[j] > limit;
+    return any;
+}
+
 inline void fillRamp (vxm::LinearRamp& ramp, float* values, int n) noexcept
 {
     if (! ramp.isSmoothing())
@@ -614,14 +628,17 @@ void DelayProcessor::resetToDefaults()
 
 void DelayProcessor::takeTapeCharacterFrom (const DelayProcessor& main, bool withInputHighPass) noexcept
 {
-    mix.store (juce::jlimit (0.0f, 1.0f, main.mix.load()));
-    output.store (juce::jlimit (0.0f, 1.0f, main.output.load()));
-    damp.store (juce::jlimit (0.0f, 1.0f, main.damp.load()));
-    wowRate.store (juce::jlimit (0.0f, 3.0f, main.wowRate.load()));
-    wowDepth.store (juce::jlimit (0.0f, 2.0f, main.wowDepth.load()));
-    flutterRate.store (juce::jlimit (0.0f, 15.0f, main.flutterRate.load()));
-    flutterDepth.store (juce::jlimit (0.0f, 0.5f, main.flutterDepth.load()));
-    saturation.store (juce::jlimit (0.0f, 4.0f, main.saturation.load()));
+    // Plain stores: only this thread renders with them, and a fenced store
+    // each costs more than the rest of the copy.
+    constexpr auto relaxed = std::memory_order_relaxed;
+    mix.store (juce::jlimit (0.0f, 1.0f, main.mix.load()), relaxed);
+    output.store (juce::jlimit (0.0f, 1.0f, main.output.load()), relaxed);
+    damp.store (juce::jlimit (0.0f, 1.0f, main.damp.load()), relaxed);
+    wowRate.store (juce::jlimit (0.0f, 3.0f, main.wowRate.load()), relaxed);
+    wowDepth.store (juce::jlimit (0.0f, 2.0f, main.wowDepth.load()), relaxed);
+    flutterRate.store (juce::jlimit (0.0f, 15.0f, main.flutterRate.load()), relaxed);
+    flutterDepth.store (juce::jlimit (0.0f, 0.5f, main.flutterDepth.load()), relaxed);
+    saturation.store (juce::jlimit (0.0f, 4.0f, main.saturation.load()), relaxed);
 
     const double fs = sampleRate.load();
     if (! (fs > 0.0))
@@ -637,8 +654,8 @@ void DelayProcessor::takeTapeCharacterFrom (const DelayProcessor& main, bool wit
     if (withInputHighPass)
     {
         const float hz = juce::jlimit (20.0f, 8000.0f, main.hpFreq.load());
-        hpFreq.store (hz);
-        hpOn.store (main.hpOn.load());
+        hpFreq.store (hz, std::memory_order_relaxed);
+        hpOn.store (main.hpOn.load(), std::memory_order_relaxed);
         if (hz != liveHz[highPass])
             applyDesign (highPass, designHighPass (hz, fs), hz);
     }
@@ -971,10 +988,7 @@ struct DelayProcessor::Render
         fillRamp (d.feedbackRamp, feedbacks, len);
         fillRamp (d.inputGainRamp, gains, len);
 
-        hot = false;
-        if (! holding)
-            for (int j = 0; j < len; ++j)
-                hot = hot || feedbacks[j] > 0.99f;
+        hot = ! holding && anyAbove (feedbacks, len, 0.99f);
 
         const int writePos = d.writePos;
         writeL = lineL + writePos;
@@ -1253,7 +1267,7 @@ struct DelayProcessor::Render
         d.smoothedDelaySamples = smoothed;
         d.sandHPhase = holdPhase;
 
-        d.meter.store (0.85f * d.meter.load() + 0.15f * blockPeak);
+        d.meter.store (0.85f * d.meter.load() + 0.15f * blockPeak, std::memory_order_relaxed);
     }
 
     DelayProcessor& d;
@@ -1330,23 +1344,15 @@ __attribute__ ((target ("avx2"), always_inline)) inline Oct stepOf (OctBiquad& f
 // Without fused multiply-adds, so every lane rounds as the pair code does.
 __attribute__ ((target ("avx2"))) void takeWide (const WideTake* delays, int len) noexcept
 {
+    // Each field's three pairs straight into registers: no zeroed table in
+    // memory to be read back wide.
     OctBiquad f[3];
     for (int s = 0; s < 3; ++s)
     {
-        float v[7][8] {};
-        for (int k = 0; k < 3; ++k)
-        {
-            const PairBiquad& p = *delays[k].filters[s];
-            const Pair* fields[7] = { &p.c0, &p.c1, &p.c2, &p.c3, &p.c4, &p.s1, &p.s2 };
-            for (int m = 0; m < 7; ++m)
-            {
-                v[m][2 * k] = (*fields[m])[0];
-                v[m][2 * k + 1] = (*fields[m])[1];
-            }
-        }
-        Oct* to[7] = { &f[s].c0, &f[s].c1, &f[s].c2, &f[s].c3, &f[s].c4, &f[s].s1, &f[s].s2 };
-        for (int m = 0; m < 7; ++m)
-            std::memcpy (to[m], v[m], sizeof (Oct));
+        const PairBiquad &p = *delays[0].filters[s], &q = *delays[1].filters[s], &r = *delays[2].filters[s];
+        const auto side = [] (Pair a, Pair b, Pair c) { return Oct { a[0], a[1], b[0], b[1], c[0], c[1], 0.0f, 0.0f }; };
+        f[s] = { side (p.c0, q.c0, r.c0), side (p.c1, q.c1, r.c1), side (p.c2, q.c2, r.c2), side (p.c3, q.c3, r.c3),
+                 side (p.c4, q.c4, r.c4), side (p.s1, q.s1, r.s1), side (p.s2, q.s2, r.s2) };
     }
     const OctMask toneMask { -(int) delays[0].toneOn, -(int) delays[0].toneOn, -(int) delays[1].toneOn,
                              -(int) delays[1].toneOn, -(int) delays[2].toneOn, -(int) delays[2].toneOn, 0, 0 };
