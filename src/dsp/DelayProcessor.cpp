@@ -794,6 +794,27 @@ bool DelayProcessor::inputSilent (int from, int n) const noexcept
     return true;
 }
 
+void DelayProcessor::prefetchNextBlock (int readFrom) const noexcept
+{
+    // 128 samples from each start, one request per cache line (16 floats),
+    // up to the line's end.
+    constexpr int ahead = 128, step = 16;
+    const auto ask = [this] (const float* channel, int from, auto write)
+    {
+        const int to = juce::jmin (from + ahead, lineLength);
+        for (int k = from; k < to; k += step)
+            __builtin_prefetch (channel + k, decltype (write)::value, 3);
+    };
+    if (writePos < 0 || writePos >= lineLength || readFrom < 0 || readFrom >= lineLength)
+        return;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        ask (inputBuffer.getReadPointer (ch), writePos, std::true_type {});
+        ask (delayLines.getReadPointer (ch), writePos, std::true_type {});
+        ask (delayLines.getReadPointer (ch), readFrom, std::false_type {});
+    }
+}
+
 template <typename StartChunk, typename Locate, typename Take, typename FinishRun>
 void DelayProcessor::renderInRuns (int n, StartChunk& startChunk, Locate& locate, Take& take, FinishRun& finishRun) noexcept
 {
@@ -1268,6 +1289,14 @@ struct DelayProcessor::Render
         d.sandHPhase = holdPhase;
 
         d.meter.store (0.85f * d.meter.load() + 0.15f * blockPeak, std::memory_order_relaxed);
+
+        // The next block's reads start about one delay behind its writes,
+        // less the wow's reach.
+        if (! quiet)
+        {
+            const int back = smoothed >= 0.0 && smoothed < L ? (int) smoothed : 0;
+            d.prefetchNextBlock (((d.writePos - back - 64) % d.lineLength + d.lineLength) % d.lineLength);
+        }
     }
 
     DelayProcessor& d;
@@ -1749,6 +1778,8 @@ void DelayProcessor::renderEcho (const juce::AudioBuffer<float>& mic, juce::Audi
     motion.handBack (*this);
     bandPair.storeTo (filterL[band], filterR[band]);
     cutPair.storeTo (filterL[lowCut], filterR[lowCut]);
+
+    prefetchNextBlock (((writePos - D - 64) % lineLength + lineLength) % lineLength);
 
     // Back on the plain path once the release has arrived.
     if (! holding && ! feedbackRamp.isSmoothing() && ! inputGainRamp.isSmoothing())

@@ -191,6 +191,10 @@ private:
     int clampDelaySamples (double ms) const noexcept;
     bool filtersAtRest() noexcept;
     bool inputSilent (int from, int n) const noexcept;
+    // Asks for the lines the next block starts on: where it adds its input,
+    // writes its tape and reads at readFrom. They were last touched a line's
+    // length ago, and each stream's first misses would otherwise stall it.
+    void prefetchNextBlock (int readFrom) const noexcept;
     void stageDesign (Slot s, const Biquad& design, float hz) noexcept;
     void applyPendingDesigns() noexcept;
     void applyDesign (Slot s, const Biquad& design, float hz) noexcept;
