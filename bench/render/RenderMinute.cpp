@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -179,13 +181,29 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
 
     std::string why;
+    std::optional<vxm::bench::CorePin> core;
     if (cpu >= 0)
     {
-        if (vxm::bench::pinThisThread (cpu, why))
-            std::printf ("Rendering thread kept on core %d\n", cpu);
+        core.emplace (cpu);
+        if (core->pin (why))
+            std::printf ("Rendering thread kept on core %d, the recorders' writers and the workers off it\n", cpu);
         else
+        {
             std::printf ("Rendering thread NOT kept on core %d: %s\n", cpu, why.c_str());
+            core.reset();
+        }
     }
+    // Each scene starts its writer and worker threads: they start off the core.
+    const auto buildScene = [&core] (int sceneBlock)
+    {
+        std::string ignored;
+        if (core)
+            core->away (ignored);
+        auto scene = std::make_unique<vxm::test::FullGraphScene> (rate, sceneBlock);
+        if (core)
+            core->pin (ignored);
+        return scene;
+    };
     if (priority > 0)
     {
         if (vxm::bench::makeThisThreadRealtime (priority, why))
@@ -200,15 +218,17 @@ int main (int argc, char** argv)
         std::printf ("Rendering thread at normal priority\n");
     }
 
+    vxm::bench::touchStack();
+
     std::printf ("Full mix graph, %.0f Hz, %.0f s rendered per block size, recorders recording\n", rate, seconds);
     std::printf ("The meter's own clock reads, %.2f us of CPU a block, are not counted in samples/s and rt factor\n",
                  vxm::bench::RenderMeter::probeCpuSeconds() * 1.0e6);
     printHeader ("block");
     for (int block : blocks)
     {
-        vxm::test::FullGraphScene scene (rate, block);
+        const auto scene = buildScene (block);
         SampleCheck check (samplesFolder, comparing, "graph-" + juce::String (block), (int) (seconds * rate));
-        const auto m = vxm::bench::renderFullGraph (scene, seconds, check.sink());
+        const auto m = vxm::bench::renderFullGraph (*scene, seconds, check.sink());
         printRow (juce::String (block).toRawUTF8(), m);
         if (m.hasStages())
         {
@@ -237,10 +257,10 @@ int main (int argc, char** argv)
         double sum = 0.0;
         for (const auto& stage : vxm::bench::graphStages())
         {
-            vxm::test::FullGraphScene scene (rate, stageBlock);
+            const auto scene = buildScene (stageBlock);
             SampleCheck check (samplesFolder, comparing, juce::String (stage.name) + "-" + juce::String (stageBlock),
                                (int) (seconds * rate));
-            results.emplace_back (stage.name, vxm::bench::renderStage (scene, stage, seconds, check.sink()));
+            results.emplace_back (stage.name, vxm::bench::renderStage (*scene, stage, seconds, check.sink()));
             sum += results.back().second.meanBlockSeconds();
             if (comparing)
                 std::printf ("%s:\n", stage.name.c_str());

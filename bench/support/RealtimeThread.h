@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -49,16 +50,64 @@ private:
 };
 
 // Keeps the calling thread on one core (the others stay free for the
-// program's writer and worker threads). Returns false when it cannot.
-inline bool pinThisThread (int cpu, std::string& why)
+// program's writer and worker threads). Threads inherit the affinity of the
+// thread that starts them, so a scene whose writers and workers this thread
+// starts is built while it keeps off that core (away()): sharing the core,
+// they would be lent it for milliseconds at a time even over a real-time
+// thread, whenever they have waited too long.
+class CorePin
 {
-    cpu_set_t set;
-    CPU_ZERO (&set);
-    CPU_SET (static_cast<std::size_t> (cpu), &set);
-    const int r = pthread_setaffinity_np (pthread_self(), sizeof (set), &set);
-    if (r == 0)
-        return true;
-    why = std::strerror (r);
-    return false;
+public:
+    explicit CorePin (int coreToUse) : cpu (coreToUse)
+    {
+        CPU_ZERO (&others);
+        if (sched_getaffinity (0, sizeof (others), &others) != 0)
+            CPU_ZERO (&others);
+        CPU_CLR (static_cast<std::size_t> (cpu), &others);
+    }
+
+    bool pin (std::string& why) const
+    {
+        cpu_set_t set;
+        CPU_ZERO (&set);
+        CPU_SET (static_cast<std::size_t> (cpu), &set);
+        return apply (set, why);
+    }
+
+    // Every core this thread could use, but the one it renders on.
+    bool away (std::string& why) const
+    {
+        if (CPU_COUNT (&others) == 0)
+        {
+            why = "no other core";
+            return false;
+        }
+        return apply (others, why);
+    }
+
+private:
+    static bool apply (const cpu_set_t& set, std::string& why)
+    {
+        const int r = pthread_setaffinity_np (pthread_self(), sizeof (set), &set);
+        if (r == 0)
+            return true;
+        why = std::strerror (r);
+        return false;
+    }
+
+    int cpu;
+    cpu_set_t others;
+};
+// Maps the stack the audio code will use before any block is timed: its
+// deepest calls reach pages this thread has never touched, and each would
+// be mapped inside the first blocks (as an audio program's callback thread
+// has its stack mapped by its first callbacks, long before a performance).
+[[gnu::noinline]] inline void touchStack()
+{
+    constexpr std::size_t bytes = 256 * 1024, page = 4096;
+    char pages[bytes];
+    for (std::size_t i = 0; i < bytes; i += page)
+        pages[i] = 0;
+    asm volatile ("" : : "r"(pages) : "memory"); // the stores must happen
 }
 } // namespace vxm::bench
