@@ -109,6 +109,7 @@ TEST (InputDevice, JackCaptureReachesTheEngineWithoutGaps)
     if (output == nullptr || output->getTypeName() != "JACK")
         GTEST_SKIP() << "no JACK output device";
     const double rate = output->getCurrentSampleRate();
+    const int period = juce::jmax (1, output->getCurrentBufferSizeSamples());
 
     Tap tap (*engine, (int) (rate * 8));
     engine->deviceManager.addAudioCallback (&tap);
@@ -179,7 +180,19 @@ TEST (InputDevice, JackCaptureReachesTheEngineWithoutGaps)
     if (xruns + stalls == 0)
         EXPECT_TRUE (breaks.empty()) << breaks.size() << " breaks, the first at " << breaks.front() - start;
     else
-        EXPECT_LE ((int) breaks.size(), 2 * (xruns + stalls)) << counts;
+    {
+        // One missed cycle breaks the tone up to three times (the jump into
+        // the gap, its silence, the jump out): the breaks within two periods
+        // of an event's first are that event.
+        int events = 0, eventStart = -4 * period;
+        for (const int b : breaks)
+            if (b - eventStart > 2 * period)
+            {
+                ++events;
+                eventStart = b;
+            }
+        EXPECT_LE (events, 2 * (xruns + stalls)) << breaks.size() << " breaks in " << events << " events, " << counts;
+    }
 
     // The longest unbroken stretch is the tone, at its pitch.
     breaks.insert (breaks.begin(), start);
