@@ -236,6 +236,7 @@ private:
         using Clock = std::chrono::steady_clock;
         // As a device's callback thread runs, where the system allows it.
         realtime = vxm::bench::makeThisThreadRealtime (80, why);
+        vxm::bench::touchStack();
         engine.stageClock = &clock;
         const auto period = std::chrono::duration<double> (block / rate);
         auto next = Clock::now();
