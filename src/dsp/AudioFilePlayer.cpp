@@ -513,6 +513,7 @@ bool AudioFilePlayer::loadFile (const juce::File& file)
     auto newTrack = decode (formatManager, file);
     if (newTrack == nullptr)
         return false;
+    ++loadGeneration; // a load still on its way is superseded
     install (std::shared_ptr<Track> (std::move (newTrack)), file, false);
     return true;
 }
@@ -694,6 +695,7 @@ void AudioFilePlayer::install (std::shared_ptr<Track> newTrack, const juce::File
 
 void AudioFilePlayer::unload()
 {
+    ++loadGeneration; // a load still on its way is not shown after the eject
     loaded.store (false);
     looping.store (false);
     running.store (false);

@@ -49,6 +49,9 @@ public:
     // Deck requests from the message thread (deck 0 or 1). A tape stop holds the
     // deck where it stopped, or loads pendingFile when loadAfterStop is set.
     void startTapeStop (int deck);
+    // Slows the deck to a halt, then loads the file and starts it, unless the
+    // deck is given another file (or ejected) first.
+    void loadAfterTapeStop (int deck, const juce::File& file);
     // Silences the deck player and spins its recent audio back; false (and
     // nothing changed) when no device has been prepared yet.
     bool startSpinBack (int deck);
@@ -141,6 +144,7 @@ public:
     std::atomic<bool> vinylStopMode { false };
     std::atomic<bool> exclusivePlay { true };
     juce::File pendingFile[2];
+    juce::int32 pendingGeneration[2] {}; // the deck's load count when pendingFile was queued
     std::atomic<bool> stopFinished[2] { { false }, { false } };
     std::atomic<bool> loadNextRequest[2] { { false }, { false } };
     std::atomic<bool> spinFinished[2] { { false }, { false } };

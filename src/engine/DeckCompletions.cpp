@@ -14,6 +14,9 @@ void completeDeckOperations (AudioEngine& engine, DeckLoadFailed onLoadFailed)
     {
         if (! engine.loadNextRequest[d].exchange (false))
             continue;
+        // A file given to the deck since it was queued (or an eject) wins.
+        if (engine.deckPlayer (d).loadGeneration.load() != engine.pendingGeneration[d])
+            continue;
         const juce::File file = engine.pendingFile[d];
         // Whole tracks are decoded, so never here on the message thread; the
         // completion comes back to it, and a newer load on the deck wins.

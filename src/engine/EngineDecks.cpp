@@ -49,6 +49,14 @@ void AudioEngine::startTapeStop (int deck)
     tapeStopPending[deck].store (true);
 }
 
+void AudioEngine::loadAfterTapeStop (int deck, const juce::File& file)
+{
+    pendingFile[deck] = file;
+    pendingGeneration[deck] = deckPlayer (deck).loadGeneration.load();
+    loadAfterStop[deck].store (true);
+    startTapeStop (deck);
+}
+
 bool AudioEngine::startSpinBack (int deck)
 {
     // Nothing would ever end a spin-back that cannot start and release the deck.

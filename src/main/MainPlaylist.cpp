@@ -138,9 +138,7 @@ void MainComponent::playlistLoadIntoDeck1 (const juce::File& file, bool fromDrop
     if (engine.deck1Player.isPlaying() && (fromDrop || vinylStopMode))
     {
         // Slows to a halt first; the heartbeat loads and starts it when the stop ends.
-        engine.pendingFile[0] = file;
-        engine.loadAfterStop[0].store (true);
-        engine.startTapeStop (0);
+        engine.loadAfterTapeStop (0, file);
         return;
     }
 

@@ -202,9 +202,7 @@ void MainComponent::loadIntoDeck (int deck, const juce::File& file)
     }
 
     // Slows to a halt first; the heartbeat loads and starts it when the stop ends.
-    engine.pendingFile[deck] = file;
-    engine.loadAfterStop[deck].store (true);
-    engine.startTapeStop (deck);
+    engine.loadAfterTapeStop (deck, file);
     panel.setLoadedFileName (file);
 }
 

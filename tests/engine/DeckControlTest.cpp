@@ -113,9 +113,7 @@ TEST (DeckControl, PlayDuringItsOwnStopCancelsItAndDropsTheQueuedLoad)
     d.h->playDeck1();
     d.renderSeconds (0.1);
 
-    d.h->pendingFile[0] = d.fileB;
-    d.h->loadAfterStop[0].store (true);
-    d.h->startTapeStop (0);
+    d.h->loadAfterTapeStop (0, d.fileB);
     d.renderSeconds (0.3);
     EXPECT_TRUE (d.h->tapeStop[0].stopping.load());
 
@@ -169,9 +167,7 @@ TEST (DeckControl, LoadIntoAPlayingDeckStopsItThenLoadsAndPlaysTheFile)
     d.h->playDeck1();
     d.renderSeconds (0.2);
 
-    d.h->pendingFile[0] = d.fileB;
-    d.h->loadAfterStop[0].store (true);
-    d.h->startTapeStop (0);
+    d.h->loadAfterTapeStop (0, d.fileB);
     const int took = d.renderUntil ([&] { return d.h->loadNextRequest[0].load(); }, (int) (2 * rate));
     EXPECT_NEAR (took / rate, 0.9, 0.02);
 
@@ -192,6 +188,42 @@ TEST (DeckControl, LoadIntoAPlayingDeckStopsItThenLoadsAndPlaysTheFile)
     EXPECT_EQ (d.h->deck1Player.getCurrentFile(), d.fileB);
     d.renderSeconds (0.05);
     EXPECT_NEAR (d.h.renderBlock().getSample (0, 100), 0.25f, 1.0e-4f);
+}
+
+// The stop has run out but the shell's tick has not loaded the queued file
+// yet: a file given to the deck meanwhile, or an eject, is what stays.
+TEST (DeckControl, AFileGivenAfterTheQueuedOneOrAnEjectWinsOverIt)
+{
+    for (const bool eject : { false, true })
+    {
+        SCOPED_TRACE (eject ? "ejected" : "another file loaded");
+        Decks d;
+        const auto fileC = d.temp.file ("c.wav");
+        writeAudioFile (fileC, makeLevel ((int) (4 * rate), 0.125f), rate);
+        d.h->vinylStopMode.store (true);
+        d.h->playDeck1();
+        d.renderSeconds (0.2);
+
+        d.h->loadAfterTapeStop (0, d.fileB);
+        d.renderUntil ([&] { return d.h->loadNextRequest[0].load(); }, (int) (2 * rate));
+        ASSERT_TRUE (d.h->loadNextRequest[0].load());
+        if (eject)
+        {
+            d.h->deck1Player.unload();
+        }
+        else
+        {
+            bool done = false;
+            d.h->deck1Player.loadFileAsync (fileC, [&] (bool ok) { done = ok; });
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return done; }));
+        }
+
+        vxm::completeDeckOperations (*d.h);
+        pumpMessages (300);
+        EXPECT_FALSE (d.h->loadNextRequest[0].load());
+        EXPECT_EQ (d.h->deck1Player.getCurrentFile(), eject ? juce::File() : fileC);
+        EXPECT_EQ (d.h->deck1Player.isLoaded(), ! eject);
+    }
 }
 
 TEST (DeckControl, SpinBackLastsItsTimeThenRestartsTheDeckFromTheStart)

@@ -290,3 +290,33 @@ TEST_F (Transport, DeferredLoadOfACorruptFileNeitherPlaysNorReports)
     EXPECT_EQ (reports, 0);
     EXPECT_EQ (deck (0).loadedName, "held.wav");
 }
+
+// The stop has run out and the deck stands still, but the heartbeat has not
+// loaded the queued file yet: a drop then loads at once and stays.
+TEST_F (Transport, ADropAfterTheStopRanOutWinsOverTheQueuedFile)
+{
+    FakeDialogs dialogs;
+    const auto a = tone ("a.wav", 220.0, 4.0), b = tone ("b.wav", 330.0), c = tone ("c.wav", 440.0);
+    main->vinylStopMode = true;
+
+    drop (0, a); // the first load of the one-deck view
+    ASSERT_TRUE (waitForTitle (deck (0), "a.wav"));
+    engine().deckPlayer (0).play();
+    renderPeak (0.1);
+
+    drop (0, b);
+    ASSERT_TRUE (dialogs.answer ("Replace"));
+    for (int i = 0; i < 40 && ! engine().loadNextRequest[0].load(); ++i)
+        renderPeak (0.1);
+    ASSERT_TRUE (engine().loadNextRequest[0].load());
+
+    const auto asked = dialogs.shown.size();
+    drop (0, c);
+    EXPECT_EQ (dialogs.shown.size(), asked) << "a deck standing still is not asked about";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine().deckPlayer (0).getCurrentFile() == c; }));
+    main->heartbeat();
+    pumpMessages (300);
+    EXPECT_EQ (engine().deckPlayer (0).getCurrentFile(), c);
+    EXPECT_EQ (deck (0).loadedName, "c.wav");
+    EXPECT_TRUE (waitForPlaying (0));
+}
