@@ -2,6 +2,7 @@
 
 #include "dsp/FastMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -25,23 +26,26 @@ namespace
 // one: two-lane vectors make the compiler shuffle them through integer registers).
 using Pair = float __attribute__ ((vector_size (16)));
 
-// Four LFO points at a time, worked out in double.
+// Four LFO points at a time worked out in double, or eight where the
+// processor has the widest registers.
 using Floats = float __attribute__ ((vector_size (16)));
 using Doubles = double __attribute__ ((vector_size (32)));
+using Floats8 = float __attribute__ ((vector_size (32)));
+using Doubles8 = double __attribute__ ((vector_size (64)));
 
 // Sine and cosine as Taylor series: on |x| <= pi the tail is below 1e-12, so
 // rounded to float they give what the float library calls give.
 // (Results go out through references: wide vectors passed by value would
 // depend on the instruction set the callers were built for.) Each works on
 // G vectors side by side, so that their chains of steps overlap.
-template <int G>
-[[gnu::always_inline]] inline void sineSeries (const Doubles* x, Doubles* result) noexcept
+template <int G, typename D>
+[[gnu::always_inline]] inline void sineSeries (const D* x, D* result) noexcept
 {
-    Doubles x2[std::size_t (G)], h[std::size_t (G)];
+    D x2[std::size_t (G)], h[std::size_t (G)];
     for (int g = 0; g < G; ++g)
     {
         x2[g] = x[g] * x[g];
-        h[g] = Doubles {} + 1.0;
+        h[g] = D {} + 1.0;
     }
 #pragma GCC unroll 16
     for (int k = 23; k >= 3; k -= 2)
@@ -51,14 +55,14 @@ template <int G>
         result[g] = x[g] * h[g];
 }
 
-template <int G>
-[[gnu::always_inline]] inline void cosineSeries (const Doubles* x, Doubles* result) noexcept
+template <int G, typename D>
+[[gnu::always_inline]] inline void cosineSeries (const D* x, D* result) noexcept
 {
-    Doubles x2[std::size_t (G)], h[std::size_t (G)];
+    D x2[std::size_t (G)], h[std::size_t (G)];
     for (int g = 0; g < G; ++g)
     {
         x2[g] = x[g] * x[g];
-        h[g] = Doubles {} + 1.0;
+        h[g] = D {} + 1.0;
     }
 #pragma GCC unroll 16
     for (int k = 24; k >= 2; k -= 2)
@@ -69,14 +73,14 @@ template <int G>
 }
 
 // 2^v for v in [0, 4.13]: e^(v ln2 / 4) by its series, squared twice.
-template <int G>
-[[gnu::always_inline]] inline void powerOfTwo (const Doubles* v, Doubles* result) noexcept
+template <int G, typename D>
+[[gnu::always_inline]] inline void powerOfTwo (const D* v, D* result) noexcept
 {
-    Doubles x[std::size_t (G)], sum[std::size_t (G)];
+    D x[std::size_t (G)], sum[std::size_t (G)];
     for (int g = 0; g < G; ++g)
     {
         x[g] = v[g] * (0.69314718055994531 / 4.0);
-        sum[g] = Doubles {} + 1.0;
+        sum[g] = D {} + 1.0;
     }
 #pragma GCC unroll 16
     for (int k = 14; k >= 1; --k)
@@ -89,75 +93,103 @@ template <int G>
     }
 }
 
-[[gnu::always_inline]] inline Floats limit (float low, float high, Floats v) noexcept
+template <typename F>
+[[gnu::always_inline]] inline F limit (float low, float high, F v) noexcept
 {
-    v = v < low ? Floats {} + low : v;
-    return high < v ? Floats {} + high : v;
+    v = v < low ? F {} + low : v;
+    return high < v ? F {} + high : v;
 }
 
-// Four LFO phases, in place, that share a sample rate.
-struct Group
-{
-    float* phases;
-    float fs;
-};
-
-// The all-pass coefficients for G groups of LFO phases, in place: the sweep
-// spans 200 Hz to 200 x 2^4.13 Hz on a sine. Each step rounds to float where
-// the float library functions would.
-template <int G>
-[[gnu::always_inline]] inline void coefficientsOver (const Group* groups) noexcept
+// The all-pass coefficients for G vectors of LFO phases, in place, each
+// point with its own sample rate: the sweep spans 200 Hz to 200 x 2^4.13 Hz
+// on a sine. Each step rounds to float where the float library functions would.
+template <int G, typename F, typename D>
+[[gnu::always_inline]] inline void coefficientsOver (float* phases, const float* rates) noexcept
 {
     constexpr double pi = 3.14159265358979323846;
-    Doubles wide[std::size_t (G)], sine[std::size_t (G)], cosine[std::size_t (G)];
+    constexpr int width = (int) (sizeof (F) / sizeof (float));
+    D wide[std::size_t (G)], sine[std::size_t (G)], cosine[std::size_t (G)];
     for (int g = 0; g < G; ++g)
     {
-        Floats phase;
-        std::memcpy (&phase, groups[g].phases, sizeof (phase));
+        F phase;
+        std::memcpy (&phase, phases + g * width, sizeof (phase));
         phase = phase >= 1.0f ? phase - 1.0f : phase;
         // sin x = -sin (x - pi), with x - pi inside the series' range.
-        wide[g] = __builtin_convertvector (6.2832f * phase, Doubles) - pi;
+        wide[g] = __builtin_convertvector (6.2832f * phase, D) - pi;
     }
     sineSeries<G> (wide, sine);
     for (int g = 0; g < G; ++g)
     {
-        const Floats octaves = 4.13f * (0.5f + 0.5f * __builtin_convertvector (-sine[g], Floats));
-        sine[g] = __builtin_convertvector (octaves, Doubles);
+        const F octaves = 4.13f * (0.5f + 0.5f * __builtin_convertvector (-sine[g], F));
+        sine[g] = __builtin_convertvector (octaves, D);
     }
     powerOfTwo<G> (sine, wide);
     for (int g = 0; g < G; ++g)
     {
-        const Floats f = limit (20.0f, 18000.0f, 200.0f * __builtin_convertvector (wide[g], Floats));
-        wide[g] = __builtin_convertvector (juce::MathConstants<float>::pi * f / groups[g].fs, Doubles);
+        F fs;
+        std::memcpy (&fs, rates + g * width, sizeof (fs));
+        const F f = limit (20.0f, 18000.0f, 200.0f * __builtin_convertvector (wide[g], F));
+        wide[g] = __builtin_convertvector (juce::MathConstants<float>::pi * f / fs, D);
     }
     sineSeries<G> (wide, sine);
     cosineSeries<G> (wide, cosine);
     for (int g = 0; g < G; ++g)
     {
-        const Floats t = __builtin_convertvector (sine[g] / cosine[g], Floats);
-        const Floats a = limit (-0.95f, 0.95f, (t - 1.0f) / (t + 1.0f));
-        std::memcpy (groups[g].phases, &a, sizeof (a));
+        const F t = __builtin_convertvector (sine[g] / cosine[g], F);
+        const F a = limit (-0.95f, 0.95f, (t - 1.0f) / (t + 1.0f));
+        std::memcpy (phases + g * width, &a, sizeof (a));
     }
 }
 
-template <int G>
-[[gnu::always_inline]] inline void coefficientsOverAll (const Group* groups, int count) noexcept
+template <int G, int maxG, typename F, typename D>
+[[gnu::always_inline]] inline void coefficientsBatch (int g, float* phases, const float* rates) noexcept
 {
-    int j = 0;
-    for (; j + G <= count; j += G)
-        coefficientsOver<G> (groups + j);
-    for (; j < count; ++j)
-        coefficientsOver<1> (groups + j);
+    if constexpr (G <= maxG)
+    {
+        if (g == G)
+            coefficientsOver<G, F, D> (phases, rates);
+        else
+            coefficientsBatch<G + 1, maxG, F, D> (g, phases, rates);
+    }
 }
 
-void coefficientsNarrow (const Group* groups, int count) noexcept { coefficientsOverAll<2> (groups, count); }
+// Every point in batches of at most maxG vectors, the batches as even as
+// they can be: each batch's series are chains of steps, so a short batch
+// left over costs nearly as long as a full one.
+template <int maxG, typename F, typename D>
+[[gnu::always_inline]] inline void coefficientsOverAll (float* phases, const float* rates, int vectors) noexcept
+{
+    constexpr int width = (int) (sizeof (F) / sizeof (float));
+    while (vectors > 0)
+    {
+        const int batches = (vectors + maxG - 1) / maxG;
+        const int g = (vectors + batches - 1) / batches;
+        coefficientsBatch<1, maxG, F, D> (g, phases, rates);
+        phases += g * width;
+        rates += g * width;
+        vectors -= g;
+    }
+}
+
+void coefficientsNarrow (float* phases, const float* rates, int count) noexcept
+{
+    coefficientsOverAll<2, Floats, Doubles> (phases, rates, (count + 3) / 4);
+}
 
 // The same where the processor has the wider registers: each double vector
 // is one instruction instead of two. Without fused multiply-adds, so every
 // lane rounds as before.
-__attribute__ ((target ("avx2"))) void coefficientsWide (const Group* groups, int count) noexcept
+__attribute__ ((target ("avx2"))) void coefficientsWide (float* phases, const float* rates, int count) noexcept
 {
-    coefficientsOverAll<4> (groups, count);
+    coefficientsOverAll<4, Floats, Doubles> (phases, rates, (count + 3) / 4);
+}
+
+// Eight points to a vector where the widest registers exist; contraction
+// into fused multiply-adds stays off, as they would round differently.
+__attribute__ ((target ("avx512f"), optimize ("fp-contract=off"))) void coefficientsWidest (float* phases, const float* rates,
+                                                                                          int count) noexcept
+{
+    coefficientsOverAll<5, Floats8, Doubles8> (phases, rates, (count + 7) / 8);
 }
 
 const bool wideVectors = []
@@ -166,12 +198,22 @@ const bool wideVectors = []
     return __builtin_cpu_supports ("avx2") != 0;
 }();
 
-void coefficientsAt (const Group* groups, int count) noexcept
+const bool widestVectors = []
 {
-    if (wideVectors)
-        coefficientsWide (groups, count);
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx512f") != 0;
+}();
+
+// The coefficients for count points in place; the buffers hold whole vectors
+// of eight past count.
+void coefficientsAt (float* phases, const float* rates, int count) noexcept
+{
+    if (widestVectors)
+        coefficientsWidest (phases, rates, count);
+    else if (wideVectors)
+        coefficientsWide (phases, rates, count);
     else
-        coefficientsNarrow (groups, count);
+        coefficientsNarrow (phases, rates, count);
 }
 
 // The LFO moves the coefficients smoothly (3 Hz at most): they are worked out
@@ -288,7 +330,7 @@ void runStep (Lanes& st, float* const* io, int start, int len, Pair from, Pair t
 // decks' chains of additions side by side), left and right next to each
 // other. Gives how many points each deck has; their coefficients follow.
 template <int decks>
-int segmentPhases (DeckPhaser* const* p, const float* increments, float (*points)[2 * (stepsAhead + 1) + 2], int segment,
+int segmentPhases (DeckPhaser* const* p, const float* increments, float* const* points, int segment,
                    int segmentLength, int steps) noexcept
 {
     int count = 0;
@@ -418,28 +460,37 @@ void render (DeckPhaser* const* p, const juce::dsp::AudioBlock<float>* blocks) n
         steady = steady && st.mix[l] == st.target[l] && st.feedback[l] + (0.72f - st.feedback[l]) * 0.001f == st.feedback[l];
 
     Pair from {};
-    alignas (16) float points[2][2 * (stepsAhead + 1) + 2] {};
+    // Both decks' points one after the other, so that they fill whole
+    // vectors, with each point's sample rate beside it; room for a vector's
+    // worth past the last.
+    constexpr int mostPoints = 2 * (stepsAhead + 1);
+    alignas (32) float points[2 * mostPoints + 8];
+    alignas (32) float rates[2 * mostPoints + 8];
     for (int segment = 0; segment < n; segment += coefficientStep * stepsAhead)
     {
         const int segmentLength = juce::jmin (coefficientStep * stepsAhead, n - segment);
         const int steps = (segmentLength + coefficientStep - 1) / coefficientStep;
         // Both decks' phases first, then all their coefficients in one go.
-        const float* ends[2] = {};
-        Group groups[2 * ((2 * (stepsAhead + 1) + 3) / 4)];
-        int groupCount = 0;
-        const int count = segmentPhases<decks> (p, increments, points, segment, segmentLength, steps);
+        const int perDeck = 2 * steps + (segment == 0 ? 2 : 0);
+        float* const deckPoints[2] = { points, points + perDeck };
+        const int count = segmentPhases<decks> (p, increments, deckPoints, segment, segmentLength, steps);
+        const int total = decks * count;
         for (int d = 0; d < decks; ++d)
+            std::fill (rates + d * count, rates + (d + 1) * count, (float) p[d]->sampleRate);
+        for (int i = total; i < total + 8; ++i)
         {
-            for (int i = 0; i < count; i += 4)
-                groups[groupCount++] = Group { points[d] + i, (float) p[d]->sampleRate };
-            ends[d] = points[d] + (segment == 0 ? 2 : 0);
+            points[i] = 0.0f;
+            rates[i] = rates[0];
         }
-        coefficientsAt (groups, groupCount);
+        coefficientsAt (points, rates, total);
+        const float* ends[2] = {};
+        for (int d = 0; d < decks; ++d)
+            ends[d] = deckPoints[d] + (segment == 0 ? 2 : 0);
         if (segment == 0)
             for (int d = 0; d < decks; ++d)
             {
-                from[2 * d] = points[d][0];
-                from[2 * d + 1] = points[d][1];
+                from[2 * d] = deckPoints[d][0];
+                from[2 * d + 1] = deckPoints[d][1];
             }
 
         for (int k = 0; k < steps; ++k)

@@ -408,6 +408,9 @@ void DubSirenSynth::prepare (double newSampleRate)
     oscPhase = lfoPhase = subPhase = 0.0;
     svf.reset();
     glidePitch = load (pitch, 30.0f, 3000.0f);
+    spanKept = glideKept = lfoStepCos = lfoStepSin = wobbleStepCos = wobbleStepSin = Kept {};
+    toneKey = std::numeric_limits<double>::quiet_NaN();
+    k300 = (float) (1.0 - std::exp (-twoPi * 300.0 / sampleRate));
     prepareVx1();
 }
 
@@ -448,23 +451,25 @@ void DubSirenSynth::takeRequests() noexcept
     }
 }
 
-void DubSirenSynth::renderBlock (juce::AudioBuffer<float>& bus, int numSamples) noexcept
+bool DubSirenSynth::renderBlock (juce::AudioBuffer<float>& bus, int numSamples) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
 
     numSamples = juce::jmin (numSamples, bus.getNumSamples());
     if (numSamples <= 0 || bus.getNumChannels() == 0)
-        return;
+        return false;
 
     takeRequests();
     if (! isSounding())
-        return;
+        return false;
 
-    bus.clear (0, numSamples);
+    // Both voices write every sample of the first channel and copy it to
+    // the others, so the bus needs no clearing first.
     if (engine.load() == engineVx1)
         renderVx1 (bus, numSamples);
     else
         renderVx2 (bus, numSamples);
+    return true;
 }
 
 //==============================================================================
@@ -494,15 +499,12 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
 
     const float attack = (float) (1.0 / (0.008 * fs));
     const float release = releaseStep (decay.load(), fs);
-    const float k300 = (float) (1.0 - std::exp (-twoPi * 300.0 / fs));
-    const double fc = toneNow * toneNow * 6000.0 + 200.0;
-    const double damping = toneNow * 1.8 + 0.2;
-    const double span = std::exp2 (depth / 12.0);
+    const double span = spanKept.get (depth, [] (double d) { return std::exp2 (d / 12.0); });
     const double top = span * basePitch;
     const int stepLength = juce::jmax (1, (int) (fs / (2.0 * rate)));
     const bool wobble = wobbleRuns && wobbleDepth > 0.001;
     const bool glides = glideTime > 0.001;
-    const double glideCoef = glides ? 1.0 - std::exp (-1.0 / (glideTime * fs)) : 1.0;
+    const double glideCoef = glides ? glideKept.get (glideTime, [fs] (double t) { return 1.0 - std::exp (-1.0 / (t * fs)); }) : 1.0;
     const float bendStep = (float) (1.0 / (0.12 * fs));
     const bool tremolo = tremHz > 0.01 && tremAmount > 0.01f;
     const bool ampLfo = ! tremolo && (flags & destAmp) != 0;
@@ -512,16 +514,35 @@ void DubSirenSynth::renderVx2 (juce::AudioBuffer<float>& bus, int numSamples) no
     const double invFs = 1.0 / fs, piOverFs = pi / fs;
     const double lfoStep = rate * invFs, wobbleStep = 2.0 * wobbleHz * invFs, tremStep = tremHz * invFs;
 
-    const float fixedG = StateVariableFilter::gainFor (fc, fs);
-    const float fixedQ = StateVariableFilter::dampingFor (damping);
-    const float fixedStableG = StateVariableFilter::stableGain (fixedG, fixedQ);
+    const double fc = toneNow * toneNow * 6000.0 + 200.0;
+    const double damping = toneNow * 1.8 + 0.2;
+    if (! (toneNow == toneKey))
+    {
+        toneKey = toneNow;
+        fixedG = StateVariableFilter::gainFor (fc, fs);
+        fixedQ = StateVariableFilter::dampingFor (damping);
+        fixedStableG = StateVariableFilter::stableGain (fixedG, fixedQ);
+    }
 
     const bool wideVectors = wideVectorsPresent && wideVectorsAllowed.load (std::memory_order_relaxed);
     float* out = bus.getWritePointer (0);
     double f = 0.0;
-    // The sine LFOs by rotation: their rates hold for the block.
-    vxm::SineSteps lfoSine (pi * lfoPhase, pi * (rate / fs));
-    vxm::SineSteps wobbleSine (pi * lfo2Phase, pi * (2.0 * wobbleHz / fs));
+    // The sine LFOs by rotation: their rates hold for the block. A step's
+    // cosine and sine are kept while its rate holds; the wobble's are set
+    // up only while it sounds.
+    const auto rotation = [] (double startAngle, double stepAngle, Kept& stepCos, Kept& stepSin)
+    {
+        vxm::SineSteps steps (0.0, 0.0);
+        steps.c = std::cos (startAngle);
+        steps.s = std::sin (startAngle);
+        steps.stepC = stepCos.get (stepAngle, [] (double a) { return std::cos (a); });
+        steps.stepS = stepSin.get (stepAngle, [] (double a) { return std::sin (a); });
+        return steps;
+    };
+    vxm::SineSteps lfoSine = rotation (pi * lfoPhase, pi * (rate / fs), lfoStepCos, lfoStepSin);
+    vxm::SineSteps wobbleSine (0.0, 0.0);
+    if (wobble)
+        wobbleSine = rotation (pi * lfo2Phase, pi * (2.0 * wobbleHz / fs), wobbleStepCos, wobbleStepSin);
 
     // Per chunk: the phases and modulation (a short serial chain), then the
     // waveform and drive (independent per sample, so their sines and tanh run
@@ -811,6 +832,7 @@ void DubSirenSynth::prepareVx1()
     v.riseCoef = 1.0 - std::exp (-1.0 / (0.18 * fs));
     v.chopCoef = 1.0 - std::exp (-1.0 / (0.0015 * fs));
     v.coef7k = 1.0 - std::exp (-twoPi * 7000.0 / fs);
+    v.chargeKept = v.depthKept = v.wailKept = v.toneKept = Kept {};
 
     v.lfoPhase = v.oscPhase = 0.0;
     v.capacitor = v.square = v.wail = v.activity = v.riseDive = 0.0;
@@ -886,7 +908,8 @@ void DubSirenSynth::renderVx1SubBlock (int numSamples) noexcept
         v.lfoPhase = v.capacitor = v.square = 0.0;
     v.wasActive = active;
 
-    const double chargeK = std::exp (-1.0 / (juce::jmax ((double) transistorCharge.load() / 1000.0, 0.001) * fs));
+    const double chargeK = v.chargeKept.get ((double) transistorCharge.load(), [fs] (double ms)
+                                             { return std::exp (-1.0 / (juce::jmax (ms / 1000.0, 0.001) * fs)); });
     const double fallStep = 1.0 / juce::jmax (1.0, (double) transistorFall.load() / 1000.0 * fs);
     const int route = load (transistorRoute, 0, 3);
     const bool chopMode = route == 1 && depthField < 0.25f;
@@ -894,10 +917,12 @@ void DubSirenSynth::renderVx1SubBlock (int numSamples) noexcept
     const double riseTarget = rise ? 1.0 : (dive ? -1.0 : 0.0);
     const double activityTarget = active ? 1.0 : 0.0;
 
-    // Per-sample exponentials only while their ramp moves.
-    double depthFactor = std::exp2 ((double) v.depth.getCurrentValue() / 12.0) - 1.0;
-    double wailFactor = std::exp2 ((double) v.wailSpan.getCurrentValue() / 12.0) - 1.0;
-    double toneCoef = 1.0 - std::exp (-twoPi * (double) v.tone.getCurrentValue() / fs);
+    // Per-sample exponentials only while their ramp moves; between moves the
+    // block's first ones are kept.
+    const auto semitoneFactor = [] (double st) { return std::exp2 (st / 12.0) - 1.0; };
+    double depthFactor = v.depthKept.get ((double) v.depth.getCurrentValue(), semitoneFactor);
+    double wailFactor = v.wailKept.get ((double) v.wailSpan.getCurrentValue(), semitoneFactor);
+    double toneCoef = v.toneKept.get ((double) v.tone.getCurrentValue(), [fs] (double hz) { return 1.0 - std::exp (-twoPi * hz / fs); });
 
     // The state in locals while the loop runs, so it stays in registers.
     double sweepPhase = v.lfoPhase, pulsePhase = v.oscPhase, capacitor = v.capacitor, square = v.square, wail = v.wail;

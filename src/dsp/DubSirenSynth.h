@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 // The dub siren: one parameter block for two voices, "VX 2" (engine 0, a
 // multi-wave siren) and "VX 1" (engine 1, a transistor siren model), with the
@@ -102,9 +103,9 @@ public:
 
     bool isSounding() const noexcept { return gate.load() || envelope > silenceLevel; }
 
-    // Audio thread: renders numSamples into every channel of bus (cleared first);
-    // leaves the bus alone while the siren is silent.
-    void renderBlock (juce::AudioBuffer<float>& bus, int numSamples) noexcept;
+    // Audio thread: writes numSamples into every channel of bus and returns
+    // true; leaves the bus alone and returns false while the siren is silent.
+    bool renderBlock (juce::AudioBuffer<float>& bus, int numSamples) noexcept;
 
     // Output stage: levels beyond 0.95 bend into 0.95..1.0.
     static float softClip (float y) noexcept;
@@ -160,6 +161,24 @@ private:
 
     double sampleRate = 44100.0;
 
+    // A value that takes a library call, kept while its input holds.
+    struct Kept
+    {
+        double key = std::numeric_limits<double>::quiet_NaN();
+        double value = 0.0;
+
+        template <typename Make>
+        double get (double input, Make&& make) noexcept
+        {
+            if (! (input == key))
+            {
+                key = input;
+                value = make (input);
+            }
+            return value;
+        }
+    };
+
     // VX 2
     double oscPhase = 0.0, subPhase = 0.0, tremPhase = 0.0;
     double lfoPhase = 0.0, lfo2Phase = 0.0;
@@ -170,6 +189,12 @@ private:
     int stepIndex = 0, stepCounter = 0;
     double risePos = 0.0;
     bool riseDone = false;
+    // Per-block values of the library's functions, recomputed only when
+    // their knob moves; k300 depends on the rate alone.
+    Kept spanKept, glideKept, lfoStepCos, lfoStepSin, wobbleStepCos, wobbleStepSin;
+    double toneKey = std::numeric_limits<double>::quiet_NaN();
+    float fixedG = 0.0f, fixedQ = 0.0f, fixedStableG = 0.0f;
+    float k300 = 0.0f;
 
     // VX 1
     struct Vx1
@@ -188,6 +213,8 @@ private:
         // Coefficients that depend on the rate only.
         double a200 = 0.0, a450 = 0.0, a6 = 0.0;
         double squareCoef = 0.0, fastCoef = 0.0, slowCoef = 0.0, riseCoef = 0.0, chopCoef = 0.0, coef7k = 0.0;
+        // Per-block exponentials, kept while their knob holds.
+        Kept chargeKept, depthKept, wailKept, toneKept;
 
         float block[vx1SubBlock] {};
     } vx1;

@@ -959,6 +959,98 @@ __attribute__ ((target ("avx2"))) void chirpTwoRunsWide (Stage* a, Stage* b, flo
 
 const bool wideVectors = avx2Vectors;
 
+// Three runs in flight need more than sixteen vector registers: the wider
+// instruction set's thirty-two (the same 256-bit arithmetic, no fused
+// multiply-adds).
+const bool threeRunVectors = []
+{
+    __builtin_cpu_init();
+    return avx2Vectors && __builtin_cpu_supports ("avx512f") != 0 && __builtin_cpu_supports ("avx512vl") != 0;
+}();
+
+// chirpTwoRunsWide with a third run, each trailing the one before by wideLag
+// stages: the first run ends at the stages' length, the second spans them
+// whole and only the third may end short.
+template <int C, bool Partial>
+__attribute__ ((target ("avx2,avx512f,avx512vl"), optimize ("fp-contract=off"))) void
+    chirpThreeRunsWide (Stage* a, Stage* b, float* inA, float* inB, int numStages, const int* start, const int* runs,
+                        const float* const* gains, const float* const* va, const float* const* vb, float* const* oa,
+                        float* const* ob) noexcept
+{
+    using WideInts = std::int32_t __attribute__ ((vector_size (32)));
+    constexpr int octets = WideRun<C>::octets;
+    WideRun<C> first, second, third;
+    alignas (32) Wide g[3][WideRun<C>::chains];
+    alignas (32) Wide own[WideRun<C>::chains];
+    if constexpr (Partial)
+    {
+        const WideInts lane = { 0, 1, 2, 3, 4, 5, 6, 7 }, mixedLane = { 0, 1, 2, 3, 0, 1, 2, 3 };
+        for (int c = 0; c < octets; ++c)
+            own[c] = own[octets + c] = (Wide) (lane + 8 * c < runs[2]);
+        if constexpr (WideRun<C>::mixed != 0)
+            own[2 * octets] = (Wide) (mixedLane + 8 * octets < runs[2]);
+        third.own = own;
+    }
+    constexpr int lag2 = 2 * wideLag;
+    wideEnter (first, g[0], start[0], gains[0], va[0], vb[0], inA, inB);
+    for (int k = 0; k < wideLag; ++k)
+        wideStage (first, a[k], b[k]);
+    wideEnter (second, g[1], start[1], gains[1], va[1], vb[1], inA, inB);
+    for (int k = wideLag; k < lag2; ++k)
+    {
+        wideStage (first, a[k], b[k]);
+        wideStage (second, a[k - wideLag], b[k - wideLag]);
+    }
+    wideEnter (third, g[2], start[2], gains[2], va[2], vb[2], inA, inB);
+    for (int k = lag2; k < numStages; ++k)
+    {
+        wideStage (first, a[k], b[k]);
+        wideStage (second, a[k - wideLag], b[k - wideLag]);
+        wideStage<C, Partial> (third, a[k - lag2], b[k - lag2]);
+    }
+    for (int k = numStages; k < numStages + wideLag; ++k)
+    {
+        wideStage (second, a[k - wideLag], b[k - wideLag]);
+        wideStage<C, Partial> (third, a[k - lag2], b[k - lag2]);
+    }
+    for (int k = numStages + wideLag; k < numStages + lag2; ++k)
+        wideStage<C, Partial> (third, a[k - lag2], b[k - lag2]);
+    wideLeave (first, oa[0], ob[0]);
+    wideLeave (second, oa[1], ob[1]);
+    wideLeave (third, oa[2], ob[2]);
+}
+
+// Three consecutive runs of both tanks at once, where the processor and the
+// stages' length allow it.
+bool chirpThreeRuns (Stage* a, Stage* b, float* inA, float* inB, int numStages, const int* start, const int* runs,
+                     const float* const* gains, const float* const* va, const float* const* vb, float* const* oa,
+                     float* const* ob) noexcept
+{
+    const int length = a[0].length;
+    const int chunks = (juce::jmax (runs[0], runs[1], runs[2]) + 3) / 4;
+    if (! threeRunVectors || numStages <= 2 * wideLag || start[0] + runs[0] != length || start[1] != 0
+        || runs[1] != length || start[2] != 0 || runs[2] > length || start[0] + 4 * chunks > longestChirp
+        || 4 * chunks > longestChirp)
+        return false;
+    const bool partial = runs[2] != length;
+#define VXM_CHIRP_CASE(C)                                                                                       \
+    case C:                                                                                                      \
+        if (partial)                                                                                             \
+            chirpThreeRunsWide<C, true> (a, b, inA, inB, numStages, start, runs, gains, va, vb, oa, ob);         \
+        else                                                                                                     \
+            chirpThreeRunsWide<C, false> (a, b, inA, inB, numStages, start, runs, gains, va, vb, oa, ob);        \
+        return true;
+    switch (chunks)
+    {
+        VXM_CHIRP_CASE (1)
+        VXM_CHIRP_CASE (2)
+        VXM_CHIRP_CASE (3)
+        VXM_CHIRP_CASE (4)
+        default: return false;
+    }
+#undef VXM_CHIRP_CASE
+}
+
 // Two consecutive runs of both tanks at once, where the processor and the
 // stages' length allow it.
 bool chirpTwoRuns (Stage* a, Stage* b, float* inA, float* inB, int numStages, const int* start, const int* runs,
@@ -1138,6 +1230,24 @@ void ReverbProcessor::SpringTank::renderSegment (SpringTank* const* t, const flo
         if constexpr (N == 2)
         {
             const int second = done + run;
+            const int third = second + length;
+            if (third < n && nextP == 0)
+            {
+                const int start[3] = { p, 0, 0 };
+                const int runs[3] = { run, length, juce::jmin (n - third, length) };
+                const float* gains[3] = { gain + done, gain + second, gain + third };
+                const float* va[3] = { v[0] + done, v[0] + second, v[0] + third };
+                const float* vb[3] = { v[1] + done, v[1] + second, v[1] + third };
+                float* oa[3] = { chirped[0] + done, chirped[0] + second, chirped[0] + third };
+                float* ob[3] = { chirped[1] + done, chirped[1] + second, chirped[1] + third };
+                if (chirpThreeRuns (t[0]->stages, t[1]->stages, t[0]->chirpInput, t[1]->chirpInput, t[0]->activeStages,
+                                    start, runs, gains, va, vb, oa, ob))
+                {
+                    p = runs[2] == length ? 0 : runs[2];
+                    done = third + runs[2];
+                    continue;
+                }
+            }
             if (second < n)
             {
                 const int start[2] = { p, nextP };

@@ -501,19 +501,17 @@ void AudioEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, int 
     // 16. Dub siren
     if (siren.isSounding())
     {
-        sirenBuffer.clear();
-        siren.renderBlock (sirenBuffer, n);
+        // A siren that renders writes the whole bus; one that fell silent leaves it.
+        if (! siren.renderBlock (sirenBuffer, n))
+            sirenBuffer.clear();
         const float verbSend = sirenReverbSend.load();
         if (verbSend > 0.01f)
             reverb.addToInput (sirenBuffer, n, verbSend);
         addBus (buffer, start, sirenBuffer, n);
         sirenEcho.takeTapeCharacterFrom (mainDelay);
+        // The echo only reads its input: it takes the siren's bus as it is.
         if (sirenEcho.enabled.load())
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                sirenEchoInput.copyFrom (ch, 0, sirenBuffer, ch, 0, n);
-            sirenEcho.processInput (busBlock (sirenEchoInput, n), false, sirenDelaySend.load());
-        }
+            sirenEcho.processInput (busBlock (sirenBuffer, n), false, sirenDelaySend.load());
     }
     if (clock != nullptr)
         clock->mark (StageClock::siren);
