@@ -189,7 +189,7 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
     }
 
     // 15
-    for (auto* bus : { &deck2Buffer, &sirenBuffer, &padBuffer, &sirenEchoInput, &inputs.micEchoBuffer,
+    for (auto* bus : { &deck2Buffer, &sirenBuffer, &padBuffer, &inputs.micEchoBuffer,
                        &cueBuffer, &delaySendBuffer, &reverbSendBuffer, &delayReturnBuffer, &previewBuffer })
     {
         bus->setSize (2, B);

@@ -178,7 +178,6 @@ public:
 
     // 12. External inputs
     ExternalInputs inputs;
-    juce::AudioBuffer<float> sirenEchoInput;
     InputCaptureManager inputCapture;
     FeedbackKiller feedbackKiller;
 
