@@ -968,6 +968,29 @@ const bool threeRunVectors = []
     return avx2Vectors && __builtin_cpu_supports ("avx512f") != 0 && __builtin_cpu_supports ("avx512vl") != 0;
 }();
 
+// Runs run (C, Partial) with the chunk count as a constant, for the counts
+// the wide chirps are built for; false for any other.
+template <typename Run>
+bool withChunks (int chunks, bool partial, Run&& run) noexcept
+{
+    const auto pick = [&] (auto c)
+    {
+        if (partial)
+            run (c, std::true_type {});
+        else
+            run (c, std::false_type {});
+        return true;
+    };
+    switch (chunks)
+    {
+        case 1: return pick (std::integral_constant<int, 1> {});
+        case 2: return pick (std::integral_constant<int, 2> {});
+        case 3: return pick (std::integral_constant<int, 3> {});
+        case 4: return pick (std::integral_constant<int, 4> {});
+        default: return false;
+    }
+}
+
 // chirpTwoRunsWide with a third run, each trailing the one before by wideLag
 // stages: the first run ends at the stages' length, the second spans them
 // whole and only the third may end short.
@@ -1032,23 +1055,11 @@ bool chirpThreeRuns (Stage* a, Stage* b, float* inA, float* inB, int numStages, 
         || runs[1] != length || start[2] != 0 || runs[2] > length || start[0] + 4 * chunks > longestChirp
         || 4 * chunks > longestChirp)
         return false;
-    const bool partial = runs[2] != length;
-#define VXM_CHIRP_CASE(C)                                                                                       \
-    case C:                                                                                                      \
-        if (partial)                                                                                             \
-            chirpThreeRunsWide<C, true> (a, b, inA, inB, numStages, start, runs, gains, va, vb, oa, ob);         \
-        else                                                                                                     \
-            chirpThreeRunsWide<C, false> (a, b, inA, inB, numStages, start, runs, gains, va, vb, oa, ob);        \
-        return true;
-    switch (chunks)
+    return withChunks (chunks, runs[2] != length, [&] (auto c, auto partial)
     {
-        VXM_CHIRP_CASE (1)
-        VXM_CHIRP_CASE (2)
-        VXM_CHIRP_CASE (3)
-        VXM_CHIRP_CASE (4)
-        default: return false;
-    }
-#undef VXM_CHIRP_CASE
+        chirpThreeRunsWide<decltype (c)::value, decltype (partial)::value> (a, b, inA, inB, numStages, start, runs, gains,
+                                                                            va, vb, oa, ob);
+    });
 }
 
 // Two consecutive runs of both tanks at once, where the processor and the
@@ -1062,23 +1073,11 @@ bool chirpTwoRuns (Stage* a, Stage* b, float* inA, float* inB, int numStages, co
     if (! wideVectors || numStages <= wideLag || start[0] + runs[0] != length || start[1] + runs[1] > length
         || start[0] + 4 * chunks > longestChirp || start[1] + 4 * chunks > longestChirp)
         return false;
-    const bool partial = start[1] + runs[1] != length;
-#define VXM_CHIRP_CASE(C)                                                                                       \
-    case C:                                                                                                      \
-        if (partial)                                                                                             \
-            chirpTwoRunsWide<C, true> (a, b, inA, inB, numStages, start, runs, gains, va, vb, oa, ob);           \
-        else                                                                                                     \
-            chirpTwoRunsWide<C, false> (a, b, inA, inB, numStages, start, runs, gains, va, vb, oa, ob);          \
-        return true;
-    switch (chunks)
+    return withChunks (chunks, start[1] + runs[1] != length, [&] (auto c, auto partial)
     {
-        VXM_CHIRP_CASE (1)
-        VXM_CHIRP_CASE (2)
-        VXM_CHIRP_CASE (3)
-        VXM_CHIRP_CASE (4)
-        default: return false;
-    }
-#undef VXM_CHIRP_CASE
+        chirpTwoRunsWide<decltype (c)::value, decltype (partial)::value> (a, b, inA, inB, numStages, start, runs, gains, va,
+                                                                          vb, oa, ob);
+    });
 }
 
 // One tank's chirp over a run that stays within its stages' length.
