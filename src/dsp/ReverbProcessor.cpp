@@ -920,6 +920,19 @@ __attribute__ ((target ("avx2"), always_inline)) inline void wideLeave (const Wi
         storeWide (oa + 8 * octets, ob + 8 * octets, r.v[2 * octets]);
 }
 
+// The lanes a run that ends short fills: the rest keep their stages as they are.
+template <int C>
+__attribute__ ((target ("avx2"), always_inline)) inline void ownLanes (Wide* own, int run) noexcept
+{
+    using WideInts = std::int32_t __attribute__ ((vector_size (32)));
+    constexpr int octets = WideRun<C>::octets;
+    const WideInts lane = { 0, 1, 2, 3, 4, 5, 6, 7 }, mixedLane = { 0, 1, 2, 3, 0, 1, 2, 3 };
+    for (int c = 0; c < octets; ++c)
+        own[c] = own[octets + c] = (Wide) (lane + 8 * c < run);
+    if constexpr (WideRun<C>::mixed != 0)
+        own[2 * octets] = (Wide) (mixedLane + 8 * octets < run);
+}
+
 // The second run may end short of the stages' length (the last run of a
 // block): then only its own lanes change the stages' state.
 template <int C, bool Partial>
@@ -928,18 +941,12 @@ __attribute__ ((target ("avx2"))) void chirpTwoRunsWide (Stage* a, Stage* b, flo
                                                          const float* const* va, const float* const* vb, float* const* oa,
                                                          float* const* ob) noexcept
 {
-    using WideInts = std::int32_t __attribute__ ((vector_size (32)));
-    constexpr int octets = WideRun<C>::octets;
     WideRun<C> first, second;
     alignas (32) Wide g[2][WideRun<C>::chains];
     alignas (32) Wide own[WideRun<C>::chains];
     if constexpr (Partial)
     {
-        const WideInts lane = { 0, 1, 2, 3, 4, 5, 6, 7 }, mixedLane = { 0, 1, 2, 3, 0, 1, 2, 3 };
-        for (int c = 0; c < octets; ++c)
-            own[c] = own[octets + c] = (Wide) (lane + 8 * c < runs[1]);
-        if constexpr (WideRun<C>::mixed != 0)
-            own[2 * octets] = (Wide) (mixedLane + 8 * octets < runs[1]);
+        ownLanes<C> (own, runs[1]);
         second.own = own;
     }
     wideEnter (first, g[0], start[0], gains[0], va[0], vb[0], inA, inB);
@@ -1000,18 +1007,12 @@ __attribute__ ((target ("avx2,avx512f,avx512vl"), optimize ("fp-contract=off")))
                         const float* const* gains, const float* const* va, const float* const* vb, float* const* oa,
                         float* const* ob) noexcept
 {
-    using WideInts = std::int32_t __attribute__ ((vector_size (32)));
-    constexpr int octets = WideRun<C>::octets;
     WideRun<C> first, second, third;
     alignas (32) Wide g[3][WideRun<C>::chains];
     alignas (32) Wide own[WideRun<C>::chains];
     if constexpr (Partial)
     {
-        const WideInts lane = { 0, 1, 2, 3, 4, 5, 6, 7 }, mixedLane = { 0, 1, 2, 3, 0, 1, 2, 3 };
-        for (int c = 0; c < octets; ++c)
-            own[c] = own[octets + c] = (Wide) (lane + 8 * c < runs[2]);
-        if constexpr (WideRun<C>::mixed != 0)
-            own[2 * octets] = (Wide) (mixedLane + 8 * octets < runs[2]);
+        ownLanes<C> (own, runs[2]);
         third.own = own;
     }
     constexpr int lag2 = 2 * wideLag;
