@@ -245,6 +245,8 @@ int main (int argc, char** argv)
         }
         std::printf ("    page faults in the timed blocks: %ld (worst block: %ld); the worst block left its core %ld times\n",
                      m.pageFaults(), m.worstBlockPageFaults(), m.worstBlockContextSwitches());
+        std::printf ("    the first %.0f ms, rendered untimed (a device's first callbacks): worst block %.1f us\n",
+                     m.leadInSeconds() * 1.0e3, m.leadInWorstSeconds() * 1.0e6);
         check.finish (rate);
         std::fflush (stdout);
     }

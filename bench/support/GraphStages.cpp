@@ -28,6 +28,26 @@ private:
     Clock::time_point since = Clock::now();
 };
 
+// The first blocks are rendered untimed: a device's first callbacks come
+// long before anything is played, and they meet each stage's code and data
+// for the first time (code pages mapped, caches and translations cold).
+constexpr double leadInSeconds = 0.05;
+
+template <typename Render>
+void timeBlock (RenderMeter& meter, juce::int64 done, int block, Render&& render)
+{
+    if ((double) done >= leadInSeconds * meter.sampleRate())
+    {
+        meter.begin();
+        render();
+        meter.end (block);
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    render();
+    meter.leadIn (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), block);
+}
+
 using Block = juce::dsp::AudioBlock<float>;
 using vxm::test::FullGraphScene;
 
@@ -150,9 +170,7 @@ RenderMeter renderFullGraph (FullGraphScene& scene, double seconds, const BlockS
         scene.moveParameters (done);
         scene.deliverInput (block);
         out.clear();
-        meter.begin();
-        scene.renderBlock (out, block);
-        meter.end (block);
+        timeBlock (meter, done, block, [&] { scene.renderBlock (out, block); });
         if (sink)
             sink (out, block);
         rests.afterBlock();
@@ -179,9 +197,7 @@ RenderMeter renderStage (FullGraphScene& scene, const Stage& stage, double secon
         for (int ch = 0; ch < 2; ++ch)
             io.copyFrom (ch, 0, source, ch, read, block);
         read += block;
-        meter.begin();
-        stage.run (scene, io, block);
-        meter.end (block);
+        timeBlock (meter, done, block, [&] { stage.run (scene, io, block); });
         if (sink)
             sink (io, block);
         rests.afterBlock();

@@ -50,7 +50,7 @@ public:
         if (last > worst)
         {
             worst = last;
-            worstAt = samples;
+            worstAt = leadInSamples + samples;
             worstCpu = cpu;
             worstFaults = faults;
             worstSwitches = switches;
@@ -60,6 +60,15 @@ public:
         samples += numSamples;
         ++blocks;
     }
+
+    // A block rendered before the timed ones (its wall time), kept apart.
+    void leadIn (double wallSeconds, int numSamples) noexcept
+    {
+        leadInWorst = std::max (leadInWorst, wallSeconds);
+        leadInSamples += numSamples;
+    }
+    double leadInWorstSeconds() const noexcept { return leadInWorst; }
+    double leadInSeconds() const noexcept { return (double) leadInSamples / rate; }
 
     double lastBlockSeconds() const noexcept { return last; }
     long long samplesRendered() const noexcept { return samples; }
@@ -76,6 +85,7 @@ public:
     double meanBlockSeconds() const noexcept { return blocks > 0 ? wallTotal / (double) blocks : 0.0; }
     double worstBlockSeconds() const noexcept { return worst; }
     double deadlineSeconds() const noexcept { return block / rate; }
+    double sampleRate() const noexcept { return rate; }
     double worstOfDeadline() const noexcept { return worst / deadlineSeconds(); }
     // The worst block's CPU time: far below its wall time, the thread waited
     // for its core (an interrupt, the host of a virtual machine).
@@ -141,7 +151,8 @@ private:
     double cpuStart = 0.0;
     std::chrono::steady_clock::time_point wallStart {};
     double last = 0.0, cpuTotal = 0.0, wallTotal = 0.0, worst = 0.0, worstCpu = 0.0;
-    long long samples = 0, blocks = 0, worstAt = 0;
+    long long samples = 0, blocks = 0, worstAt = 0, leadInSamples = 0;
+    double leadInWorst = 0.0;
     long faultsStart = 0, faultTotal = 0, worstFaults = 0, switchesStart = 0, worstSwitches = 0;
     StageClock* clock = nullptr;
     bool watched = false;
