@@ -1044,6 +1044,258 @@ __attribute__ ((target ("avx2,avx512f,avx512vl"), optimize ("fp-contract=off")))
     wideLeave (third, oa[2], ob[2]);
 }
 
+// Where the processor has the wider registers, tank A's eight samples go in
+// a register's low half and B's same eight in its high half, so that one
+// instruction steps both tanks, with up to four runs in flight. A run that
+// starts at slot 0 and follows a whole run takes that run's outputs from its
+// registers a stage behind it, so between them nothing goes through memory:
+// only the first run (which may start mid-stage) and the second (which reads
+// what the first wrote) load the stages, and only the first and the last
+// store them. Without fused multiply-adds, so every lane rounds as before.
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512vl")
+#pragma GCC optimize("fp-contract=off")
+
+using Paired = float __attribute__ ((vector_size (64)));
+
+__attribute__ ((always_inline)) inline Paired loadPaired (const float* a, const float* b) noexcept
+{
+    return __builtin_shufflevector (loadEight (a), loadEight (b), 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+
+__attribute__ ((always_inline)) inline void storePaired (float* a, float* b, Paired w) noexcept
+{
+    storeEight (a, __builtin_shufflevector (w, w, 0, 1, 2, 3, 4, 5, 6, 7));
+    storeEight (b, __builtin_shufflevector (w, w, 8, 9, 10, 11, 12, 13, 14, 15));
+}
+
+// The same eight gains in both halves.
+__attribute__ ((always_inline)) inline Paired twiceEight (const float* g) noexcept
+{
+    const Wide e = loadEight (g);
+    return __builtin_shufflevector (e, e, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// A run of 4 * C samples: C / 2 paired registers of eight samples per tank
+// and, for odd C, one 256-bit register with four of each (A's low, B's high).
+template <int C>
+struct PairedRun
+{
+    static constexpr int pairs = C / 2, mixed = C % 2;
+    static constexpr auto slots = (std::size_t) (pairs > 0 ? pairs : 1);
+    Paired g[slots], v[slots], x[slots];
+    Wide mg, mv, mx;
+    // For a run shorter than the slots it spans: the lanes it owns.
+    __mmask16 own[slots];
+    __mmask8 mixedOwn;
+    int start;
+};
+
+// One stage of run r. Load: the stage's past outputs come from memory, else
+// they are the outputs of the run before, which did this stage a step ago.
+// Store: what the stage keeps goes back to memory.
+template <bool Load, bool Store, bool Partial, int C>
+__attribute__ ((always_inline)) inline void pairedStage (PairedRun<C>& r, const PairedRun<C>& before, Stage& a,
+                                                         Stage& b) noexcept
+{
+    constexpr int pairs = PairedRun<C>::pairs;
+    float* ya = a.y + r.start;
+    float* yb = b.y + r.start;
+    for (int c = 0; c < pairs; ++c)
+    {
+        Paired old;
+        if constexpr (Load)
+            old = loadPaired (ya + 8 * c, yb + 8 * c);
+        else
+            old = before.v[c];
+        const Paired o = r.g[c] * r.v[c] + r.x[c] - r.g[c] * old;
+        r.x[c] = old;
+        r.v[c] = o;
+        if constexpr (Store && Partial)
+            storePaired (ya + 8 * c, yb + 8 * c, (Paired) _mm512_mask_blend_ps (r.own[c], (__m512) old, (__m512) o));
+        else if constexpr (Store)
+            storePaired (ya + 8 * c, yb + 8 * c, o);
+    }
+    if constexpr (PairedRun<C>::mixed != 0)
+    {
+        constexpr int at = 8 * pairs;
+        Wide old;
+        if constexpr (Load)
+            old = loadWide (ya + at, yb + at);
+        else
+            old = before.mv;
+        const Wide o = r.mg * r.mv + r.mx - r.mg * old;
+        r.mx = old;
+        r.mv = o;
+        if constexpr (Store && Partial)
+            storeWide (ya + at, yb + at, (Wide) _mm256_mask_blend_ps (r.mixedOwn, (__m256) old, (__m256) o));
+        else if constexpr (Store)
+            storeWide (ya + at, yb + at, o);
+    }
+}
+
+// The gains and inputs, and the chirp inputs the run replaces: from memory
+// at xa / xb (which the run overwrites if Store).
+template <bool Store, bool Partial, int C>
+__attribute__ ((always_inline)) inline void pairedEnter (PairedRun<C>& r, int start, int run, const float* gains,
+                                                         const float* va, const float* vb, const float* xa,
+                                                         const float* xb, float* inA, float* inB) noexcept
+{
+    constexpr int pairs = PairedRun<C>::pairs;
+    r.start = start;
+    for (int c = 0; c < pairs; ++c)
+    {
+        r.g[c] = twiceEight (gains + 8 * c);
+        r.v[c] = loadPaired (va + 8 * c, vb + 8 * c);
+        r.x[c] = loadPaired (xa + 8 * c, xb + 8 * c);
+        if constexpr (Partial)
+        {
+            const unsigned bits = (1u << juce::jlimit (0, 8, run - 8 * c)) - 1u;
+            r.own[c] = (__mmask16) (bits | bits << 8);
+        }
+        if constexpr (Store && Partial)
+            storePaired (inA + start + 8 * c, inB + start + 8 * c,
+                         (Paired) _mm512_mask_blend_ps (r.own[c], (__m512) r.x[c], (__m512) r.v[c]));
+        else if constexpr (Store)
+            storePaired (inA + start + 8 * c, inB + start + 8 * c, r.v[c]);
+    }
+    if constexpr (PairedRun<C>::mixed != 0)
+    {
+        constexpr int at = 8 * pairs;
+        r.mg = loadWide (gains + at, gains + at);
+        r.mv = loadWide (va + at, vb + at);
+        r.mx = loadWide (xa + at, xb + at);
+        if constexpr (Partial)
+        {
+            const unsigned bits = (1u << juce::jlimit (0, 4, run - at)) - 1u;
+            r.mixedOwn = (__mmask8) (bits | bits << 4);
+        }
+        if constexpr (Store && Partial)
+            storeWide (inA + start + at, inB + start + at,
+                       (Wide) _mm256_mask_blend_ps (r.mixedOwn, (__m256) r.mx, (__m256) r.mv));
+        else if constexpr (Store)
+            storeWide (inA + start + at, inB + start + at, r.mv);
+    }
+}
+
+template <int C>
+__attribute__ ((always_inline)) inline void pairedLeave (const PairedRun<C>& r, float* oa, float* ob) noexcept
+{
+    constexpr int pairs = PairedRun<C>::pairs;
+    for (int c = 0; c < pairs; ++c)
+        storePaired (oa + 8 * c, ob + 8 * c, r.v[c]);
+    if constexpr (PairedRun<C>::mixed != 0)
+        storeWide (oa + 8 * pairs, ob + 8 * pairs, r.mv);
+}
+
+// The step at which run n starts: the second trails the first by wideLag
+// stages (it reads the first's stores), each later one the run before by one.
+constexpr int pairedEntry (int n) noexcept
+{
+    return n == 0 ? 0 : wideLag + n - 1;
+}
+
+// Calls f for n = 0 up to R - 1, n a constant.
+template <typename F, int... N>
+__attribute__ ((always_inline)) inline void upRuns (F& f, std::integer_sequence<int, N...>) noexcept
+{
+    (f (std::integral_constant<int, N> {}), ...);
+}
+
+// Calls f for n = R - 1 down to 0, n a constant: a step takes the later runs
+// first, so that each reads the outputs its predecessor made the step before.
+template <typename F, int... N>
+__attribute__ ((always_inline)) inline void downRuns (F& f, std::integer_sequence<int, N...>) noexcept
+{
+    (f (std::integral_constant<int, (int) sizeof...(N) - 1 - N> {}), ...);
+}
+
+// R consecutive runs of both tanks: the first ends at the stages' length,
+// the others start at slot 0, all but the last span the stages whole, and
+// only the last may end short.
+template <int C, int R, bool Partial>
+__attribute__ ((noinline)) void chirpPairedRuns (Stage* a, Stage* b, float* inA, float* inB, int numStages,
+                                                 const int* start, const int* runs, const float* const* gains,
+                                                 const float* const* va, const float* const* vb, float* const* oa,
+                                                 float* const* ob) noexcept
+{
+    static_assert (R >= 2, "at least two runs");
+    constexpr int last = R - 1, allIn = pairedEntry (last);
+    PairedRun<C> r[(std::size_t) R];
+    const auto enter = [&] (auto i)
+    {
+        constexpr int n = decltype (i)::value;
+        constexpr bool fromMemory = n <= 1, store = n == 0 || n == last;
+        if constexpr (fromMemory)
+            pairedEnter<store, Partial && n == last> (r[n], start[n], runs[n], gains[n], va[n], vb[n], inA + start[n],
+                                                      inB + start[n], inA, inB);
+        else
+            pairedEnter<store, Partial && n == last> (r[n], start[n], runs[n], gains[n], va[n], vb[n], va[n - 1],
+                                                      vb[n - 1], inA, inB);
+    };
+    const auto stage = [&] (auto i, int k)
+    {
+        constexpr int n = decltype (i)::value;
+        pairedStage<n <= 1, n == 0 || n == last, Partial && n == last> (r[n], r[n > 0 ? n - 1 : 0], a[k], b[k]);
+    };
+    const auto seq = std::make_integer_sequence<int, R> {};
+
+    // Entered in order: the second reads the chirp inputs the first stores.
+    upRuns (enter, seq);
+
+    int t = 0;
+    const auto someRuns = [&] (auto i)
+    {
+        constexpr int n = decltype (i)::value;
+        const int k = t - pairedEntry (n);
+        if (k >= 0 && k < numStages)
+            stage (i, k);
+    };
+    const auto allRuns = [&] (auto i)
+    {
+        constexpr int n = decltype (i)::value;
+        stage (i, t - pairedEntry (n));
+    };
+    for (; t < allIn; ++t)
+        downRuns (someRuns, seq);
+    for (; t < numStages; ++t)
+        downRuns (allRuns, seq);
+    for (; t < numStages + allIn; ++t)
+        downRuns (someRuns, seq);
+
+    // In order: each run's vectors reach past its end, into the next run's.
+    const auto leave = [&] (auto i) { pairedLeave (r[decltype (i)::value], oa[i], ob[i]); };
+    upRuns (leave, seq);
+}
+
+#pragma GCC pop_options
+
+// Two to four consecutive runs of both tanks at once, in the paired
+// registers, where the processor and the stages' length allow it.
+bool chirpPaired (Stage* a, Stage* b, float* inA, float* inB, int numStages, int count, const int* start,
+                  const int* runs, const float* const* gains, const float* const* va, const float* const* vb,
+                  float* const* oa, float* const* ob) noexcept
+{
+    int longest = 0;
+    for (int i = 0; i < count; ++i)
+        longest = juce::jmax (longest, runs[i]);
+    const int chunks = (longest + 3) / 4;
+    if (! threeRunVectors || count < 2 || count > 4 || numStages <= pairedEntry (count - 1)
+        || start[0] + 4 * chunks > longestChirp || 4 * chunks > longestChirp)
+        return false;
+    return withChunks (chunks, runs[count - 1] != a[0].length, [&] (auto c, auto partial)
+    {
+        constexpr int C = decltype (c)::value;
+        constexpr bool P = decltype (partial)::value;
+        if (count == 2)
+            chirpPairedRuns<C, 2, P> (a, b, inA, inB, numStages, start, runs, gains, va, vb, oa, ob);
+        else if (count == 3)
+            chirpPairedRuns<C, 3, P> (a, b, inA, inB, numStages, start, runs, gains, va, vb, oa, ob);
+        else
+            chirpPairedRuns<C, 4, P> (a, b, inA, inB, numStages, start, runs, gains, va, vb, oa, ob);
+    });
+}
+
 // Three consecutive runs of both tanks at once, where the processor and the
 // stages' length allow it.
 bool chirpThreeRuns (Stage* a, Stage* b, float* inA, float* inB, int numStages, const int* start, const int* runs,
@@ -1230,6 +1482,41 @@ void ReverbProcessor::SpringTank::renderSegment (SpringTank* const* t, const flo
         if constexpr (N == 2)
         {
             const int second = done + run;
+            if (nextP == 0 && second < n)
+            {
+                // The first run ends at the stages' length; the rest start at
+                // slot 0 and span them whole but for the last.
+                // More runs in flight than four gave nothing more.
+                constexpr int most = 4;
+                int start[most] = { p }, runs[most] = { run }, at[most] = { done, second };
+                int count = 1;
+                for (int end = second; count < most && end < n; ++count)
+                {
+                    at[count] = end;
+                    runs[count] = juce::jmin (n - end, length);
+                    end += runs[count];
+                }
+                const float* gains[most];
+                const float* va[most];
+                const float* vb[most];
+                float* oa[most];
+                float* ob[most];
+                for (int i = 0; i < count; ++i)
+                {
+                    gains[i] = gain + at[i];
+                    va[i] = v[0] + at[i];
+                    vb[i] = v[1] + at[i];
+                    oa[i] = chirped[0] + at[i];
+                    ob[i] = chirped[1] + at[i];
+                }
+                if (chirpPaired (t[0]->stages, t[1]->stages, t[0]->chirpInput, t[1]->chirpInput, t[0]->activeStages,
+                                 count, start, runs, gains, va, vb, oa, ob))
+                {
+                    p = runs[count - 1] == length ? 0 : runs[count - 1];
+                    done = at[count - 1] + runs[count - 1];
+                    continue;
+                }
+            }
             const int third = second + length;
             if (third < n && nextP == 0)
             {
