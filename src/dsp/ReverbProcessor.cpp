@@ -966,10 +966,10 @@ __attribute__ ((target ("avx2"))) void chirpTwoRunsWide (Stage* a, Stage* b, flo
 
 const bool wideVectors = avx2Vectors;
 
-// Three runs in flight need more than sixteen vector registers: the wider
-// instruction set's thirty-two (the same 256-bit arithmetic, no fused
+// Several runs in flight need more than sixteen vector registers: the wider
+// instruction set's thirty-two, and its 512-bit arithmetic (no fused
 // multiply-adds).
-const bool threeRunVectors = []
+const bool pairedVectors = []
 {
     __builtin_cpu_init();
     return avx2Vectors && __builtin_cpu_supports ("avx512f") != 0 && __builtin_cpu_supports ("avx512vl") != 0;
@@ -996,52 +996,6 @@ bool withChunks (int chunks, bool partial, Run&& run) noexcept
         case 4: return pick (std::integral_constant<int, 4> {});
         default: return false;
     }
-}
-
-// chirpTwoRunsWide with a third run, each trailing the one before by wideLag
-// stages: the first run ends at the stages' length, the second spans them
-// whole and only the third may end short.
-template <int C, bool Partial>
-__attribute__ ((target ("avx2,avx512f,avx512vl"), optimize ("fp-contract=off"))) void
-    chirpThreeRunsWide (Stage* a, Stage* b, float* inA, float* inB, int numStages, const int* start, const int* runs,
-                        const float* const* gains, const float* const* va, const float* const* vb, float* const* oa,
-                        float* const* ob) noexcept
-{
-    WideRun<C> first, second, third;
-    alignas (32) Wide g[3][WideRun<C>::chains];
-    alignas (32) Wide own[WideRun<C>::chains];
-    if constexpr (Partial)
-    {
-        ownLanes<C> (own, runs[2]);
-        third.own = own;
-    }
-    constexpr int lag2 = 2 * wideLag;
-    wideEnter (first, g[0], start[0], gains[0], va[0], vb[0], inA, inB);
-    for (int k = 0; k < wideLag; ++k)
-        wideStage (first, a[k], b[k]);
-    wideEnter (second, g[1], start[1], gains[1], va[1], vb[1], inA, inB);
-    for (int k = wideLag; k < lag2; ++k)
-    {
-        wideStage (first, a[k], b[k]);
-        wideStage (second, a[k - wideLag], b[k - wideLag]);
-    }
-    wideEnter (third, g[2], start[2], gains[2], va[2], vb[2], inA, inB);
-    for (int k = lag2; k < numStages; ++k)
-    {
-        wideStage (first, a[k], b[k]);
-        wideStage (second, a[k - wideLag], b[k - wideLag]);
-        wideStage<C, Partial> (third, a[k - lag2], b[k - lag2]);
-    }
-    for (int k = numStages; k < numStages + wideLag; ++k)
-    {
-        wideStage (second, a[k - wideLag], b[k - wideLag]);
-        wideStage<C, Partial> (third, a[k - lag2], b[k - lag2]);
-    }
-    for (int k = numStages + wideLag; k < numStages + lag2; ++k)
-        wideStage<C, Partial> (third, a[k - lag2], b[k - lag2]);
-    wideLeave (first, oa[0], ob[0]);
-    wideLeave (second, oa[1], ob[1]);
-    wideLeave (third, oa[2], ob[2]);
 }
 
 // Where the processor has the wider registers, tank A's eight samples go in
@@ -1280,7 +1234,7 @@ bool chirpPaired (Stage* a, Stage* b, float* inA, float* inB, int numStages, int
     for (int i = 0; i < count; ++i)
         longest = juce::jmax (longest, runs[i]);
     const int chunks = (longest + 3) / 4;
-    if (! threeRunVectors || count < 2 || count > 4 || numStages <= pairedEntry (count - 1)
+    if (! pairedVectors || count < 2 || count > 4 || numStages <= pairedEntry (count - 1)
         || start[0] + 4 * chunks > longestChirp || 4 * chunks > longestChirp)
         return false;
     return withChunks (chunks, runs[count - 1] != a[0].length, [&] (auto c, auto partial)
@@ -1293,25 +1247,6 @@ bool chirpPaired (Stage* a, Stage* b, float* inA, float* inB, int numStages, int
             chirpPairedRuns<C, 3, P> (a, b, inA, inB, numStages, start, runs, gains, va, vb, oa, ob);
         else
             chirpPairedRuns<C, 4, P> (a, b, inA, inB, numStages, start, runs, gains, va, vb, oa, ob);
-    });
-}
-
-// Three consecutive runs of both tanks at once, where the processor and the
-// stages' length allow it.
-bool chirpThreeRuns (Stage* a, Stage* b, float* inA, float* inB, int numStages, const int* start, const int* runs,
-                     const float* const* gains, const float* const* va, const float* const* vb, float* const* oa,
-                     float* const* ob) noexcept
-{
-    const int length = a[0].length;
-    const int chunks = (juce::jmax (runs[0], runs[1], runs[2]) + 3) / 4;
-    if (! threeRunVectors || numStages <= 2 * wideLag || start[0] + runs[0] != length || start[1] != 0
-        || runs[1] != length || start[2] != 0 || runs[2] > length || start[0] + 4 * chunks > longestChirp
-        || 4 * chunks > longestChirp)
-        return false;
-    return withChunks (chunks, runs[2] != length, [&] (auto c, auto partial)
-    {
-        chirpThreeRunsWide<decltype (c)::value, decltype (partial)::value> (a, b, inA, inB, numStages, start, runs, gains,
-                                                                            va, vb, oa, ob);
     });
 }
 
@@ -1514,24 +1449,6 @@ void ReverbProcessor::SpringTank::renderSegment (SpringTank* const* t, const flo
                 {
                     p = runs[count - 1] == length ? 0 : runs[count - 1];
                     done = at[count - 1] + runs[count - 1];
-                    continue;
-                }
-            }
-            const int third = second + length;
-            if (third < n && nextP == 0)
-            {
-                const int start[3] = { p, 0, 0 };
-                const int runs[3] = { run, length, juce::jmin (n - third, length) };
-                const float* gains[3] = { gain + done, gain + second, gain + third };
-                const float* va[3] = { v[0] + done, v[0] + second, v[0] + third };
-                const float* vb[3] = { v[1] + done, v[1] + second, v[1] + third };
-                float* oa[3] = { chirped[0] + done, chirped[0] + second, chirped[0] + third };
-                float* ob[3] = { chirped[1] + done, chirped[1] + second, chirped[1] + third };
-                if (chirpThreeRuns (t[0]->stages, t[1]->stages, t[0]->chirpInput, t[1]->chirpInput, t[0]->activeStages,
-                                    start, runs, gains, va, vb, oa, ob))
-                {
-                    p = runs[2] == length ? 0 : runs[2];
-                    done = third + runs[2];
                     continue;
                 }
             }
