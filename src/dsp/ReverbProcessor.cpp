@@ -1224,6 +1224,8 @@ __attribute__ ((noinline)) void chirpPairedRuns (Stage* a, Stage* b, float* inA,
 
 #pragma GCC pop_options
 
+bool widestAllowed = true;
+
 // Two to four consecutive runs of both tanks at once, in the paired
 // registers, where the processor and the stages' length allow it.
 bool chirpPaired (Stage* a, Stage* b, float* inA, float* inB, int numStages, int count, const int* start,
@@ -1234,7 +1236,7 @@ bool chirpPaired (Stage* a, Stage* b, float* inA, float* inB, int numStages, int
     for (int i = 0; i < count; ++i)
         longest = juce::jmax (longest, runs[i]);
     const int chunks = (longest + 3) / 4;
-    if (! pairedVectors || count < 2 || count > 4 || numStages <= pairedEntry (count - 1)
+    if (! pairedVectors || ! widestAllowed || count < 2 || count > 4 || numStages <= pairedEntry (count - 1)
         || start[0] + 4 * chunks > longestChirp || 4 * chunks > longestChirp)
         return false;
     return withChunks (chunks, runs[count - 1] != a[0].length, [&] (auto c, auto partial)
@@ -1569,6 +1571,11 @@ void ReverbProcessor::SpringTank::processPairAlongside (SpringTank& a, SpringTan
                           alongside);
         done += len;
     }
+}
+
+void ReverbProcessor::SpringTank::allowWidestVectors (bool allowed) noexcept
+{
+    widestAllowed = allowed;
 }
 
 void ReverbProcessor::SpringTank::processPair (SpringTank& a, SpringTank& b, const float* input, const float* drive,

@@ -46,6 +46,11 @@ public:
         void processBlock (const float* input, const float* drive, const float* feedback, const float* dispersion,
                            const float* cutoffHz, float* out, int numSamples) noexcept;
 
+        // Whether the paired chirp may use the 512-bit registers where the
+        // processor has them; off, it takes the path of processors without
+        // them (so that tests reach both). Never while tanks are stepped.
+        static void allowWidestVectors (bool allowed) noexcept;
+
         // The same for two tanks fed the same controls (the stage's left and
         // right), their chirps interleaved so that neither waits on itself.
         static void processPair (SpringTank& a, SpringTank& b, const float* input, const float* drive, const float* feedback,
