@@ -104,19 +104,21 @@ TEST (SpringTankChirp, EveryStageLengthAndMovingGainMatchTheSamplePath)
 {
     // Stage lengths 4, 6, 8, 9, 16 and 17: every width of the wide runs, and one past them.
     for (const bool widest : { true, false })
-    for (const double rate : { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0 })
     {
-        SCOPED_TRACE (rate);
-        SCOPED_TRACE (widest ? "512-bit registers where the processor has them" : "without 512-bit registers");
-        Tank::allowWidestVectors (widest);
-        const int total = 6000;
-        Controls controls { std::vector<float> (total, 4.0f), std::vector<float> (total, 0.9f), {},
-                            std::vector<float> (total, 3500.0f) };
-        for (int i = 0; i < total; ++i)
-            controls.dispersion.push_back (0.22f + 0.46f * (float) (0.5 + 0.5 * std::sin (i * 0.01)));
-        const auto [outLeft, outRight] = expectPairMatchesSamplePath (
-            rate, 0.0f, 0.0f, vxm::test::makeNoise (total, 0.5f, 1, 5), controls, { 256, 13, 100, 1, 37 });
-        EXPECT_GT (*std::max_element (outLeft.begin(), outLeft.end()), 0.01f);
+        for (const double rate : { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0 })
+        {
+            SCOPED_TRACE (rate);
+            SCOPED_TRACE (widest ? "512-bit registers where the processor has them" : "without 512-bit registers");
+            Tank::allowWidestVectors (widest);
+            const int total = 6000;
+            Controls controls { std::vector<float> (total, 4.0f), std::vector<float> (total, 0.9f), {},
+                                std::vector<float> (total, 3500.0f) };
+            for (int i = 0; i < total; ++i)
+                controls.dispersion.push_back (0.22f + 0.46f * (float) (0.5 + 0.5 * std::sin (i * 0.01)));
+            const auto [outLeft, outRight] = expectPairMatchesSamplePath (
+                rate, 0.0f, 0.0f, vxm::test::makeNoise (total, 0.5f, 1, 5), controls, { 256, 13, 100, 1, 37 });
+            EXPECT_GT (*std::max_element (outLeft.begin(), outLeft.end()), 0.01f);
+        }
     }
     Tank::allowWidestVectors (true);
 }
