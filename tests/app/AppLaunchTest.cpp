@@ -1,4 +1,5 @@
 #include "support/Fixtures.h"
+#include "support/Requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 TEST (AppLaunch, WindowAppearsUnderX)
 {
     if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no display";
+        VXM_SKIP_OR_FAIL_IN_CI ("no display");
     vxm::test::XClient x;
     ASSERT_TRUE (x.isOpen());
 

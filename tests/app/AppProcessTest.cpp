@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
 #include "app/StartupTestSupport.h"
 
+#include "support/Requirements.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,7 +15,7 @@
 TEST (AppProcess, ChooserAtComputedSizeAndCloseButtonEndsCleanly)
 {
     if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no display";
+        VXM_SKIP_OR_FAIL_IN_CI ("no display");
     vxm::test::XClient x;
     ASSERT_TRUE (x.isOpen());
 

@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "persistence/SettingsFile.h"
 #include "support/Fixtures.h"
+#include "support/Requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ TEST (AudioStartupDevice, StartPathRunsTheEngineCallback)
 {
     const auto jack = vxm::test::probeJackDevice();
     if (jack.name.isEmpty())
-        GTEST_SKIP() << "no JACK server running";
+        VXM_SKIP_OR_FAIL_IN_CI ("no JACK server running");
 
     vxm::test::TempHome home;
     vxm::test::TempFolder temp;
@@ -118,7 +119,7 @@ TEST (AudioStartupDevice, UnusableSettingsStartOnTheDefaultDevice)
 {
     const auto jack = vxm::test::probeJackDevice();
     if (jack.name.isEmpty())
-        GTEST_SKIP() << "no JACK server running";
+        VXM_SKIP_OR_FAIL_IN_CI ("no JACK server running");
 
     struct Case
     {

@@ -1,6 +1,8 @@
 #include "app/EndToEndSupport.h"
 #include "persistence/AppFolders.h"
 
+#include "support/Requirements.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,7 +34,7 @@ TEST (CompactPlayerOnScreen, CardOpensThePlayerWhichPlaysAndSwitchesBack)
     vxm::test::XClient x;
     const auto jack = vxm::test::probeJackDevice();
     if (const auto why = whyProgramCannotRun (x.canClick(), jack); why.isNotEmpty())
-        GTEST_SKIP() << why;
+        VXM_SKIP_OR_FAIL_IN_CI (why);
 
     vxm::test::TempHome home;
     vxm::test::TempFolder work;

@@ -1,6 +1,8 @@
 #include "app/EndToEndSupport.h"
 #include "persistence/AppFolders.h"
 
+#include "support/Requirements.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -35,7 +37,7 @@ TEST (EndToEnd, PerformanceIsRecordedAndTheProgramEndsCleanly)
     vxm::test::XClient x;
     const auto jack = vxm::test::probeJackDevice();
     if (const auto why = whyProgramCannotRun (x.canClick(), jack); why.isNotEmpty())
-        GTEST_SKIP() << why;
+        VXM_SKIP_OR_FAIL_IN_CI (why);
 
     vxm::test::TempHome home;
     vxm::test::TempFolder work;

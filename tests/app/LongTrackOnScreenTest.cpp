@@ -1,6 +1,7 @@
 #include "app/EndToEndSupport.h"
 #include "platform/M4aAudioFormat.h"
 #include "support/CompressedFixtures.h"
+#include "support/Requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +150,7 @@ TEST (LongTrackOnScreen, AnHourLongMp3PlaysWithinTwoSecondsOfLoad)
     vxm::test::XClient x;
     const auto jack = vxm::test::probeJackDevice();
     if (const auto why = whyProgramCannotRun (x.canClick(), jack); why.isNotEmpty())
-        GTEST_SKIP() << why;
+        VXM_SKIP_OR_FAIL_IN_CI (why);
 
     vxm::test::TempHome home;
     vxm::test::TempFolder work;
@@ -158,7 +159,7 @@ TEST (LongTrackOnScreen, AnHourLongMp3PlaysWithinTwoSecondsOfLoad)
     const auto fixtureStart = Clock::now();
     const auto track = work.file ("Long Night Dub.mp3");
     if (! writeLongMp3 (track, work.file ("piece.mp3"), trackSeconds))
-        GTEST_SKIP() << "no MP3 encoder to make the track with";
+        VXM_SKIP_OR_FAIL_IN_CI ("no MP3 encoder to make the track with");
     // The same file under a second name, for a LOAD press the window missed:
     // the title then tells which press loaded it.
     const auto again = work.file ("Long Night Version.mp3");

@@ -7,6 +7,8 @@
 #include "app/MainWindow.h"
 #include "app/StartupTestSupport.h"
 
+#include "support/Requirements.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -113,7 +115,7 @@ bool sanitizerSpoke (const juce::String& output)
 TEST (HostileStartup, CardsClickedAtRandomMomentsOfTheStartUp)
 {
     if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no display";
+        VXM_SKIP_OR_FAIL_IN_CI ("no display");
     vxm::test::XClient x;
     ASSERT_TRUE (x.isOpen());
     // The sanitizer run of the test script is where this must run.
@@ -122,7 +124,7 @@ TEST (HostileStartup, CardsClickedAtRandomMomentsOfTheStartUp)
     {
         if (sanitized)
             FAIL() << "no XTest library (libxtst6) to click with";
-        GTEST_SKIP() << "no XTest library (libxtst6) to click with";
+        VXM_SKIP_OR_FAIL_IN_CI ("no XTest library (libxtst6) to click with");
     }
 
     // Slower under the sanitizers: more patience, fewer starts, so the run

@@ -179,7 +179,7 @@ TEST (StartupApp, UnusableSettingsFileStillStartsAndIsKeptAside)
     EXPECT_EQ (running.window()->getContentComponent(), main);
 
     if (! vxm::test::jackHasOutputDevice())
-        GTEST_SKIP() << "no JACK server running";
+        VXM_SKIP_OR_FAIL_IN_CI ("no JACK server running");
 
     auto* device = main->getEngine().deviceManager.getCurrentAudioDevice();
     ASSERT_NE (device, nullptr);

@@ -3,6 +3,7 @@
 #include "app/VexmoorApplication.h"
 #include "persistence/SettingsFile.h"
 #include "support/Fixtures.h"
+#include "support/Requirements.h"
 #include "support/UiTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,8 @@
 #include "main/MainComponent.h"
 #include "persistence/AppFolders.h"
 
+#include "support/Requirements.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -342,7 +344,7 @@ TEST (WholeNight, PreparedPlayedFromTheLastSessionAndRecorded)
     vxm::test::XClient x;
     const auto jack = vxm::test::probeJackDevice();
     if (const auto why = whyProgramCannotRun (x.canClick(), jack); why.isNotEmpty())
-        GTEST_SKIP() << why;
+        VXM_SKIP_OR_FAIL_IN_CI (why);
 
     vxm::test::TempHome homeFolder;
     vxm::test::TempFolder work;

@@ -1,5 +1,6 @@
 #include "engine/CueOutputManager.h"
 #include "support/EngineHarness.h"
+#include "support/Requirements.h"
 #include "support/Fixtures.h"
 #include "support/RealtimeGuard.h"
 
@@ -383,7 +384,7 @@ TEST (CueDevice, ASecondJackClientAtTheEngineRatePlaysTheCueWithoutGaps)
     engineSide.setCurrentAudioDeviceType ("JACK", true);
     auto* engineDevice = engineSide.getCurrentAudioDevice();
     if (engineDevice == nullptr || engineSide.getCurrentAudioDeviceType() != "JACK")
-        GTEST_SKIP() << "no JACK server";
+        VXM_SKIP_OR_FAIL_IN_CI ("no JACK server");
 
     cue.initialiseOnce();
     cue.outputDevices.setCurrentAudioDeviceType ("JACK", true);

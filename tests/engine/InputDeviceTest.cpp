@@ -1,5 +1,6 @@
 #include "engine/AudioEngine.h"
 #include "support/Fixtures.h"
+#include "support/Requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -101,13 +102,13 @@ TEST (InputDevice, JackCaptureReachesTheEngineWithoutGaps)
 {
     ToneClient tone (1000.0);
     if (! tone.ok())
-        GTEST_SKIP() << "no JACK server";
+        VXM_SKIP_OR_FAIL_IN_CI ("no JACK server");
 
     auto engine = std::make_unique<AudioEngine>();
     engine->deviceManager.initialise (0, 2, nullptr, true);
     auto* output = engine->deviceManager.getCurrentAudioDevice();
     if (output == nullptr || output->getTypeName() != "JACK")
-        GTEST_SKIP() << "no JACK output device";
+        VXM_SKIP_OR_FAIL_IN_CI ("no JACK output device");
     const double rate = output->getCurrentSampleRate();
     const int period = juce::jmax (1, output->getCurrentBufferSizeSamples());
 

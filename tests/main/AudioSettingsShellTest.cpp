@@ -2,6 +2,7 @@
 #include "panels/deck/DeckTestSupport.h"
 #include "panels/mixer/AudioSettingsWindow.h"
 #include "support/UiTestSupport.h"
+#include "support/Requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +164,7 @@ TEST_F (AudioSettingsShellOnScreen, ThroughTheSettingsMenuShowingTheJackDevice)
         manager.setCurrentAudioDeviceType ("JACK", true);
         auto* device = manager.getCurrentAudioDevice();
         if (device == nullptr || manager.getCurrentAudioDeviceType() != "JACK")
-            GTEST_SKIP() << "no JACK server";
+            VXM_SKIP_OR_FAIL_IN_CI ("no JACK server");
         const auto deviceName = device->getName();
 
         HalvaneLookAndFeel::setTheme (theme);

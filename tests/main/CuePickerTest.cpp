@@ -1,6 +1,7 @@
 #include "main/FakeCueOutputs.h"
 #include "panels/deck/DeckTestSupport.h"
 #include "support/UiTestSupport.h"
+#include "support/Requirements.h"
 
 #include <chrono>
 #include <cmath>
@@ -245,7 +246,7 @@ TEST (CueDevice, ChosenThroughThePickerASineOnTheCueBusArrivesContinuous)
     engine.deviceManager.setCurrentAudioDeviceType ("JACK", true);
     auto* device = engine.deviceManager.getCurrentAudioDevice();
     if (device == nullptr || engine.deviceManager.getCurrentAudioDeviceType() != "JACK")
-        GTEST_SKIP() << "no JACK server";
+        VXM_SKIP_OR_FAIL_IN_CI ("no JACK server");
     const double rate = device->getCurrentSampleRate();
 
     const auto sine = folder.file ("sine.wav");

@@ -2,6 +2,7 @@
 #include "panels/deck/DeckTestSupport.h"
 #include "panels/mixer/ExtInputPanel.h"
 #include "support/UiTestSupport.h"
+#include "support/Requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -212,7 +213,7 @@ TEST_F (ExtInputDrawerJack, MicOnTheJackDeviceFillsTheChannels)
         ASSERT_TRUE (drawerOpen());
         if (engine().inputCapture.captureDeviceManager.getCurrentAudioDeviceType() != "JACK"
             || p->deviceNames.isEmpty())
-            GTEST_SKIP() << "no JACK input devices";
+            VXM_SKIP_OR_FAIL_IN_CI ("no JACK input devices");
 
         const int index = juce::jmax (0, p->deviceNames.indexOf ("system"));
         p->deviceBox.setSelectedId (index + 1, juce::sendNotificationSync);

@@ -1,3 +1,5 @@
+#include "support/Requirements.h"
+
 #include <gtest/gtest.h>
 
 // The framework's X headers before any other X include: they keep X's macros
@@ -43,7 +45,7 @@ TEST (X11EventPumpOnScreen, AClickLeftInXlibsQueueIsHandledAtOnce)
 {
     vxm::test::XClient x;
     if (! x.canClick())
-        GTEST_SKIP() << "no X display with the XTest extension";
+        VXM_SKIP_OR_FAIL_IN_CI ("no X display with the XTest extension");
 
     PressCounter target;
     target.setBounds (200, 200, 240, 160);

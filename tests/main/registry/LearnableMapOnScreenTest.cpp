@@ -1,6 +1,7 @@
 #include "app/StartupTestSupport.h"
 #include "look/LookTestSupport.h"
 #include "support/FakeMidiDevices.h"
+#include "support/Requirements.h"
 #include "support/FakeServices.h"
 
 #include <cstdlib>
@@ -115,7 +116,7 @@ TEST_F (RegistryLearnOnScreen, LearnTheReverbQAndAssignAKeyToTwoDecks)
     {
         if (std::getenv ("CI") != nullptr)
             FAIL() << "no XTest library (libxtst6) to click with";
-        GTEST_SKIP() << "no XTest library (libxtst6) to click with";
+        VXM_SKIP_OR_FAIL_IN_CI ("no XTest library (libxtst6) to click with");
     }
     app->choose ("FULL CONTROL");
     auto& window = *app->window();

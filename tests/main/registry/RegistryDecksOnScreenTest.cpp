@@ -1,6 +1,7 @@
 #include "app/StartupTestSupport.h"
 #include "look/LookTestSupport.h"
 #include "support/FakeMidiDevices.h"
+#include "support/Requirements.h"
 #include "support/FakeServices.h"
 #include "support/Fixtures.h"
 #include "support/UiTestSupport.h"
@@ -91,7 +92,7 @@ protected:
 TEST_F (RegistryDecksOnScreen, AControllerAndAKeyPlayDeckOneAndItsControlsFollow)
 {
     if (! jackHasOutputDevice())
-        GTEST_SKIP() << "no JACK server running";
+        VXM_SKIP_OR_FAIL_IN_CI ("no JACK server running");
     bringToFront (*running->window());
     pressHeader (main().getHeaderControl ("2 DECKS"));
     ASSERT_FALSE (main().singleDeckView);
