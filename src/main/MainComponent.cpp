@@ -151,9 +151,7 @@ void MainComponent::wireEffectPanels()
 
 void MainComponent::wireDecks()
 {
-    // Deck panel hooks (transport, selection, effects, pads, inputs) are
-    // filled here by the work that brings each action; until then PLAY uses
-    // the deck's own player.
+    // Deck panel hooks: transport, selection, effects, pads and inputs.
     for (auto* deck : { deck1Panel.get(), deck2Panel.get() })
     {
         deck->samplePlayer = &engine.samplePlayer;

@@ -513,8 +513,7 @@ public:
     juce::uint32 getLastDrawerDismissMs() const noexcept { return lastDrawerDismissMs; }
     static constexpr juce::uint32 drawerGuardMs = 250;
 
-    // The drawers' contents. The mixer panels fill these; until then the
-    // drawers have no opener in the window.
+    // The drawers' contents, made each time a drawer opens.
     std::function<std::unique_ptr<juce::Component>()> makeMasterDrawerContent, makeExtInputDrawerContent;
     // Puts the external-input content into mode 1 (microphone) or 2 (line).
     std::function<void (juce::Component&, int mode)> switchExtInputMode;

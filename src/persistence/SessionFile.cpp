@@ -1,7 +1,7 @@
 #include "persistence/SessionFile.h"
 
 #include "engine/AudioEngine.h"
-#include "panels/effects/EQBandTable.h"
+#include "dsp/EQBandTable.h"
 #include "persistence/AppFolders.h"
 #include "persistence/SettingsFile.h"
 

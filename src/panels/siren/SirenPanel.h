@@ -6,7 +6,7 @@
 #include "look/KnobComponent.h"
 #include "look/PanelDrawing.h"
 #include "panels/siren/MiniDelayControls.h"
-#include "panels/siren/SirenSlot.h"
+#include "dsp/SirenSlot.h"
 #include "panels/siren/ZembloPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
