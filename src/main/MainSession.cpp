@@ -277,9 +277,11 @@ bool MainComponent::loadSessionFromFile (const juce::File& file, juce::String* w
     return true;
 }
 
-// The effect rows show what the engine now holds.
+// The effect rows and the MASTER drawer show what the engine now holds.
 void MainComponent::refreshEffectPanels()
 {
+    if (limiterPanelView != nullptr)
+        limiterPanelView->refreshFromEngine();
     if (delayPanel != nullptr)
         delayPanel->updateFromProcessor();
     if (reverbPanel != nullptr)
