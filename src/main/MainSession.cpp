@@ -296,7 +296,10 @@ void MainComponent::refreshAfterSessionLoad()
 {
     refreshEffectPanels();
     if (sirenPanel != nullptr)
+    {
         sirenPanel->syncControlsFromSynth();
+        sirenPanel->showPresetInForce();
+    }
 
     const bool low = engine.mainDelay.bandLow.load(), mid = engine.mainDelay.bandMid.load(), top = engine.mainDelay.bandTop.load();
     for (int d = 0; d < 2; ++d)
