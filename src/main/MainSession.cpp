@@ -66,9 +66,11 @@ juce::String MainComponent::writeSessionFiles (const juce::File& target, bool wi
         auto* x = root->createNewChildElement ("Playlist");
         x->setAttribute ("autoPlay", list->autoPlay ? 1 : 0);
         x->setAttribute ("autoSiren", list->sirenBetweenTracks ? 1 : 0);
+        // A track missing now (a drive not mounted) keeps its row: the load
+        // skips what is still missing then.
         for (const auto& t : list->tracks)
         {
-            if (t.path.isEmpty() || ! vxm::isRegularFile (juce::File (t.path)))
+            if (t.path.isEmpty())
                 continue;
             auto* e = x->createNewChildElement ("Track");
             e->setAttribute ("path", t.path);

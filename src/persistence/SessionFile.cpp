@@ -343,7 +343,8 @@ std::unique_ptr<juce::XmlElement> writeEngine (AudioEngine& engine)
             auto& k = *x.createNewChildElement ("Deck");
             setI (k, "index", d);
             const auto file = player.getCurrentFile();
-            if (player.isLoaded() && isRegularFile (file))
+            // Written while the file is away too; the load skips it until it is back.
+            if (player.isLoaded() && file != juce::File())
                 k.setAttribute ("path", file.getFullPathName());
             setD (k, "gain", player.volume.load());
             setD (k, "trimGain", player.trimGain.load());
