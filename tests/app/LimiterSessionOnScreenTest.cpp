@@ -89,7 +89,17 @@ public:
     }
 
     bool openMaster() { return clickUntil (header ("MASTER"), [&] { return shows (titled ("HARD")); }); }
-    bool closeMaster() { return clickUntil (header ("MASTER"), [&] { return ! shows (titled ("HARD")); }); }
+    // The drawer covers MASTER: a press beside it closes it.
+    bool closeMaster()
+    {
+        for (int attempt = 0; attempt < 4 && shows (titled ("HARD")); ++attempt)
+        {
+            if (const auto spot = bareHeaderSpot (program))
+                x.click (0, spot->x, spot->y);
+            program.gone (titled ("HARD"), 2500);
+        }
+        return ! shows (titled ("HARD"));
+    }
 
     // Closed with the window's close button, not saving: the last session is left behind.
     bool quit()

@@ -519,9 +519,9 @@ TEST_F (Sessions, SirenPresetBoxNamesOnlyTheRowThatSounds)
     }
 
     // No row sounds on VX 2: switching away and back names none either, while
-    // VX 1 still holds its start-up row.
+    // VX 1 still holds the row the second case gave it.
     siren.switchEngine (DubSirenSynth::engineVx1);
-    EXPECT_EQ (siren.presetButton.getButtonText(), "CLASSIC WAIL");
+    EXPECT_EQ (siren.presetButton.getButtonText(), "BELLS TWO");
     siren.switchEngine (DubSirenSynth::engineVx2);
     EXPECT_EQ (siren.presetButton.getButtonText(), "");
 }
