@@ -11,7 +11,51 @@ using namespace vxm::test;
 
 namespace
 {
-class Sessions : public MainFixture
+// The performer's roads: the SESSION menu's dialogs, the reset's question and
+// the MASTER drawer.
+class SessionRoads : public MainFixture
+{
+protected:
+    void saveThroughMenu (const juce::File& f)
+    {
+        FakeFileChooser chooser;
+        main->sessionMenuChosen (1);
+        ASSERT_TRUE (chooser.choose ({ f }));
+        ASSERT_TRUE (f.existsAsFile());
+    }
+    void loadThroughMenu (const juce::File& f)
+    {
+        FakeFileChooser chooser;
+        FakeDialogs dialogs;
+        main->sessionMenuChosen (2);
+        ASSERT_TRUE (chooser.choose ({ f }));
+        ASSERT_TRUE (dialogs.shown.empty()) << dialogs.shown.back().box.message;
+    }
+    void resetThroughMenu()
+    {
+        FakeDialogs dialogs;
+        main->sessionMenuChosen (3);
+        ASSERT_TRUE (dialogs.answer ("Reset Everything"));
+    }
+
+    MasterLimiterPanel& openMasterDrawer()
+    {
+        if (main->getLimiterPanel() == nullptr)
+            main->toggleMasterDrawer();
+        return *main->getLimiterPanel();
+    }
+    static juce::String shownText (MasterLimiterPanel::Knob& k) { return k.getTextFromValue (k.getValue()); }
+    static juce::String litModes (MasterLimiterPanel& p)
+    {
+        juce::StringArray lit;
+        for (auto* b : { &p.softButton, &p.mediumButton, &p.hardButton })
+            if (b->getToggleState())
+                lit.add (b->getButtonText());
+        return lit.joinIntoString (" ");
+    }
+};
+
+class Sessions : public SessionRoads
 {
 protected:
     Sessions()
@@ -91,44 +135,6 @@ protected:
         return pumpMessagesUntil ([&] { return engine().deckPlayer (deck).isLoaded(); }, 5000);
     }
 
-    // The performer's roads: the SESSION menu's dialogs and the reset's question.
-    void saveThroughMenu (const juce::File& f)
-    {
-        FakeFileChooser chooser;
-        main->sessionMenuChosen (1);
-        ASSERT_TRUE (chooser.choose ({ f }));
-        ASSERT_TRUE (f.existsAsFile());
-    }
-    void loadThroughMenu (const juce::File& f)
-    {
-        FakeFileChooser chooser;
-        FakeDialogs dialogs;
-        main->sessionMenuChosen (2);
-        ASSERT_TRUE (chooser.choose ({ f }));
-        ASSERT_TRUE (dialogs.shown.empty()) << dialogs.shown.back().box.message;
-    }
-    void resetThroughMenu()
-    {
-        FakeDialogs dialogs;
-        main->sessionMenuChosen (3);
-        ASSERT_TRUE (dialogs.answer ("Reset Everything"));
-    }
-
-    MasterLimiterPanel& openMasterDrawer()
-    {
-        if (main->getLimiterPanel() == nullptr)
-            main->toggleMasterDrawer();
-        return *main->getLimiterPanel();
-    }
-    static juce::String shownText (MasterLimiterPanel::Knob& k) { return k.getTextFromValue (k.getValue()); }
-    static juce::String litModes (MasterLimiterPanel& p)
-    {
-        juce::StringArray lit;
-        for (auto* b : { &p.softButton, &p.mediumButton, &p.hardButton })
-            if (b->getToggleState())
-                lit.add (b->getButtonText());
-        return lit.joinIntoString (" ");
-    }
 
     PlaylistPanel playlist { engine().deck1Player, engine().deck2Player };
     juce::String mappingText;
@@ -468,8 +474,14 @@ TEST_F (Sessions, LoadAndResetShowTheLimiterThatRunsAndLightOnlyItsMode)
     EXPECT_EQ (litModes (panel), "");
     loadThroughMenu (hard);
     EXPECT_EQ (litModes (panel), "HARD");
+}
 
-    // A drawer first opened after the load lights the mode too, in both themes.
+// A drawer first opened after the load lights the mode too, in both themes.
+TEST_F (SessionRoads, MasterDrawerFirstOpenedAfterALoadLightsTheModeThatRuns)
+{
+    click (openMasterDrawer().hardButton);
+    const auto hard = folder.file ("hard.vxm");
+    saveThroughMenu (hard);
     for (auto [theme, name] : pictureThemes)
     {
         SCOPED_TRACE (name);
