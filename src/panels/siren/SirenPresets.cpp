@@ -4,6 +4,7 @@
 #include "panels/siren/SirenTables.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace
 {
@@ -165,12 +166,12 @@ bool holdsRow (const DubSirenSynth& s, const TransistorPreset& r)
         && s.transistorDrive.load() == v.drive && s.volume.load() == v.volume;
 }
 
-template <typename Row, int N>
+template <typename Row, std::size_t N>
 int rowHeld (const DubSirenSynth& s, const Row (&rows)[N])
 {
-    for (int i = 0; i < N; ++i)
+    for (std::size_t i = 0; i < N; ++i)
         if (holdsRow (s, rows[i]))
-            return i;
+            return (int) i;
     return -1;
 }
 } // namespace
