@@ -54,6 +54,8 @@ MainComponent::MainComponent()
     samplePadPanel = std::make_unique<SamplePadPanel> (engine.samplePlayer);
     crossoverPanel = std::make_unique<CrossoverPanel> (engine.crossover);
     sirenPanel = std::make_unique<SirenPanel> (engine.siren, engine);
+    // The four quick slots hold their sounds from the start, as after a reset.
+    sirenPanel->initDefaultSlots();
     playlistPanel = std::make_unique<PlaylistPanel> (engine.deck1Player, engine.deck2Player);
 
     addAndMakeVisible (*deckContainer);

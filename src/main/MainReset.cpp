@@ -188,7 +188,10 @@ void MainComponent::resetToDefaults()
 
     refreshEffectPanels();
     if (sirenPanel != nullptr)
+    {
         sirenPanel->applyFactoryPreset (0);
+        sirenPanel->showPresetInForce();
+    }
 
     for (auto* panel : { deck1Panel.get(), deck2Panel.get() })
         if (panel != nullptr)
