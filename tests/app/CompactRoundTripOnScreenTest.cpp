@@ -14,19 +14,6 @@ using namespace vxm::test;
 
 namespace
 {
-template <typename Predicate>
-bool pumpUntil (Predicate done, int maxMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) maxMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        pumpMessages (5);
-    }
-    return true;
-}
-
 // The chord goes wherever the keyboard focus is; nothing is clicked first.
 void pressCompactChord (XClient& x)
 {
@@ -66,7 +53,7 @@ TEST (CompactRoundTripOnScreen, RoundTripsKeepTheFullBoundsTheKeyboardAndATitle)
     running.choose ("FULL CONTROL");
     auto* main = window.getMainComponent();
     ASSERT_NE (main, nullptr);
-    ASSERT_TRUE (pumpUntil ([&] { return window.getWelcomeScreen() == nullptr; }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return window.getWelcomeScreen() == nullptr; }, 3000));
     pumpMessages (300);
     // Read once the window manager has framed and placed the window.
     const auto full = window.getBounds();
@@ -78,7 +65,7 @@ TEST (CompactRoundTripOnScreen, RoundTripsKeepTheFullBoundsTheKeyboardAndATitle)
     auto switchTo = [&] (bool compact, const juce::String& when)
     {
         pressCompactChord (x);
-        const bool byKeyboard = pumpUntil ([&] { return main->isCompactMode() == compact; }, 2000);
+        const bool byKeyboard = pumpMessagesUntil ([&] { return main->isCompactMode() == compact; }, 2000);
         EXPECT_TRUE (byKeyboard) << "Ctrl+Shift+C did nothing " << when;
         if (! byKeyboard)
             main->setCompactMode (compact);
