@@ -89,8 +89,11 @@ TEST_P (DeckTransport, CancelledOrFolderChoicesChangeNothing)
     pressOn (panel().loadButton);
     ASSERT_TRUE (chooser.choose ({ folder.file ("gone.wav") }));
     pumpMessages (200);
+    // The title line is written by the deck's timer: wait for its next tick.
+    const auto empty = panel().deckName + "   |   No file loaded";
+    pumpMessagesUntil ([&] { return panel().titleLabel.getText() == empty; });
     EXPECT_FALSE (player().isLoaded());
-    EXPECT_EQ (panel().titleLabel.getText(), panel().deckName + "   |   No file loaded");
+    EXPECT_EQ (panel().titleLabel.getText(), empty);
 
     // A new LOAD press lets the previous dialog go.
     EXPECT_TRUE (chooser.opened[0].handle.expired());
