@@ -252,6 +252,7 @@ private:
     void layoutPoppedOut();
     void layoutLower (juce::Rectangle<int> inner, int top);
     void resetColumnWidths();
+    void fitNameColumn();
     void restoreTableOutline();
     void paintRowLarge (juce::Graphics&, const PlaylistTrack&, int width, int height, bool selected);
     void paintCellLarge (juce::Graphics&, const PlaylistTrack&, int index, int column, int width, int height, bool selected);

@@ -117,7 +117,22 @@ void PlaylistPanel::resetColumnWidths()
     header.setColumnWidth (bpmColumn, 56);
     header.setColumnWidth (keyColumn, 50);
     header.setColumnWidth (durationColumn, 72);
-    header.setColumnWidth (nameColumn, juce::jmax (table.getWidth(), 366 + number - 30) - 236 - number);
+    fitNameColumn();
+}
+
+void PlaylistPanel::fitNameColumn()
+{
+    auto& header = table.getHeader();
+    if (! header.isColumnVisible (nameColumn))
+        return;
+    // The rows' width inside the outline, less the vertical scroll bar when
+    // the rows need one: a column past it would be cut and scroll sideways.
+    const int outline = table.getOutlineThickness();
+    const int rowsHeight = getNumRows() * table.getRowHeight();
+    const bool scrolls = rowsHeight > table.getHeight() - table.getHeaderHeight() - 2 * outline;
+    const int room = table.getWidth() - 2 * outline - (scrolls ? table.getViewport()->getScrollBarThickness() : 0);
+    const int others = header.getTotalWidth() - header.getColumnWidth (nameColumn);
+    header.setColumnWidth (nameColumn, juce::jmax (room - others, 100));
 }
 
 //==============================================================================
@@ -386,6 +401,9 @@ void PlaylistPanel::rebuildFilteredRows()
                 filteredRows.push_back ((int) i);
     }
     table.updateContent();
+    // Fewer or more rows may take the scroll bar away or bring it.
+    if (expanded && ! embeddedInCompactPlayer)
+        fitNameColumn();
     table.repaint();
 }
 
