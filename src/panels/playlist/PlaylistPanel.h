@@ -55,6 +55,11 @@ public:
     // Loading to decks (deck 0 is deck 1, anything else deck 2)
     void loadToDeck (int index, int deck, bool play);
     void loadToDeckUnconfirmed (int index, int deck, bool play);
+    // AUTO on or off, with its button and frame showing it (the button's own
+    // press, a session, a reset).
+    void setAutoPlay (bool on);
+    // 40+ mode on or off, with the BIG button and the row height.
+    void setBigRows (bool on);
     void loadNextTrack (int deck);
     void loadNextToIdleDeck();
     void dropSelectedToDeck1();
