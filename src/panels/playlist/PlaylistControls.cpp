@@ -195,6 +195,7 @@ void PlaylistPanel::showFileMenu()
 void PlaylistPanel::setAutoPlay (bool on)
 {
     autoPlay = on;
+    autoGaveUp = false;
     if (autoButton.getToggleState() != on)
         autoButton.setToggleState (on, juce::dontSendNotification);
     if (! on)

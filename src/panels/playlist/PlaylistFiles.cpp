@@ -109,6 +109,7 @@ bool PlaylistPanel::loadPlaylistFrom (const juce::File& file)
 
     tracks.clear();
     currentIndex = -1;
+    autoGaveUp = false;
     dropAnalysis();
     table.deselectAllRows();
 

@@ -339,16 +339,22 @@ juce::String PlaylistPanel::statusText() const
 {
     const int n = (int) tracks.size();
     double sum = 0.0;
-    int played = 0;
+    int played = 0, unplayable = 0;
     for (const auto& t : tracks)
     {
         sum += std::isfinite (t.durationSeconds) ? t.durationSeconds : 0.0;
         played += t.played ? 1 : 0;
+        unplayable += t.unplayable ? 1 : 0;
     }
     const juce::String dot = juce::String ("   ") + juce::String::charToString ((juce::juce_wchar) 0x00b7) + "   ";
     auto text = juce::String (n) + (n == 1 ? " track" : " tracks") + dot + formatTotal (sum) + " total";
     if (played > 0)
         text << dot << played << " played";
+    if (unplayable > 0)
+        text << dot << unplayable << " could not be played";
+    // First, where the ellipsis of a narrow bar cannot hide it.
+    if (autoGaveUp)
+        text = "AUTO stopped: no track could be played" + dot + text;
     return text;
 }
 

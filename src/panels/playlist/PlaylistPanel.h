@@ -105,6 +105,8 @@ public:
     bool deck1Ending = false, deck2Ending = false;
     bool sirenFired = false;
     juce::int32 autoLoadCooldown = 0;
+    // AUTO went off by itself: no entry of the list could be loaded.
+    bool autoGaveUp = false;
 
     // The millisecond counter the tick measures the drag highlight with.
     std::function<juce::uint32()> clock = [] { return juce::Time::getMillisecondCounter(); };
@@ -271,9 +273,15 @@ private:
     void dropAnalysis();
     void applyAnalysis (std::vector<vxm::playlist::AnalysisResult> batch);
     void listChanged();
-    void completeLoad (bool ok, const juce::String& path, int deck, bool play);
+    // A load by hand; AUTO's loads carry how many more entries may be tried
+    // when this one cannot be loaded, so a failing list is gone round once.
+    static constexpr int byHand = -1;
+    void loadGuarded (int index, int deck, bool play, int autoTriesLeft);
+    void startLoad (int index, int deck, bool play, int autoTriesLeft);
+    void completeLoad (bool ok, const juce::String& path, int deck, bool play, int autoTriesLeft);
+    void autoLoadFailed (const juce::String& path, int deck, int triesLeft);
     void scrollToAndSelect (int index);
-    void askToReplace (int index, int deck, bool play);
+    void askToReplace (int index, int deck, bool play, int autoTriesLeft);
     void saveChosen (const juce::File& chosen);
     void showFileProblem (const juce::String& title, const juce::File& file, const juce::String& why);
 

@@ -59,6 +59,8 @@ TEST_F (PlaylistScreens, TheListInADarkAndALightTheme)
         panel.table.selectRow (0);
         panel.timerCallback();
         panel.autoButton.setToggleState (true, juce::dontSendNotification);
+        // The broken rip as AUTO leaves it: marked in its status column.
+        panel.tracks[0].unplayable = true;
 
         const juce::String n (name);
         snapshot (panel, "playlist-" + n);
@@ -72,7 +74,11 @@ TEST_F (PlaylistScreens, TheListInADarkAndALightTheme)
 
         panel.setPoppedOut (true);
         panel.setSize (860, 420);
+        // AUTO gave up: the status bar says why, the mark shows unselected.
+        panel.table.deselectAllRows();
+        panel.autoGaveUp = true;
         snapshot (panel, "playlist-popped-" + n);
+        panel.autoGaveUp = false;
         expectCaptionsFit (panel);
         press (panel.bigButton);
         EXPECT_TRUE (panel.bigRows);
