@@ -413,12 +413,12 @@ TEST_F (Sessions, PlaylistButtonsShowAutoPlayAndRowsAfterLoadAndReset)
     playlist.setSize (900, 400);
     pressOn (playlist.autoButton);
     ASSERT_TRUE (playlist.autoPlay);
-    ASSERT_EQ (main->saveSessionToFile (folder.file ("Auto Set.vxm")), "");
+    const auto set = folder.file ("Auto Set.vxm");
+    saveThroughMenu (set);
     pressOn (playlist.autoButton);
     ASSERT_FALSE (playlist.autoPlay);
 
-    main->buildSessionMenu(); // what the SESSION button shows; its first recent item is the set
-    main->sessionMenuChosen (100);
+    loadThroughMenu (set);
     EXPECT_TRUE (playlist.autoPlay);
     EXPECT_TRUE (playlist.autoButton.getToggleState());
 
@@ -427,9 +427,7 @@ TEST_F (Sessions, PlaylistButtonsShowAutoPlayAndRowsAfterLoadAndReset)
     ASSERT_EQ (playlist.table.getRowHeight(), 60);
     playlist.toggleExpanded();
     ASSERT_FALSE (playlist.expanded);
-    FakeDialogs dialogs;
-    main->confirmReset();
-    ASSERT_TRUE (dialogs.answer ("Reset Everything"));
+    resetThroughMenu();
     EXPECT_FALSE (playlist.autoPlay);
     EXPECT_FALSE (playlist.autoButton.getToggleState());
     EXPECT_FALSE (playlist.bigRows);
