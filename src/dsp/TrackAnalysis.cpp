@@ -14,6 +14,7 @@ constexpr double referencePitch[12] = { 261.63, 277.18, 293.66, 311.13, 329.63, 
 constexpr double majorProfile[12] = { 6.35, 2.23, 3.48, 2.33, 4.38, 4.09, 2.52, 5.19, 2.39, 3.66, 2.29, 2.88 };
 constexpr double minorProfile[12] = { 6.33, 2.68, 3.52, 5.38, 2.6, 3.53, 2.54, 4.75, 3.98, 2.69, 3.34, 3.17 };
 const char* const pitchNames[12] = { "C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B" };
+const char* const otherSpellings[12] = { "C", "Db", "D", "D#", "E", "F", "Gb", "G", "G#", "A", "A#", "B" };
 
 // Goertzel filters at each pitch class's reference and the octaves either
 // side, run over the first samples of a stream.
@@ -121,6 +122,14 @@ juce::String keyName (int keyIndex)
     if (keyIndex < 0 || keyIndex > 23)
         return "--";
     return juce::String (pitchNames[keyIndex % 12]) + (keyIndex >= 12 ? "m" : "");
+}
+
+juce::String keyNameAsStored (const juce::String& stored, int keyIndex)
+{
+    if (keyIndex < 0 || keyIndex > 23)
+        return keyName (keyIndex);
+    const juce::String other = juce::String (otherSpellings[keyIndex % 12]) + (keyIndex >= 12 ? "m" : "");
+    return stored == other ? stored : keyName (keyIndex);
 }
 
 TempoAndKey measureTempoAndKey (juce::AudioFormatReader* reader)

@@ -31,6 +31,10 @@ int keyFromChroma (const std::array<double, 12>& chroma) noexcept;
 // "C" .. "B", followed by "m" for a minor key; "--" for none.
 juce::String keyName (int keyIndex);
 
+// A stored key text as it is when it names keyIndex in either spelling ("D#"
+// or "Eb"); anything else gives way to keyName.
+juce::String keyNameAsStored (const juce::String& stored, int keyIndex);
+
 // Fills a track record's bpm, bpmText, keyText and keyIndex. Both texts are
 // "--" when there is no estimate; then the numbers stay as they were.
 template <typename Track>

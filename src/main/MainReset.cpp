@@ -205,9 +205,10 @@ void MainComponent::resetToDefaults()
 
     if (auto* list = sessionPlaylist ? sessionPlaylist() : nullptr)
     {
-        list->bigRows = false;
-        list->autoPlay = false;
-        list->repaint();
+        // Open, as at a first launch, with normal rows and AUTO off, and the buttons say so.
+        list->expanded = true;
+        list->setBigRows (false);
+        list->setAutoPlay (false);
     }
 
     HalvaneLookAndFeel::setTheme (0);

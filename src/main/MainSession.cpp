@@ -226,7 +226,7 @@ bool MainComponent::loadSessionFromFile (const juce::File& file, juce::String* w
     if (auto* list = sessionPlaylist ? sessionPlaylist() : nullptr)
         if (auto* x = vxm::session::child (*root, "Playlist"))
         {
-            list->autoPlay = vxm::session::flag (*x, "autoPlay", false);
+            list->setAutoPlay (vxm::session::flag (*x, "autoPlay", false));
             list->sirenBetweenTracks = vxm::session::flag (*x, "autoSiren", true);
             list->clearTracks();
             juce::StringArray paths;

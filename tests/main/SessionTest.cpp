@@ -404,6 +404,39 @@ TEST_F (Sessions, ResetShowsFirstLaunchValuesAndKeepsOtherSettings)
     EXPECT_EQ (settings->getStringAttribute ("audioOutputDevice"), "Card");
 }
 
+// The playlist's buttons show what runs: a session saved with AUTO on comes
+// back through the SESSION menu with AUTO lit; a reset leaves AUTO and BIG
+// unlit, normal rows and the playlist open.
+TEST_F (Sessions, PlaylistButtonsShowAutoPlayAndRowsAfterLoadAndReset)
+{
+    playlist.setPoppedOut (true);
+    playlist.setSize (900, 400);
+    pressOn (playlist.autoButton);
+    ASSERT_TRUE (playlist.autoPlay);
+    const auto set = folder.file ("Auto Set.vxm");
+    saveThroughMenu (set);
+    pressOn (playlist.autoButton);
+    ASSERT_FALSE (playlist.autoPlay);
+
+    loadThroughMenu (set);
+    EXPECT_TRUE (playlist.autoPlay);
+    EXPECT_TRUE (playlist.autoButton.getToggleState());
+
+    pressOn (playlist.bigButton);
+    ASSERT_TRUE (playlist.bigRows);
+    ASSERT_EQ (playlist.table.getRowHeight(), 60);
+    playlist.toggleExpanded();
+    ASSERT_FALSE (playlist.expanded);
+    resetThroughMenu();
+    EXPECT_FALSE (playlist.autoPlay);
+    EXPECT_FALSE (playlist.autoButton.getToggleState());
+    EXPECT_FALSE (playlist.bigRows);
+    EXPECT_FALSE (playlist.bigButton.getToggleState());
+    EXPECT_EQ (playlist.table.getRowHeight(), 30);
+    EXPECT_TRUE (playlist.expanded);
+    EXPECT_FALSE (playlist.table.getBounds().isEmpty());
+}
+
 TEST_F (Sessions, SessionMenuListsRecentSessionsAndLoadsOne)
 {
     auto items = [] (const juce::PopupMenu& menu)

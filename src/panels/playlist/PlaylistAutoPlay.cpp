@@ -61,7 +61,7 @@ void PlaylistPanel::handleEnd (int deckThatEnded)
     {
         const int count = (int) tracks.size();
         const int next = currentIndex >= 0 && currentIndex < count - 1 ? currentIndex + 1 : 0;
-        loadToDeck (next, deckThatEnded == 0 ? 1 : 0, true);
+        loadGuarded (next, deckThatEnded == 0 ? 1 : 0, true, count - 1);
         closeBetweenTracksSiren();
         autoLoadCooldown = cooldownTicks;
     }

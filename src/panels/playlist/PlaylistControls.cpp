@@ -91,26 +91,14 @@ void PlaylistPanel::buildControls()
     play2Button.onClick = [this] { playToggled (1); };
     dropButton.onClick = [this] { dropSelectedToDeck1(); };
     removeButton.onClick = [this] { removeSelectedTracks(); };
-    autoButton.onClick = [this]
-    {
-        autoPlay = autoButton.getToggleState();
-        if (! autoPlay)
-            closeBetweenTracksSiren();
-        repaint();
-    };
+    autoButton.onClick = [this] { setAutoPlay (autoButton.getToggleState()); };
     autoButton.onOptions = [this] { showAutoPlayOptions(); };
     saveButton.onClick = [this] { savePlaylist(); };
     loadButton.onClick = [this] { loadPlaylist(); };
     fileMenuButton.onClick = [this] { showFileMenu(); };
     cueButton.onClick = [this] { cueToggled(); };
     cueStopButton.onClick = [this] { cueStopped(); };
-    bigButton.onClick = [this]
-    {
-        bigRows = bigButton.getToggleState();
-        table.setRowHeight (bigRows ? 60 : 30);
-        resized();
-        repaint();
-    };
+    bigButton.onClick = [this] { setBigRows (bigButton.getToggleState()); };
     nextTuneButton.onClick = [this] { loadNextToIdleDeck(); };
     playNextButton.onClick = [this]
     {
@@ -204,6 +192,27 @@ void PlaylistPanel::showFileMenu()
 }
 
 //==============================================================================
+void PlaylistPanel::setAutoPlay (bool on)
+{
+    autoPlay = on;
+    autoGaveUp = false;
+    if (autoButton.getToggleState() != on)
+        autoButton.setToggleState (on, juce::dontSendNotification);
+    if (! on)
+        closeBetweenTracksSiren();
+    repaint();
+}
+
+void PlaylistPanel::setBigRows (bool on)
+{
+    bigRows = on;
+    if (bigButton.getToggleState() != on)
+        bigButton.setToggleState (on, juce::dontSendNotification);
+    table.setRowHeight (embeddedInCompactPlayer ? 22 : (on ? 60 : 30));
+    resized();
+    repaint();
+}
+
 void PlaylistPanel::setPoppedOut (bool popped)
 {
     poppedOut = popped;
@@ -217,9 +226,7 @@ void PlaylistPanel::setPoppedOut (bool popped)
     else
     {
         bigButton.setVisible (false);
-        bigRows = false;
-        bigButton.setToggleState (false, juce::dontSendNotification);
-        table.setRowHeight (embeddedInCompactPlayer ? 22 : 30);
+        setBigRows (false);
     }
     resized();
     repaint();

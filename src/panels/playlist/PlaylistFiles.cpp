@@ -109,6 +109,7 @@ bool PlaylistPanel::loadPlaylistFrom (const juce::File& file)
 
     tracks.clear();
     currentIndex = -1;
+    autoGaveUp = false;
     dropAnalysis();
     table.deselectAllRows();
 
@@ -132,8 +133,8 @@ bool PlaylistPanel::loadPlaylistFrom (const juce::File& file)
             t.bpm = e.bpm;
             t.bpmText = juce::String ((int) e.bpm);
             t.keyIndex = e.keyIndex;
-            // Only a name the analysis could have written is shown.
-            t.keyText = e.key == "--" ? e.key : vxm::keyName (e.keyIndex);
+            // Only a name of the stored key is shown, in the spelling it was saved in.
+            t.keyText = e.key == "--" ? e.key : vxm::keyNameAsStored (e.key, e.keyIndex);
         }
         tracks.push_back (t);
         jobs.push_back ({ t.path, e.needsAnalysis, true });

@@ -41,9 +41,15 @@ juce::Colour greyOn (juce::uint32 background)
                                   colourOf (vxm::look::palette.textdim));
 }
 
+// Whole seconds of a running time, rounded alike for the status bar and TOTAL.
+juce::int64 wholeSeconds (double seconds)
+{
+    return (juce::int64) std::llround (std::isfinite (seconds) ? juce::jlimit (0.0, 1.0e12, seconds) : 0.0);
+}
+
 juce::String formatTotal (double seconds)
 {
-    const auto s = (juce::int64) std::llround (juce::jmax (0.0, seconds));
+    const auto s = wholeSeconds (seconds);
     if (s < 3600)
         return juce::String::formatted ("%d:%02d", (int) (s / 60), (int) (s % 60));
     return juce::String::formatted ("%d:%02d:%02d", (int) (s / 3600), (int) (s / 60 % 60), (int) (s % 60));
@@ -333,16 +339,22 @@ juce::String PlaylistPanel::statusText() const
 {
     const int n = (int) tracks.size();
     double sum = 0.0;
-    int played = 0;
+    int played = 0, unplayable = 0;
     for (const auto& t : tracks)
     {
         sum += std::isfinite (t.durationSeconds) ? t.durationSeconds : 0.0;
         played += t.played ? 1 : 0;
+        unplayable += t.unplayable ? 1 : 0;
     }
     const juce::String dot = juce::String ("   ") + juce::String::charToString ((juce::juce_wchar) 0x00b7) + "   ";
     auto text = juce::String (n) + (n == 1 ? " track" : " tracks") + dot + formatTotal (sum) + " total";
     if (played > 0)
         text << dot << played << " played";
+    if (unplayable > 0)
+        text << dot << unplayable << " could not be played";
+    // First, where the ellipsis of a narrow bar cannot hide it.
+    if (autoGaveUp)
+        text = "AUTO stopped: no track could be played" + dot + text;
     return text;
 }
 
@@ -354,7 +366,7 @@ void PlaylistPanel::updateTrackCountLabel()
     juce::String text;
     if (totalSeconds > 0.0)
     {
-        const auto s = (juce::int64) juce::jmin (totalSeconds, 1.0e12);
+        const auto s = wholeSeconds (totalSeconds);
         if (s >= 3600)
             text = "TOTAL  " + juce::String ((int) (s / 3600)) + "h " + juce::String::formatted ("%02d", (int) (s / 60 % 60)) + "m";
         else

@@ -6,16 +6,26 @@
 
 void PlaylistPanel::loadToDeck (int index, int deck, bool play)
 {
+    loadGuarded (index, deck, play, byHand);
+}
+
+void PlaylistPanel::loadToDeckUnconfirmed (int index, int deck, bool play)
+{
+    startLoad (index, deck, play, byHand);
+}
+
+void PlaylistPanel::loadGuarded (int index, int deck, bool play, int autoTriesLeft)
+{
     if (index < 0 || index >= (int) tracks.size())
         return;
     const bool vinylStopMode = vinylStopModeFlag != nullptr && *vinylStopModeFlag;
     if (playerFor (deck).isPlaying() && ! vinylStopMode)
-        askToReplace (index, deck, play);
+        askToReplace (index, deck, play, autoTriesLeft);
     else
-        loadToDeckUnconfirmed (index, deck, play);
+        startLoad (index, deck, play, autoTriesLeft);
 }
 
-void PlaylistPanel::askToReplace (int index, int deck, bool play)
+void PlaylistPanel::askToReplace (int index, int deck, bool play, int autoTriesLeft)
 {
     using Dialogs = vxm::platform::DialogService;
     const auto& t = tracks[(size_t) index];
@@ -29,35 +39,39 @@ void PlaylistPanel::askToReplace (int index, int deck, bool play)
     // or a removal has moved it meanwhile, and nothing when it has gone.
     juce::WeakReference<PlaylistPanel> weak (this);
     const auto path = t.path;
-    Dialogs::current().show (box, [weak, path, deck, play] (int result)
+    Dialogs::current().show (box, [weak, path, deck, play, autoTriesLeft] (int result)
     {
         auto* self = weak.get();
         if (self == nullptr || result != 1)
             return;
         const int i = self->indexOfPath (path);
         if (i >= 0)
-            self->loadToDeckUnconfirmed (i, deck, play);
+            self->startLoad (i, deck, play, autoTriesLeft);
     });
 }
 
-void PlaylistPanel::loadToDeckUnconfirmed (int index, int deck, bool play)
+void PlaylistPanel::startLoad (int index, int deck, bool play, int autoTriesLeft)
 {
     if (index < 0 || index >= (int) tracks.size())
         return;
     deck = deck == 0 ? 0 : 1;
     const auto path = tracks[(size_t) index].path;
     juce::WeakReference<PlaylistPanel> weak (this);
-    playerFor (deck).loadFileAsync (juce::File (path), [weak, path, deck, play] (bool ok)
+    playerFor (deck).loadFileAsync (juce::File (path), [weak, path, deck, play, autoTriesLeft] (bool ok)
     {
         if (auto* self = weak.get())
-            self->completeLoad (ok, path, deck, play);
+            self->completeLoad (ok, path, deck, play, autoTriesLeft);
     });
 }
 
-void PlaylistPanel::completeLoad (bool ok, const juce::String& path, int deck, bool play)
+void PlaylistPanel::completeLoad (bool ok, const juce::String& path, int deck, bool play, int autoTriesLeft)
 {
     if (! ok)
+    {
+        if (autoTriesLeft != byHand)
+            autoLoadFailed (path, deck, autoTriesLeft);
         return;
+    }
     // The entry is found by its path: the one loaded is the one marked.
     const int index = indexOfPath (path);
     if (index < 0)
@@ -70,11 +84,13 @@ void PlaylistPanel::completeLoad (bool ok, const juce::String& path, int deck, b
     }
     auto& t = tracks[(size_t) index];
     t.played = true;
+    t.unplayable = false;
     currentIndex = index;
     currentDeck = deck;
     table.updateContent();
     table.repaint();
     updateDeckStatus();
+    repaint();
 
     const float bpm = t.bpm;
     juce::Component::SafePointer<PlaylistPanel> safe (this);
@@ -91,6 +107,29 @@ void PlaylistPanel::completeLoad (bool ok, const juce::String& path, int deck, b
         callback();
     else
         playerFor (deck).play();
+}
+
+// An entry AUTO could not load is marked and the next one is tried on the
+// same deck; a set must not fall silent at a broken file. Once every entry
+// has failed, AUTO goes off.
+void PlaylistPanel::autoLoadFailed (const juce::String& path, int deck, int triesLeft)
+{
+    const int index = indexOfPath (path);
+    if (index >= 0)
+        tracks[(size_t) index].unplayable = true;
+    table.repaint();
+    repaint();
+    if (! autoPlay)
+        return;
+    const int count = (int) tracks.size();
+    if (triesLeft > 0 && count > 0)
+    {
+        const int next = index >= 0 && index < count - 1 ? index + 1 : 0;
+        loadGuarded (next, deck, true, triesLeft - 1);
+        return;
+    }
+    setAutoPlay (false);
+    autoGaveUp = true;
 }
 
 void PlaylistPanel::loadNextTrack (int deck)

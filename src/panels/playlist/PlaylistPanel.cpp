@@ -212,6 +212,7 @@ void PlaylistPanel::clearTracks()
 {
     tracks.clear();
     currentIndex = -1;
+    autoGaveUp = false;
     dropAnalysis();
     table.deselectAllRows();
     listChanged();
@@ -243,6 +244,7 @@ void PlaylistPanel::markTrackLoaded (const juce::String& path, int deck)
         if (t.onDeck)
         {
             t.played = true;
+            t.unplayable = false;
             currentIndex = (juce::int32) i;
             currentDeck = deck == 0 ? 0 : 1;
         }

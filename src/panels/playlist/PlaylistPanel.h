@@ -55,6 +55,11 @@ public:
     // Loading to decks (deck 0 is deck 1, anything else deck 2)
     void loadToDeck (int index, int deck, bool play);
     void loadToDeckUnconfirmed (int index, int deck, bool play);
+    // AUTO on or off, with its button and frame showing it (the button's own
+    // press, a session, a reset).
+    void setAutoPlay (bool on);
+    // 40+ mode on or off, with the BIG button and the row height.
+    void setBigRows (bool on);
     void loadNextTrack (int deck);
     void loadNextToIdleDeck();
     void dropSelectedToDeck1();
@@ -100,6 +105,8 @@ public:
     bool deck1Ending = false, deck2Ending = false;
     bool sirenFired = false;
     juce::int32 autoLoadCooldown = 0;
+    // AUTO went off by itself: no entry of the list could be loaded.
+    bool autoGaveUp = false;
 
     // The millisecond counter the tick measures the drag highlight with.
     std::function<juce::uint32()> clock = [] { return juce::Time::getMillisecondCounter(); };
@@ -252,6 +259,7 @@ private:
     void layoutPoppedOut();
     void layoutLower (juce::Rectangle<int> inner, int top);
     void resetColumnWidths();
+    void fitNameColumn();
     void restoreTableOutline();
     void paintRowLarge (juce::Graphics&, const PlaylistTrack&, int width, int height, bool selected);
     void paintCellLarge (juce::Graphics&, const PlaylistTrack&, int index, int column, int width, int height, bool selected);
@@ -265,9 +273,15 @@ private:
     void dropAnalysis();
     void applyAnalysis (std::vector<vxm::playlist::AnalysisResult> batch);
     void listChanged();
-    void completeLoad (bool ok, const juce::String& path, int deck, bool play);
+    // A load by hand; AUTO's loads carry how many more entries may be tried
+    // when this one cannot be loaded, so a failing list is gone round once.
+    static constexpr int byHand = -1;
+    void loadGuarded (int index, int deck, bool play, int autoTriesLeft);
+    void startLoad (int index, int deck, bool play, int autoTriesLeft);
+    void completeLoad (bool ok, const juce::String& path, int deck, bool play, int autoTriesLeft);
+    void autoLoadFailed (const juce::String& path, int deck, int triesLeft);
     void scrollToAndSelect (int index);
-    void askToReplace (int index, int deck, bool play);
+    void askToReplace (int index, int deck, bool play, int autoTriesLeft);
     void saveChosen (const juce::File& chosen);
     void showFileProblem (const juce::String& title, const juce::File& file, const juce::String& why);
 

@@ -31,6 +31,9 @@ void drawCheck (juce::Graphics& g, juce::Point<float> centre, float size)
                                               juce::PathStrokeType::rounded));
 }
 
+// The status of a row AUTO could not load.
+const juce::String unplayableMark ("BAD");
+
 juce::String displayName (const PlaylistTrack& t)
 {
     return t.name.isNotEmpty() ? t.name : juce::File (t.path).getFileNameWithoutExtension();
@@ -117,7 +120,22 @@ void PlaylistPanel::resetColumnWidths()
     header.setColumnWidth (bpmColumn, 56);
     header.setColumnWidth (keyColumn, 50);
     header.setColumnWidth (durationColumn, 72);
-    header.setColumnWidth (nameColumn, juce::jmax (table.getWidth(), 366 + number - 30) - 236 - number);
+    fitNameColumn();
+}
+
+void PlaylistPanel::fitNameColumn()
+{
+    auto& header = table.getHeader();
+    if (! header.isColumnVisible (nameColumn))
+        return;
+    // The rows' width inside the outline, less the vertical scroll bar when
+    // the rows need one: a column past it would be cut and scroll sideways.
+    const int outline = table.getOutlineThickness();
+    const int rowsHeight = getNumRows() * table.getRowHeight();
+    const bool scrolls = rowsHeight > table.getHeight() - table.getHeaderHeight() - 2 * outline;
+    const int room = table.getWidth() - 2 * outline - (scrolls ? table.getViewport()->getScrollBarThickness() : 0);
+    const int others = header.getTotalWidth() - header.getColumnWidth (nameColumn);
+    header.setColumnWidth (nameColumn, juce::jmax (room - others, 100));
 }
 
 //==============================================================================
@@ -267,7 +285,19 @@ void PlaylistPanel::paintCell (juce::Graphics& g, int row, int column, int width
         case statusColumn:
         {
             if (t.deck < 0)
+            {
+                if (t.unplayable)
+                {
+                    const auto stripe = colourOf (index % 2 == 1 ? p.panel2 : p.panel);
+                    g.setColour (selected ? colourOf (0xff111111)
+                                          : vxm::look::liftedOn (colourOf (p.red), stripe, vxm::look::captionContrast,
+                                                                 colourOf (p.text)));
+                    g.setFont (sans (12.0f, true));
+                    g.drawText (unplayableMark, 6, 0, juce::jmax (width - 6, 5) - 4, height,
+                                juce::Justification::centredLeft, false);
+                }
                 break;
+            }
             const auto colour = selected ? colourOf (0xff111111)
                               : t.deckPlaying ? colourOf (0xff33dd77)
                               : t.pausedOnDeck ? colourOf (0xffff9800)
@@ -345,7 +375,16 @@ void PlaylistPanel::paintCellLarge (juce::Graphics& g, const PlaylistTrack& t, i
         case statusColumn:
         {
             if (t.deck < 0)
+            {
+                if (t.unplayable)
+                {
+                    g.setColour (colourOf (selected ? 0xff0a0a0a : 0xffff4444));
+                    g.setFont (sans (20.0f, true));
+                    g.drawText (unplayableMark, 8, 0, juce::jmax (width - 8, 5) - 4, height,
+                                juce::Justification::centredLeft, false);
+                }
                 break;
+            }
             g.setColour (colourOf (t.deckPlaying ? 0xff44ff66 : t.pausedOnDeck ? 0xffff9800 : 0xffffd24a));
             const float c = height * 0.5f;
             int x = 8;
@@ -386,6 +425,9 @@ void PlaylistPanel::rebuildFilteredRows()
                 filteredRows.push_back ((int) i);
     }
     table.updateContent();
+    // Fewer or more rows may take the scroll bar away or bring it.
+    if (expanded && ! embeddedInCompactPlayer)
+        fitNameColumn();
     table.repaint();
 }
 

@@ -18,4 +18,5 @@ struct PlaylistTrack
     bool played = false;       // loaded to a deck at least once
     juce::int32 deck = -1;     // 0 deck 1, 1 deck 2, -1 none
     bool pausedOnDeck = false;
+    bool unplayable = false;   // AUTO could not load it; cleared when a load of it works
 };

@@ -205,6 +205,73 @@ TEST_F (PlaylistAutoPlay, TheAutomaticLoadAsksWhenTheOtherDeckPlays)
     EXPECT_TRUE (loaded.empty());
 }
 
+// Unreadable files between two good ones: AUTO marks each, says so in the
+// status bar and goes on to the good one after them on the other deck, across
+// the one siren. A list with nothing playable is gone round once; then AUTO
+// goes off and says why, and the deck keeps the track it had.
+TEST_F (PlaylistAutoPlay, UnreadableEntriesAreMarkedAndSkipped)
+{
+    const auto empty = folder.file ("b empty.wav");
+    ASSERT_TRUE (empty.create());
+    const auto noise = writeUndecodable (folder, "c noise.flac");
+    const auto text = folder.file ("d notes.mp3");
+    ASSERT_TRUE (text.replaceWithText ("Side A: dub plates\n"));
+    const auto good = writeTrack (folder, "e good.wav", 3.0);
+    panel->clearTracks();
+    add ({ files[0], empty, noise, text, good });
+    ASSERT_TRUE (waitForAnalysis());
+    ASSERT_EQ (names(), juce::StringArray ({ "a.wav", "b empty.wav", "c noise.flac", "d notes.mp3", "e good.wav" }));
+
+    pressButton (panel->autoButton);
+    ASSERT_TRUE (panel->autoPlay);
+    startOnDeck1 (0);
+    int guard = 0;
+    while (loaded.empty() && guard++ < 80)
+    {
+        tick();
+        pumpMessages (5);
+    }
+    ASSERT_EQ (loaded.size(), 1u);
+    EXPECT_EQ (loaded[0], std::make_pair (good, 1));
+    EXPECT_TRUE (deck2.isPlaying());
+    EXPECT_EQ (panel->currentIndex, 4);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (panel->tracks[(size_t) i].unplayable, i >= 1 && i <= 3) << i;
+    EXPECT_TRUE (panel->statusText().endsWith ("3 could not be played")) << panel->statusText();
+    EXPECT_EQ (sirenStarts, 1);
+    EXPECT_EQ (sirenStops, 1);
+    EXPECT_TRUE (panel->autoPlay);
+    EXPECT_TRUE (dialogs.shown.empty());
+
+    // Only unreadable files left: deck 2's end tries each once on deck 1.
+    panel->clearTracks();
+    add ({ empty, noise, text });
+    ASSERT_TRUE (waitForAnalysis());
+    guard = 0;
+    while (panel->autoPlay && guard++ < 80)
+    {
+        tick();
+        pumpMessages (5);
+    }
+    EXPECT_FALSE (panel->autoPlay);
+    EXPECT_FALSE (panel->autoButton.getToggleState());
+    EXPECT_TRUE (panel->statusText().startsWith ("AUTO stopped: no track could be played")) << panel->statusText();
+    for (const auto& t : panel->tracks)
+        EXPECT_TRUE (t.unplayable) << t.name;
+    EXPECT_EQ (loaded.size(), 1u);
+    EXPECT_FALSE (deck1.isPlaying());
+    EXPECT_EQ (deck1.getCurrentFile(), files[0]);
+    EXPECT_FALSE (panel->isBetweenTracksSirenOpen());
+
+    // AUTO switched on again drops the notice; a load that works drops the mark.
+    pressButton (panel->autoButton);
+    EXPECT_FALSE (panel->statusText().startsWith ("AUTO")) << panel->statusText();
+    ASSERT_TRUE (files[1].copyFileTo (empty));
+    panel->loadToDeckUnconfirmed (0, 0, false);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return loaded.size() == 2; }));
+    EXPECT_FALSE (panel->tracks[0].unplayable);
+}
+
 // The between-tracks siren never sticks: each way it could is closed.
 TEST_F (PlaylistAutoPlay, TheSirenGateClosesWheneverNoChangeIsComing)
 {

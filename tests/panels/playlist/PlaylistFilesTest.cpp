@@ -161,6 +161,32 @@ TEST_F (PlaylistFiles, APendingEntryIsAnalysedOnLoad)
     EXPECT_EQ (panel->tracks[1].bpm, 90.0f); // trusted, not measured
 }
 
+// A stored key name comes back as saved when it names the stored key in
+// either spelling; any other text gives way to the key's own name.
+TEST_F (PlaylistFiles, AStoredKeyNameKeepsItsSpelling)
+{
+    const struct
+    {
+        const char* stored;
+        int index;
+        const char* shown;
+    } cases[] = { { "D#", 3, "D#" }, { "Eb", 3, "Eb" }, { "A#m", 22, "A#m" }, { "Gb", 6, "Gb" }, { "C#m", 13, "C#m" },
+                  { "D#", 7, "G" },  { "D#m", 3, "Eb" }, { "d#", 3, "Eb" },  { "E#", 5, "F" },  { "--", 0, "--" } };
+    const auto f = folder.file ("keys.vxmpl");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored + juce::String (" ") + juce::String (c.index));
+        f.replaceWithText ("<VexmoorPlaylist version=\"1\"><Track path=\"" + a.getFullPathName()
+                           + "\" bpm=\"120.0\" key=\"" + c.stored + "\" keyIndex=\"" + juce::String (c.index)
+                           + "\"/></VexmoorPlaylist>");
+        panel->loadPlaylist();
+        ASSERT_TRUE (chooser.choose ({ f }));
+        ASSERT_EQ (panel->getNumTracks(), 1);
+        EXPECT_EQ (panel->tracks[0].keyText, juce::String (c.shown));
+        EXPECT_EQ (panel->tracks[0].keyIndex, c.index);
+    }
+}
+
 // A file that cannot be used is named in a box with the reason, and the list
 // stays as it was; so does a file whose root differs only in letter case.
 TEST_F (PlaylistFiles, AnUnusableFileLeavesTheListAndSaysWhy)

@@ -136,6 +136,55 @@ TEST_F (PlaylistLayout, StatusBarAndTotalLabel)
     panel->tracks.clear();
     panel->updateTrackCountLabel();
     EXPECT_EQ (panel->totalLabel.getText(), "");
+
+    // One rounding for both: 81.6 s is 1:22 in the bar and under TOTAL.
+    for (double seconds : { 40.3, 41.3 })
+    {
+        PlaylistTrack t;
+        t.durationSeconds = seconds;
+        panel->tracks.push_back (t);
+    }
+    panel->updateTrackCountLabel();
+    EXPECT_EQ (panel->statusText(), "2 tracks" + dot + "1:22 total");
+    EXPECT_EQ (panel->totalLabel.getText(), "TOTAL  1m 22s");
+}
+
+// The columns fill the rows' width and no more: beside the vertical scroll
+// bar while the rows need it (the last column is not cut behind it and nothing
+// scrolls sideways), and the whole width when a search leaves a few rows.
+TEST_F (PlaylistLayout, TheColumnsFitBesideTheScrollBar)
+{
+    for (int i = 0; i < 30; ++i)
+    {
+        PlaylistTrack t;
+        t.path = "/m/Track " + juce::String (i).paddedLeft ('0', 2) + ".wav";
+        t.name = juce::File (t.path).getFileNameWithoutExtension();
+        t.durationText = "0:19";
+        panel->tracks.push_back (t);
+    }
+    auto& table = panel->table;
+    auto& header = table.getHeader();
+    for (bool popped : { false, true })
+    {
+        SCOPED_TRACE (popped ? "popped out" : "one row");
+        panel->searchBox.setText ({}, false);
+        panel->rebuildFilteredRows();
+        panel->setPoppedOut (popped);
+        panel->setSize (640, 320);
+        panel->resized();
+        pumpMessages (20);
+        ASSERT_TRUE (table.getVerticalScrollBar().isVisible());
+        EXPECT_FALSE (table.getHorizontalScrollBar().isVisible());
+        EXPECT_EQ (header.getTotalWidth(), table.getVisibleRowWidth());
+        EXPECT_EQ (table.getVisibleRowWidth(), table.getWidth() - 2 - table.getViewport()->getScrollBarThickness());
+
+        panel->searchBox.setText ("Track 07", false);
+        panel->rebuildFilteredRows();
+        pumpMessages (20);
+        ASSERT_FALSE (table.getVerticalScrollBar().isVisible());
+        EXPECT_FALSE (table.getHorizontalScrollBar().isVisible());
+        EXPECT_EQ (header.getTotalWidth(), table.getWidth() - 2);
+    }
 }
 
 TEST_F (PlaylistLayout, DeckStatusNamesThePlayingTrackAndScrollsOnce)

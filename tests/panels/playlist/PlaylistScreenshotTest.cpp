@@ -59,6 +59,8 @@ TEST_F (PlaylistScreens, TheListInADarkAndALightTheme)
         panel.table.selectRow (0);
         panel.timerCallback();
         panel.autoButton.setToggleState (true, juce::dontSendNotification);
+        // The broken rip as AUTO leaves it: marked in its status column.
+        panel.tracks[0].unplayable = true;
 
         const juce::String n (name);
         snapshot (panel, "playlist-" + n);
@@ -72,7 +74,11 @@ TEST_F (PlaylistScreens, TheListInADarkAndALightTheme)
 
         panel.setPoppedOut (true);
         panel.setSize (860, 420);
+        // AUTO gave up: the status bar says why, the mark shows unselected.
+        panel.table.deselectAllRows();
+        panel.autoGaveUp = true;
         snapshot (panel, "playlist-popped-" + n);
+        panel.autoGaveUp = false;
         expectCaptionsFit (panel);
         press (panel.bigButton);
         EXPECT_TRUE (panel.bigRows);
@@ -121,5 +127,33 @@ TEST_F (PlaylistScreens, TheDropZoneOfAnEmptyList)
         snapshot (panel, juce::String ("playlist-drop-zone-") + name);
         panel.setSize (640, 160);
         snapshot (panel, juce::String ("playlist-drop-zone-small-") + name);
+    }
+}
+
+// A list longer than the table: the last column stands whole beside the
+// vertical scroll bar and nothing scrolls sideways.
+TEST_F (PlaylistScreens, ALongListBesideItsScrollBar)
+{
+    for (auto [theme, name] : themes)
+    {
+        HalvaneLookAndFeel::setTheme (theme);
+        PlaylistPanel panel (deck1, deck2);
+        panel.stopTicks();
+        for (int i = 0; i < 20; ++i)
+        {
+            PlaylistTrack t;
+            t.path = "/m/Version " + juce::String (i + 1) + ".wav";
+            t.name = "Version " + juce::String (i + 1);
+            t.durationText = "0:19";
+            t.bpmText = "120";
+            t.keyText = "D#m";
+            panel.tracks.push_back (t);
+        }
+        panel.rebuildFilteredRows();
+        panel.setSize (640, 320);
+        pumpMessages (20);
+        EXPECT_TRUE (panel.table.getVerticalScrollBar().isVisible());
+        EXPECT_FALSE (panel.table.getHorizontalScrollBar().isVisible());
+        snapshot (panel, juce::String ("playlist-scrolling-") + name);
     }
 }
