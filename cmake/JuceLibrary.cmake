@@ -13,8 +13,10 @@ pkg_check_modules(VEXMOOR_CODECS REQUIRED IMPORTED_TARGET
 pkg_check_modules(VEXMOOR_LINUX REQUIRED IMPORTED_TARGET
     alsa jack freetype2 fontconfig libcurl)
 
-add_library(vexmoor_juce STATIC)
-_juce_initialise_target(vexmoor_juce VERSION ${PROJECT_VERSION})
+# A build that only checks (the sanitizer builds) may link the library another
+# build already compiled, with the same definitions, instead of compiling
+# JUCE again: VEXMOOR_PREBUILT_JUCE names that library's file.
+set(VEXMOOR_PREBUILT_JUCE "" CACHE FILEPATH "A vexmoor_juce library built by another build, linked instead of compiling JUCE")
 
 set(_juce_defs
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
@@ -42,38 +44,38 @@ foreach(_m IN LISTS VEXMOOR_JUCE_MODULES)
     list(APPEND _juce_defs JUCE_MODULE_AVAILABLE_${_m}=1)
 endforeach()
 
-target_compile_definitions(vexmoor_juce PUBLIC ${_juce_defs}
+if(VEXMOOR_PREBUILT_JUCE)
+    add_library(vexmoor_juce STATIC IMPORTED GLOBAL)
+    set_target_properties(vexmoor_juce PROPERTIES IMPORTED_LOCATION "${VEXMOOR_PREBUILT_JUCE}")
+    set(_juce_scope INTERFACE)
+else()
+    add_library(vexmoor_juce STATIC)
+    _juce_initialise_target(vexmoor_juce VERSION ${PROJECT_VERSION})
+    set(_juce_scope PUBLIC)
+endif()
+
+target_compile_definitions(vexmoor_juce ${_juce_scope} ${_juce_defs}
     # JUCE's headers change their layout with DEBUG: everything that links
     # the library must agree with it.
     $<IF:$<CONFIG:Debug>,DEBUG=1;_DEBUG=1,NDEBUG=1;_NDEBUG=1>)
-target_include_directories(vexmoor_juce SYSTEM PUBLIC "${JUCE_MODULES_DIR}")
+target_include_directories(vexmoor_juce SYSTEM ${_juce_scope} "${JUCE_MODULES_DIR}")
+target_link_libraries(vexmoor_juce ${_juce_scope}
+    PkgConfig::VEXMOOR_CODECS PkgConfig::VEXMOOR_LINUX Threads::Threads ${CMAKE_DL_LIBS} rt)
 
-foreach(_m IN LISTS VEXMOOR_JUCE_MODULES)
-    target_link_libraries(vexmoor_juce PRIVATE juce::${_m})
-endforeach()
+if(NOT VEXMOOR_PREBUILT_JUCE)
+    foreach(_m IN LISTS VEXMOOR_JUCE_MODULES)
+        target_link_libraries(vexmoor_juce PRIVATE juce::${_m})
+    endforeach()
+    target_link_libraries(vexmoor_juce PRIVATE juce::juce_recommended_config_flags)
 
-target_link_libraries(vexmoor_juce
-    PRIVATE juce::juce_recommended_config_flags
-    PUBLIC PkgConfig::VEXMOOR_CODECS PkgConfig::VEXMOOR_LINUX Threads::Threads ${CMAKE_DL_LIBS} rt)
+    # JUCE's own sources are not ours to keep warning-free.
+    target_compile_options(vexmoor_juce PRIVATE -w)
 
-# JUCE's own sources are not ours to keep warning-free.
-target_compile_options(vexmoor_juce PRIVATE -w)
-
-# JUCE's audio readers shift negative samples left, which C++17 leaves
-# undefined and every compiler does as meant: the undefined-behaviour
-# sanitizer build lets that pass in those readers alone.
-if(CMAKE_CXX_FLAGS MATCHES "fsanitize=[^ ]*undefined")
-    set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_formats/juce_audio_formats.cpp"
-        PROPERTIES COMPILE_OPTIONS "-fno-sanitize=shift-base")
-endif()
-
-# The sanitizer builds link JUCE's drawing, windows and plug-in hosting but
-# their checks hardly run them: there these compile with the lighter options
-# given here (-O1), which take about two thirds of the time.
-set(VEXMOOR_JUCE_GUI_OPTIONS "" CACHE STRING "Compile options for JUCE's GUI and plug-in modules (sanitizer builds)")
-if(VEXMOOR_JUCE_GUI_OPTIONS)
-    file(GLOB _vexmoor_juce_gui_sources
-        "${JUCE_MODULES_DIR}/juce_graphics/*.cpp" "${JUCE_MODULES_DIR}/juce_gui_basics/*.cpp"
-        "${JUCE_MODULES_DIR}/juce_gui_extra/*.cpp" "${JUCE_MODULES_DIR}/juce_audio_processors/*.cpp")
-    set_source_files_properties(${_vexmoor_juce_gui_sources} PROPERTIES COMPILE_OPTIONS "${VEXMOOR_JUCE_GUI_OPTIONS}")
+    # JUCE's audio readers shift negative samples left, which C++17 leaves
+    # undefined and every compiler does as meant: an undefined-behaviour
+    # sanitizer build lets that pass in those readers alone.
+    if(CMAKE_CXX_FLAGS MATCHES "fsanitize=[^ ]*undefined")
+        set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_formats/juce_audio_formats.cpp"
+            PROPERTIES COMPILE_OPTIONS "-fno-sanitize=shift-base")
+    endif()
 endif()

@@ -54,6 +54,8 @@ MainComponent::MainComponent()
     samplePadPanel = std::make_unique<SamplePadPanel> (engine.samplePlayer);
     crossoverPanel = std::make_unique<CrossoverPanel> (engine.crossover);
     sirenPanel = std::make_unique<SirenPanel> (engine.siren, engine);
+    // The four quick slots hold their sounds from the start, as after a reset.
+    sirenPanel->initDefaultSlots();
     playlistPanel = std::make_unique<PlaylistPanel> (engine.deck1Player, engine.deck2Player);
 
     addAndMakeVisible (*deckContainer);
@@ -151,9 +153,7 @@ void MainComponent::wireEffectPanels()
 
 void MainComponent::wireDecks()
 {
-    // Deck panel hooks (transport, selection, effects, pads, inputs) are
-    // filled here by the work that brings each action; until then PLAY uses
-    // the deck's own player.
+    // Deck panel hooks: transport, selection, effects, pads and inputs.
     for (auto* deck : { deck1Panel.get(), deck2Panel.get() })
     {
         deck->samplePlayer = &engine.samplePlayer;

@@ -238,6 +238,7 @@ private:
     void recClicked();
     void startRecordingFlow();
     void stopRecordingFlow (bool withSummary);
+    void showRecordingTime (bool shown);
     void recordingChosen (int flow, juce::File file);
     void confirmReplacing (int flow, const juce::File& file, int splitMegabytes, bool stems,
                            const juce::Array<juce::File>& existing);
@@ -513,8 +514,7 @@ public:
     juce::uint32 getLastDrawerDismissMs() const noexcept { return lastDrawerDismissMs; }
     static constexpr juce::uint32 drawerGuardMs = 250;
 
-    // The drawers' contents. The mixer panels fill these; until then the
-    // drawers have no opener in the window.
+    // The drawers' contents, made each time a drawer opens.
     std::function<std::unique_ptr<juce::Component>()> makeMasterDrawerContent, makeExtInputDrawerContent;
     // Puts the external-input content into mode 1 (microphone) or 2 (line).
     std::function<void (juce::Component&, int mode)> switchExtInputMode;

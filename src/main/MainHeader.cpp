@@ -105,10 +105,9 @@ void MainComponent::setUpHeader()
     recTimeLabel.setColour (juce::Label::textColourId, juce::Colour (0xffcc2020));
     recTimeLabel.setVisible (false);
 
-    // Their actions come with later work; until then they are not shown.
-    for (auto* b : { &extInButton })
-        b->setVisible (false);
-    // EXT IN has no place in the header; its press still works.
+    // EXT IN has no place in the header (MIC and LINE open its drawer); its
+    // press still works.
+    extInButton.setVisible (false);
     wireExtInputDrawer();
 
     // MASTER and either deck's limiter lamp slide the master drawer in and out.

@@ -1,5 +1,5 @@
 #include "main/MainComponent.h"
-#include "panels/effects/EQBandTable.h"
+#include "dsp/EQBandTable.h"
 
 #include <cmath>
 

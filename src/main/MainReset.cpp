@@ -34,7 +34,8 @@ void MainComponent::resetToDefaults()
 {
     engine.deck1Player.pause();
     engine.deck2Player.pause();
-    engine.stopAllRecorders();
+    // The take ends as a stop would end it, its time label gone from the header.
+    stopRecordingFlow (false);
 
     engine.mainDelay.resetToDefaults();
     {
@@ -188,7 +189,10 @@ void MainComponent::resetToDefaults()
 
     refreshEffectPanels();
     if (sirenPanel != nullptr)
+    {
         sirenPanel->applyFactoryPreset (0);
+        sirenPanel->showPresetInForce();
+    }
 
     for (auto* panel : { deck1Panel.get(), deck2Panel.get() })
         if (panel != nullptr)

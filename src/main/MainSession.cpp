@@ -66,9 +66,11 @@ juce::String MainComponent::writeSessionFiles (const juce::File& target, bool wi
         auto* x = root->createNewChildElement ("Playlist");
         x->setAttribute ("autoPlay", list->autoPlay ? 1 : 0);
         x->setAttribute ("autoSiren", list->sirenBetweenTracks ? 1 : 0);
+        // A track missing now (a drive not mounted) keeps its row: the load
+        // skips what is still missing then.
         for (const auto& t : list->tracks)
         {
-            if (t.path.isEmpty() || ! vxm::isRegularFile (juce::File (t.path)))
+            if (t.path.isEmpty())
                 continue;
             auto* e = x->createNewChildElement ("Track");
             e->setAttribute ("path", t.path);
@@ -277,9 +279,11 @@ bool MainComponent::loadSessionFromFile (const juce::File& file, juce::String* w
     return true;
 }
 
-// The effect rows show what the engine now holds.
+// The effect rows and the MASTER drawer show what the engine now holds.
 void MainComponent::refreshEffectPanels()
 {
+    if (limiterPanelView != nullptr)
+        limiterPanelView->refreshFromEngine();
     if (delayPanel != nullptr)
         delayPanel->updateFromProcessor();
     if (reverbPanel != nullptr)
@@ -294,7 +298,10 @@ void MainComponent::refreshAfterSessionLoad()
 {
     refreshEffectPanels();
     if (sirenPanel != nullptr)
+    {
         sirenPanel->syncControlsFromSynth();
+        sirenPanel->showPresetInForce();
+    }
 
     const bool low = engine.mainDelay.bandLow.load(), mid = engine.mainDelay.bandMid.load(), top = engine.mainDelay.bandTop.load();
     for (int d = 0; d < 2; ++d)

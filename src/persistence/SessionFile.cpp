@@ -1,7 +1,7 @@
 #include "persistence/SessionFile.h"
 
 #include "engine/AudioEngine.h"
-#include "panels/effects/EQBandTable.h"
+#include "dsp/EQBandTable.h"
 #include "persistence/AppFolders.h"
 #include "persistence/SettingsFile.h"
 
@@ -343,7 +343,8 @@ std::unique_ptr<juce::XmlElement> writeEngine (AudioEngine& engine)
             auto& k = *x.createNewChildElement ("Deck");
             setI (k, "index", d);
             const auto file = player.getCurrentFile();
-            if (player.isLoaded() && isRegularFile (file))
+            // Written while the file is away too; the load skips it until it is back.
+            if (player.isLoaded() && file != juce::File())
                 k.setAttribute ("path", file.getFullPathName());
             setD (k, "gain", player.volume.load());
             setD (k, "trimGain", player.trimGain.load());
@@ -381,7 +382,7 @@ bool isSessionRoot (const juce::XmlElement& root)
 void readEngine (AudioEngine& engine, const juce::XmlElement& root)
 {
     if (auto* x = child (root, "Master"))
-        engine.masterVolume.store (ranged (*x, "gain", 1.0f, 0.0f, 2.0f));
+        engine.masterVolume.store (ranged (*x, "gain", 1.0f, 0.0f, 1.0f));
     if (auto* x = child (root, "Delay"))
         readDelay (engine.mainDelay, *x);
     if (auto* x = child (root, "VinylDelay"))
@@ -538,7 +539,7 @@ void readEngine (AudioEngine& engine, const juce::XmlElement& root)
     {
         auto& l = engine.limiter;
         l.enabled.store (flag (*x, "enabled", true));
-        l.ceiling.store (ranged (*x, "ceiling", 0.98f, 0.1f, 1.0f));
+        l.ceiling.store (ranged (*x, "ceiling", 0.98f, 0.5f, 1.0f));
         l.setAttackMs (ranged (*x, "attackMs", 0.5f, 0.1f, 50.0f));
         l.setReleaseMs (ranged (*x, "releaseMs", 100.0f, 10.0f, 1000.0f));
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panels/siren/SirenSlot.h"
+#include "dsp/SirenSlot.h"
 #include "persistence/UserFile.h"
 
 #include <juce_core/juce_core.h>

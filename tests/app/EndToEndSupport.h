@@ -237,6 +237,23 @@ public:
     bool started = false;
 };
 
+// A spot in the main window's header that no control covers: a press there
+// closes an open drawer and gives the window the keyboard focus.
+inline std::optional<juce::Point<int>> bareHeaderSpot (RunningProgram& program)
+{
+    const auto main = program.waitFor ([] (const Shown& s) { return s.type == "MainComponent"; }, 1000);
+    if (! main)
+        return std::nullopt;
+    const auto shown = program.all ([&] (const Shown& s) { return s.bounds != main->bounds; });
+    for (int px = main->bounds.getX() + main->bounds.getWidth() / 4; px < main->bounds.getRight() - 40; px += 6)
+    {
+        const juce::Point<int> spot (px, main->bounds.getY() + 25);
+        if (std::none_of (shown.begin(), shown.end(), [&] (const Shown& s) { return s.bounds.contains (spot); }))
+            return spot;
+    }
+    return std::nullopt;
+}
+
 // Why a test of the built program cannot run here, or nothing when it can.
 inline juce::String whyProgramCannotRun (bool canClick, const vxm::test::JackDevice& jack)
 {

@@ -243,19 +243,8 @@ public:
     // the keyboard focus and closes an open drawer.
     void clickHeaderGap()
     {
-        const auto main = waitFor (ofType ("MainComponent"), 1000);
-        if (! main)
-            return;
-        const auto shown = all ([&] (const Shown& s) { return s.bounds != main->bounds; });
-        for (int px = main->bounds.getX() + main->bounds.getWidth() / 4; px < main->bounds.getRight() - 40; px += 6)
-        {
-            const juce::Point<int> spot (px, main->bounds.getY() + 25);
-            if (std::none_of (shown.begin(), shown.end(), [&] (const Shown& s) { return s.bounds.contains (spot); }))
-            {
-                x.click (0, spot.x, spot.y);
-                break;
-            }
-        }
+        if (const auto spot = bareHeaderSpot (*program))
+            x.click (0, spot->x, spot->y);
         sleepMs (800);
     }
 

@@ -352,7 +352,6 @@ TEST_F (PlaylistWindow, WindowDropsDeckNextAndADecksOwnLoad)
     pumpMessagesUntil ([&] { return ! pl.analysing; }, 20000);
 
     // A deck's own load marks the track; NEXT loads the one after it.
-    EXPECT_FALSE (deck (0).controlsAwaitingWiring().contains (&deck (0).nextButton));
     deck (0).onFileLoaded (a);
     EXPECT_TRUE (pl.tracks[0].played);
     EXPECT_EQ (pl.currentIndex, 0);

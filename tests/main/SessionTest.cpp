@@ -1,5 +1,7 @@
 #include "panels/deck/DeckTestSupport.h"
+#include "panels/mixer/MixerTestSupport.h"
 #include "panels/playlist/PlaylistPanel.h"
+#include "panels/siren/SirenTables.h"
 #include "persistence/AppFolders.h"
 #include "persistence/SessionFile.h"
 #include "persistence/SettingsFile.h"
@@ -9,7 +11,51 @@ using namespace vxm::test;
 
 namespace
 {
-class Sessions : public MainFixture
+// The performer's roads: the SESSION menu's dialogs, the reset's question and
+// the MASTER drawer.
+class SessionRoads : public MainFixture
+{
+protected:
+    void saveThroughMenu (const juce::File& f)
+    {
+        FakeFileChooser chooser;
+        main->sessionMenuChosen (1);
+        ASSERT_TRUE (chooser.choose ({ f }));
+        ASSERT_TRUE (f.existsAsFile());
+    }
+    void loadThroughMenu (const juce::File& f)
+    {
+        FakeFileChooser chooser;
+        FakeDialogs dialogs;
+        main->sessionMenuChosen (2);
+        ASSERT_TRUE (chooser.choose ({ f }));
+        ASSERT_TRUE (dialogs.shown.empty()) << dialogs.shown.back().box.message;
+    }
+    void resetThroughMenu()
+    {
+        FakeDialogs dialogs;
+        main->sessionMenuChosen (3);
+        ASSERT_TRUE (dialogs.answer ("Reset Everything"));
+    }
+
+    MasterLimiterPanel& openMasterDrawer()
+    {
+        if (main->getLimiterPanel() == nullptr)
+            main->toggleMasterDrawer();
+        return *main->getLimiterPanel();
+    }
+    static juce::String shownText (MasterLimiterPanel::Knob& k) { return k.getTextFromValue (k.getValue()); }
+    static juce::String litModes (MasterLimiterPanel& p)
+    {
+        juce::StringArray lit;
+        for (auto* b : { &p.softButton, &p.mediumButton, &p.hardButton })
+            if (b->getToggleState())
+                lit.add (b->getButtonText());
+        return lit.joinIntoString (" ");
+    }
+};
+
+class Sessions : public SessionRoads
 {
 protected:
     Sessions()
@@ -89,6 +135,7 @@ protected:
         return pumpMessagesUntil ([&] { return engine().deckPlayer (deck).isLoaded(); }, 5000);
     }
 
+
     PlaylistPanel playlist { engine().deck1Player, engine().deck2Player };
     juce::String mappingText;
     juce::String appliedMappings;
@@ -99,6 +146,12 @@ TEST_F (Sessions, RoundTripThroughAResetRestoresEverythingAndSavesTheSameBytes)
 {
     const auto track = tone ("track.wav"), pad = tone ("pad.wav", 880.0, 0.5);
     setEverything (track, pad);
+    // Every slot is assigned, as always from start-up on, and the master
+    // and the ceiling sit at the ends of their knobs.
+    for (auto& s : main->getSirenPanel()->slots)
+        s.assigned = true;
+    engine().masterVolume.store (1.0f);
+    engine().limiter.ceiling.store (0.5f);
     const auto c = tone ("c.wav"), a = tone ("a.wav"), b = tone ("b.wav");
     playlist.addFiles ({ c.getFullPathName(), a.getFullPathName(), b.getFullPathName() }, true);
     playlist.tracks[1].played = true;
@@ -111,10 +164,6 @@ TEST_F (Sessions, RoundTripThroughAResetRestoresEverythingAndSavesTheSameBytes)
     main->resetToDefaults();
     EXPECT_FALSE (engine().deck1Player.isLoaded());
     EXPECT_EQ (playlist.getNumTracks(), 0);
-    // The reset fills all four slots with their defaults, and a load keeps
-    // the slots it does not name: start from the saved set-up's two.
-    for (auto& s : main->getSirenPanel()->slots)
-        s.assigned = false;
 
     ASSERT_TRUE (main->loadSessionFromFile (first));
     ASSERT_TRUE (waitForDeck (0));
@@ -388,4 +437,198 @@ TEST_F (Sessions, SessionMenuListsRecentSessionsAndLoadsOne)
     engine().masterVolume.store (0.2f);
     main->sessionMenuChosen (100);
     EXPECT_FLOAT_EQ (engine().masterVolume.load(), 1.0f);
+}
+
+//==============================================================================
+// What the screen shows after a load or a reset.
+
+TEST_F (Sessions, LoadAndResetShowTheLimiterThatRunsAndLightOnlyItsMode)
+{
+    auto& panel = openMasterDrawer();
+    click (panel.hardButton);
+    panel.masterSlider.setValue (0.5, juce::sendNotificationSync);
+    ASSERT_EQ (litModes (panel), "HARD");
+    const auto hard = folder.file ("hard.vxm");
+    saveThroughMenu (hard);
+
+    resetThroughMenu();
+    EXPECT_EQ (shownText (panel.ceilingSlider), "-0.2 dB");
+    EXPECT_EQ (shownText (panel.attackSlider), "0.5 ms");
+    EXPECT_EQ (shownText (panel.releaseSlider), "100 ms");
+    EXPECT_DOUBLE_EQ (panel.masterSlider.getValue(), 1.0);
+    EXPECT_EQ (litModes (panel), "") << "HARD no longer runs";
+
+    loadThroughMenu (hard);
+    EXPECT_EQ (shownText (panel.ceilingSlider), "-2.0 dB");
+    EXPECT_EQ (shownText (panel.attackSlider), "0.5 ms");
+    EXPECT_EQ (shownText (panel.releaseSlider), "60 ms");
+    EXPECT_DOUBLE_EQ (panel.masterSlider.getValue(), 0.5);
+    EXPECT_EQ (litModes (panel), "HARD");
+
+    // A ceiling a hair away from HARD's reads the same on the knob, but it is
+    // not HARD.
+    const auto near = folder.file ("near.vxm");
+    near.replaceWithText ("<VexmoorSession><Limiter ceiling=\"0.7941\" attackMs=\"0.5\" releaseMs=\"60\"/></VexmoorSession>");
+    loadThroughMenu (near);
+    EXPECT_EQ (shownText (panel.ceilingSlider), "-2.0 dB");
+    EXPECT_EQ (litModes (panel), "");
+    loadThroughMenu (hard);
+    EXPECT_EQ (litModes (panel), "HARD");
+}
+
+// A drawer first opened after the load lights the mode too, in both themes.
+TEST_F (SessionRoads, MasterDrawerFirstOpenedAfterALoadLightsTheModeThatRuns)
+{
+    click (openMasterDrawer().hardButton);
+    const auto hard = folder.file ("hard.vxm");
+    saveThroughMenu (hard);
+    for (auto [theme, name] : pictureThemes)
+    {
+        SCOPED_TRACE (name);
+        main.reset();
+        main = std::make_unique<MainComponent>();
+        main->getEngine().prepareToPlay (block, rate);
+        HalvaneLookAndFeel::setTheme (theme);
+        loadThroughMenu (hard);
+        auto& fresh = openMasterDrawer();
+        EXPECT_EQ (litModes (fresh), "HARD");
+        EXPECT_EQ (shownText (fresh.ceilingSlider), "-2.0 dB");
+        auto* drawer = main->getMasterDrawer();
+        for (int i = 0; i < 200 && drawer->isAnimating(); ++i)
+            drawer->tick();
+        saveMixerImage (drawer->createComponentSnapshot (drawer->getLocalBounds(), true, 1.0f),
+                        juce::String ("master-drawer-after-session-") + name);
+    }
+}
+
+TEST_F (Sessions, SirenPresetBoxNamesOnlyTheRowThatSounds)
+{
+    auto& siren = *main->getSirenPanel();
+    struct Case
+    {
+        const char* what;
+        int menuId;
+        float pitchAfter; // 0: as the row left it
+        const char* shown;
+    };
+    const Case cases[] {
+        { "a VX 2 row", SirenPanel::factoryBaseId + 2, 0.0f, "LASER" },
+        { "a VX 1 row", SirenPanel::transistorBaseId + 2, 0.0f, "BELLS TWO" },
+        { "a row with its pitch moved", SirenPanel::factoryBaseId + 2, 333.0f, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        siren.handlePresetMenuResult (c.menuId, {});
+        if (c.pitchAfter > 0.0f)
+            engine().siren.pitch.store (c.pitchAfter);
+        const auto f = folder.file (juce::String (c.menuId) + ".vxm");
+        saveThroughMenu (f);
+        resetThroughMenu();
+        ASSERT_EQ (siren.presetButton.getButtonText(), "ROOTS WAIL");
+        loadThroughMenu (f);
+        EXPECT_EQ (siren.presetButton.getButtonText(), c.shown);
+    }
+
+    // No row sounds on VX 2: switching away and back names none either, while
+    // VX 1 still holds the row the second case gave it.
+    siren.switchEngine (DubSirenSynth::engineVx1);
+    EXPECT_EQ (siren.presetButton.getButtonText(), "BELLS TWO");
+    siren.switchEngine (DubSirenSynth::engineVx2);
+    EXPECT_EQ (siren.presetButton.getButtonText(), "");
+}
+
+TEST_F (Sessions, FreshProgramHasItsFourSlotsAndItsSessionComesBackWhole)
+{
+    for (const auto& s : main->getSirenPanel()->slots)
+        EXPECT_TRUE (s.assigned);
+
+    const auto first = folder.file ("start.vxm"), second = folder.file ("again.vxm");
+    saveThroughMenu (first);
+    const auto xml = juce::parseXML (first);
+    ASSERT_NE (xml, nullptr);
+    ASSERT_NE (xml->getChildByName ("DeckSlots"), nullptr);
+    EXPECT_EQ (xml->getChildByName ("DeckSlots")->getNumChildElements(), 4);
+
+    resetThroughMenu();
+    loadThroughMenu (first);
+    saveThroughMenu (second);
+    EXPECT_EQ (second.loadFileAsString(), first.loadFileAsString());
+}
+
+TEST_F (Sessions, ValuesPastWhatTheKnobsReachAreHeldToThem)
+{
+    struct Case
+    {
+        const char* gain;
+        const char* ceiling;
+        float master, limit;
+    };
+    const Case cases[] {
+        { "2", "0.1", 1.0f, 0.5f },
+        { "1.5", "0.3", 1.0f, 0.5f },
+        { "-1", "2", 0.0f, 1.0f },
+        { "0.25", "0.7", 0.25f, 0.7f },
+    };
+    auto& panel = openMasterDrawer();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.gain) + " " + c.ceiling);
+        const auto f = folder.file ("wild.vxm");
+        f.replaceWithText (juce::String ("<VexmoorSession><Master gain=\"") + c.gain + "\"/><Limiter ceiling=\"" + c.ceiling
+                           + "\"/></VexmoorSession>");
+        loadThroughMenu (f);
+        EXPECT_FLOAT_EQ (engine().masterVolume.load(), c.master);
+        EXPECT_FLOAT_EQ (engine().limiter.ceiling.load(), c.limit);
+        // The knobs reach what runs.
+        EXPECT_FLOAT_EQ ((float) panel.masterSlider.getValue(), c.master);
+        EXPECT_FLOAT_EQ ((float) panel.ceilingSlider.getValue(), c.limit);
+
+        // Saved, reset, loaded and saved: the same bytes.
+        const auto one = folder.file ("one.vxm"), two = folder.file ("two.vxm");
+        saveThroughMenu (one);
+        resetThroughMenu();
+        loadThroughMenu (one);
+        saveThroughMenu (two);
+        EXPECT_EQ (two.loadFileAsString(), one.loadFileAsString());
+    }
+}
+
+TEST_F (Sessions, FilesMissingAtTheSaveKeepTheirPlaceUntilTheyAreBack)
+{
+    const auto a = tone ("a.wav"), b = tone ("b.wav"), c = tone ("c.wav"), d = tone ("d.wav");
+    playlist.addFiles ({ a.getFullPathName(), b.getFullPathName(), c.getFullPathName() }, true);
+    ASSERT_TRUE (engine().deck1Player.loadFile (d));
+
+    // The drive that holds b and d is away while the set is saved.
+    const auto away = folder.file ("away");
+    ASSERT_TRUE (away.createDirectory());
+    ASSERT_TRUE (b.moveFileTo (away.getChildFile ("b.wav")));
+    ASSERT_TRUE (d.moveFileTo (away.getChildFile ("d.wav")));
+    const auto set = folder.file ("set.vxm");
+    saveThroughMenu (set);
+    const auto xml = juce::parseXML (set);
+    ASSERT_NE (xml, nullptr);
+    juce::StringArray rows;
+    for (auto* t : xml->getChildByName ("Playlist")->getChildIterator())
+        rows.add (t->getStringAttribute ("path"));
+    EXPECT_EQ (rows, (juce::StringArray { a.getFullPathName(), b.getFullPathName(), c.getFullPathName() }));
+    EXPECT_EQ (xml->getChildByName ("Decks")->getChildElement (0)->getStringAttribute ("path"), d.getFullPathName());
+
+    // Loaded while it is still away, what is missing is skipped.
+    resetThroughMenu();
+    loadThroughMenu (set);
+    EXPECT_EQ (playlist.getNumTracks(), 2);
+    pumpMessages (200);
+    EXPECT_FALSE (engine().deck1Player.isLoaded());
+
+    // Back again, the whole set comes back.
+    ASSERT_TRUE (away.getChildFile ("b.wav").moveFileTo (b));
+    ASSERT_TRUE (away.getChildFile ("d.wav").moveFileTo (d));
+    resetThroughMenu();
+    loadThroughMenu (set);
+    ASSERT_EQ (playlist.getNumTracks(), 3);
+    EXPECT_EQ (playlist.tracks[1].path, b.getFullPathName());
+    ASSERT_TRUE (waitForDeck (0));
+    EXPECT_EQ (engine().deck1Player.getCurrentFile(), d);
 }

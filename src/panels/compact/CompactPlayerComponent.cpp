@@ -2,7 +2,7 @@
 
 #include "panels/compact/CompactBackground.h"
 #include "panels/deck/PlayerPanel.h"
-#include "panels/effects/EQBandTable.h"
+#include "dsp/EQBandTable.h"
 #include "panels/effects/EQPanel.h"
 #include "panels/playlist/PlaylistPanel.h"
 #include "persistence/PresetFolder.h"

@@ -168,11 +168,6 @@ PlayerPanel::PlayerPanel (AudioFilePlayer& playerToUse, const juce::String& name
     volumeTitleLabel.setBounds ({});
     volumeValueLabel.setBounds ({});
 
-    // Until their handlers and the deck timer are in, these controls would
-    // only look live: they stay hidden.
-    for (auto* c : controlsAwaitingWiring())
-        c->setVisible (false);
-
     setTooltips();
 
     juce::Component::SafePointer<PlayerPanel> safe (this);
@@ -196,14 +191,6 @@ PlayerPanel::~PlayerPanel()
 juce::String PlayerPanel::prefixed (const char* suffix) const
 {
     return (deckName.contains ("1") ? "d1_" : "d2_") + juce::String (suffix);
-}
-
-juce::Array<juce::Component*> PlayerPanel::controlsAwaitingWiring() noexcept
-{
-    // Each later piece of work takes its rows out of this list as it wires them.
-    juce::Array<juce::Component*> list {
-    };
-    return list;
 }
 
 //==============================================================================

@@ -327,9 +327,6 @@ public:
     juce::Label pitchValueLabel { "pvl", "0%" };
     juce::TextButton pitchUpButton { "+" }, pitchDownButton { "-" };
 
-    // The children whose actions arrive with later work, hidden until then.
-    juce::Array<juce::Component*> controlsAwaitingWiring() noexcept;
-
     //==============================================================================
     // Filter sweep (message thread)
 

@@ -3,7 +3,7 @@
 #include "dsp/EQProcessor.h"
 #include "look/KnobComponent.h"
 #include "look/PanelDrawing.h"
-#include "panels/effects/EQBandTable.h"
+#include "dsp/EQBandTable.h"
 #include "panels/effects/EffectPresetBar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -126,9 +126,6 @@ public:
     std::function<void (int, float)> onTrimChanged;
     EQModeSwitch modeSwitch;
     bool graphicMode = false;
-
-    // The preset bar. Its actions come with the EQ presets; until then the
-    // buttons are built and laid out but stay hidden.
 
     std::array<BandControls, EQProcessor::numParametric> bands;
     juce::ToggleButton powerButton { "EQ" };

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -279,6 +280,7 @@ MasterLimiterPanel::MasterLimiterPanel (AudioEngine& e)
     resetButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffdcdad0));
 
     limiterButton.setToggleState (limiter.enabled.load(), juce::dontSendNotification);
+    showModeInForce();
     limiterButton.onClick = [this] { limiter.enabled.store (limiterButton.getToggleState()); };
     softButton.onClick = [this] { modeClicked (softButton, softMode); };
     mediumButton.onClick = [this] { modeClicked (mediumButton, mediumMode); };
@@ -312,6 +314,18 @@ void MasterLimiterPanel::modesOff()
         setNoNotify (*b, false);
 }
 
+void MasterLimiterPanel::showModeInForce()
+{
+    // Exact float equality: a mode's values come back from a session file
+    // bit for bit, and anything else is not that mode.
+    const float ceiling = limiter.ceiling.load(), attack = limiter.attackMs.load(), release = limiter.releaseMs.load();
+    const std::pair<juce::TextButton*, const Mode*> modes[] { { &softButton, &softMode },
+                                                              { &mediumButton, &mediumMode },
+                                                              { &hardButton, &hardMode } };
+    for (const auto& [button, mode] : modes)
+        setNoNotify (*button, ceiling == mode->ceiling && attack == mode->attackMs && release == mode->releaseMs);
+}
+
 void MasterLimiterPanel::modeClicked (juce::TextButton& clicked, const Mode& mode)
 {
     // A lit mode stays lit and is not applied again.
@@ -336,6 +350,7 @@ void MasterLimiterPanel::modeClicked (juce::TextButton& clicked, const Mode& mod
 void MasterLimiterPanel::refreshFromEngine()
 {
     auto finiteOr = [] (float v, double fallback) { return std::isfinite (v) ? (double) v : fallback; };
+    masterSlider.setValue (finiteOr (engine.masterVolume.load(), 1.0), juce::dontSendNotification);
     ceilingSlider.setValue (finiteOr (limiter.ceiling.load(), resetValues.ceiling), juce::dontSendNotification);
     attackSlider.setValue (finiteOr (limiter.attackMs.load(), resetValues.attackMs), juce::dontSendNotification);
     releaseSlider.setValue (finiteOr (limiter.releaseMs.load(), resetValues.releaseMs), juce::dontSendNotification);
@@ -345,6 +360,7 @@ void MasterLimiterPanel::refreshFromEngine()
         limiterButton.setButtonText ("LIMITER");
         limiterButton.repaint();
     }
+    showModeInForce();
 }
 
 //==============================================================================

@@ -34,6 +34,8 @@ public:
     void resized() override;
     void timerCallback() override;
 
+    // Every knob and switch from the engine, and the mode whose values run
+    // lit, no other.
     void refreshFromEngine();
 
     struct Mode
@@ -83,6 +85,7 @@ public:
 private:
     void modeClicked (juce::TextButton& clicked, const Mode& mode);
     void modesOff();
+    void showModeInForce();
     void writeRelease (float ms);
     void drawMeter (juce::Graphics&, int x, float level, float hold, const MeterGeometry&) const;
 

@@ -125,7 +125,6 @@ void PlaylistPanel::timerCallback()
     }
 
     // A deck that stops after it came within a second of its end has ended.
-    // The player has no loop of its own, so a stop is never a loop's turn.
     bool handled = false;
     if (deck1WasPlaying && ! p1 && deck1Ending)
     {

@@ -688,12 +688,16 @@ void SirenPanel::setPresetCaption (const juce::String& name)
 
 void SirenPanel::updatePresetName()
 {
+    // No row is current after the voice was set from outside: naming row 0
+    // then would name a sound that is not playing.
     if (synth.engine.load() == DubSirenSynth::engineVx1)
-        currentPresetName = vxm::siren::transistorPresets[juce::jlimit (0, vxm::siren::numTransistorPresets - 1,
-                                                                        transistorPresetIndex)].name;
+        currentPresetName = transistorPresetIndex < 0 ? juce::String()
+                          : vxm::siren::transistorPresets[juce::jmin (vxm::siren::numTransistorPresets - 1,
+                                                                      transistorPresetIndex)].name;
     else
-        currentPresetName = vxm::siren::sirenFactoryPresets[juce::jlimit (0, vxm::siren::numSirenFactoryPresets - 1,
-                                                                         currentPresetIndex)].name;
+        currentPresetName = currentPresetIndex < 0 ? juce::String()
+                          : vxm::siren::sirenFactoryPresets[juce::jmin (vxm::siren::numSirenFactoryPresets - 1,
+                                                                        currentPresetIndex)].name;
     setPresetCaption (currentPresetName);
 }
 
@@ -712,17 +716,17 @@ void SirenPanel::loadTransistorPreset (int row)
 
     if (transistorPanel != nullptr)
     {
-        // Each value inside its knob's range before the audio thread sees it.
-        synth.transistorRoute.store (juce::jlimit (0, 3, r.route));
-        synth.transistorPitch.store (juce::jlimit (40.0f, 2200.0f, r.pitch));
-        synth.transistorDepth.store (juce::jlimit (0.0f, 44.0f, r.depth));
-        synth.transistorRate.store (juce::jlimit (0.03f, 30.0f, r.rate));
-        synth.transistorCharge.store (juce::jlimit (5.0f, 12000.0f, r.charge));
-        synth.transistorFall.store (juce::jlimit (5.0f, 12000.0f, r.fall));
-        synth.transistorShape.store (juce::jlimit (0.08f, 0.97f, r.shape));
-        synth.transistorTone.store (juce::jlimit (500.0f, 8000.0f, r.tone));
-        synth.transistorDrive.store (4.0f);
-        synth.volume.store (juce::jlimit (0.0f, 1.0f, r.volume));
+        const auto v = vxm::siren::storedValues (r);
+        synth.transistorRoute.store (v.route);
+        synth.transistorPitch.store (v.pitch);
+        synth.transistorDepth.store (v.depth);
+        synth.transistorRate.store (v.rate);
+        synth.transistorCharge.store (v.charge);
+        synth.transistorFall.store (v.fall);
+        synth.transistorShape.store (v.shape);
+        synth.transistorTone.store (v.tone);
+        synth.transistorDrive.store (v.drive);
+        synth.volume.store (v.volume);
         transistorPanel->refreshFromSynth();
     }
     showVolume (outputKnob.get());

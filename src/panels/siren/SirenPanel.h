@@ -6,7 +6,7 @@
 #include "look/KnobComponent.h"
 #include "look/PanelDrawing.h"
 #include "panels/siren/MiniDelayControls.h"
-#include "panels/siren/SirenSlot.h"
+#include "dsp/SirenSlot.h"
 #include "panels/siren/ZembloPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -57,8 +57,13 @@ public:
     void updateEngineView();
     // The engine buttons: 0 "VX 2", 1 "VX 1".
     void switchEngine (int newEngine);
-    // The name of the current row of the engine in use on the preset button.
+    // The name of the current row of the engine in use on the preset button;
+    // no name while no row is current (-1).
     void updatePresetName();
+    // After the voice was set from outside (a session): each engine's current
+    // row becomes the factory row whose values the voice holds, or none, and
+    // the preset button names the one of the engine in use.
+    void showPresetInForce();
     // Applies VX 1 factory row (rows outside the table are ignored).
     void loadTransistorPreset (int row);
     // Applies VX 2 factory row (rows outside the table are ignored); the

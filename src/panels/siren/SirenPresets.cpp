@@ -4,15 +4,11 @@
 #include "panels/siren/SirenTables.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace
 {
 using namespace vxm::siren;
-
-int depthStepFor (double semitones) noexcept
-{
-    return std::isfinite (semitones) ? juce::jlimit (0, maxDepthStep, (int) std::lround (semitones)) : 0;
-}
 
 int knobStep (const KnobComponent& knob) noexcept
 {
@@ -80,33 +76,31 @@ void SirenPanel::applyFactoryPreset (int row)
     if (synth.engine.load() == DubSirenSynth::engineVx1)
         changeEngine (DubSirenSynth::engineVx2);
 
-    const double snapped = snapToSemitone (r.pitch);
-    const int depth = depthStepFor (r.modDepth);
-    synth.pitch.store ((float) juce::jlimit (30.0, 3000.0, snapped));
-    // The two steady rows have no rate: the LFO idles at its slowest.
-    synth.modRate.store (r.modRate > 0.0f ? juce::jmin (r.modRate, 30.0f) : 0.01f);
-    synth.modDepth.store ((float) depth);
-    synth.tone.store (juce::jmin (r.tone, 1.0f));
-    synth.porta.store (r.porta);
+    const auto v = storedValues (r);
+    synth.pitch.store (v.pitch);
+    synth.modRate.store (v.modRate);
+    synth.modDepth.store (v.modDepth);
+    synth.tone.store (v.tone);
+    synth.porta.store (v.porta);
     synth.mode.store (r.mode);
     synth.restartSweep();
     synth.wave.store (r.wave);
-    synth.tremRate.store (juce::jmin (r.tremRate, 30.0f));
-    synth.tremDepth.store (juce::jmin (r.tremDepth, 1.0f));
+    synth.tremRate.store (v.tremRate);
+    synth.tremDepth.store (v.tremDepth);
 
-    placeKnob (pitchKnob.get(), nearestStep (pitchSteps, snapped));
+    placeKnob (pitchKnob.get(), nearestStep (pitchSteps, snapToSemitone (r.pitch)));
     placeKnob (rateKnob.get(), nearestStep (rateSteps, r.modRate));
-    placeKnob (depthKnob.get(), depth);
+    placeKnob (depthKnob.get(), v.modDepth);
     placeKnob (toneKnob.get(), r.tone);
     placeKnob (glideKnob.get(), r.porta);
 
     synth.lfo2On.store (true);
-    synth.lfo2Rate.store (5.0f);
-    synth.lfo2Depth.store (0.0f);
+    synth.lfo2Rate.store (rowWobbleRate);
+    synth.lfo2Depth.store (rowWobbleDepth);
     synth.lfoRetrig.store (true);
-    synth.lfoStartPh.store (0.0f);
-    placeKnob (wobRateKnob.get(), 5.0);
-    placeKnob (wobbleKnob.get(), 0.0);
+    synth.lfoStartPh.store (rowLfoStartPhase);
+    placeKnob (wobRateKnob.get(), rowWobbleRate);
+    placeKnob (wobbleKnob.get(), rowWobbleDepth);
 
     retrigButton.setToggleState (true, juce::dontSendNotification);
     manualButton.setToggleState (r.mode == 1, juce::dontSendNotification);
@@ -144,6 +138,49 @@ void SirenPanel::stepPreset (int delta)
     const int n = numSirenFactoryPresets;
     currentPresetIndex = ((juce::jmax (-1, currentPresetIndex) + step) % n + n) % n;
     applyFactoryPreset (currentPresetIndex);
+}
+
+namespace
+{
+// Exact equality throughout: a session gives the voice back the very floats
+// a row stored, and anything else is not that row.
+bool holdsRow (const DubSirenSynth& s, const SirenFactoryPreset& r)
+{
+    const auto v = storedValues (r);
+    return s.pitch.load() == v.pitch && s.modRate.load() == v.modRate && s.modDepth.load() == v.modDepth
+        && s.tone.load() == v.tone && s.porta.load() == v.porta && s.mode.load() == r.mode && s.wave.load() == r.wave
+        && s.tremRate.load() == v.tremRate && s.tremDepth.load() == v.tremDepth
+        && s.modDestFlags.load() == r.modDestFlags && s.lfo2On.load() && s.lfo2Rate.load() == rowWobbleRate
+        && s.lfo2Depth.load() == rowWobbleDepth && s.lfoRetrig.load() && s.lfoStartPh.load() == rowLfoStartPhase
+        && (r.lfoWave < 0 || s.lfoWave.load() == r.lfoWave)
+        && (r.extended != 1 || (s.decay.load() == juce::jmin (r.decay, 5.0f) && s.subOn.load() == (r.subOn != 0)));
+}
+
+bool holdsRow (const DubSirenSynth& s, const TransistorPreset& r)
+{
+    const auto v = storedValues (r);
+    return s.transistorRoute.load() == v.route && s.transistorPitch.load() == v.pitch
+        && s.transistorDepth.load() == v.depth && s.transistorRate.load() == v.rate
+        && s.transistorCharge.load() == v.charge && s.transistorFall.load() == v.fall
+        && s.transistorShape.load() == v.shape && s.transistorTone.load() == v.tone
+        && s.transistorDrive.load() == v.drive && s.volume.load() == v.volume;
+}
+
+template <typename Row, std::size_t N>
+int rowHeld (const DubSirenSynth& s, const Row (&rows)[N])
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (holdsRow (s, rows[i]))
+            return (int) i;
+    return -1;
+}
+} // namespace
+
+void SirenPanel::showPresetInForce()
+{
+    currentPresetIndex = rowHeld (synth, sirenFactoryPresets);
+    transistorPresetIndex = rowHeld (synth, transistorPresets);
+    updatePresetName();
 }
 
 void SirenPanel::resetToInit()

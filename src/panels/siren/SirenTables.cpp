@@ -25,6 +25,32 @@ double snapToSemitone (double hz) noexcept
     return 440.0 * std::exp2 ((n - 69.0) / 12.0);
 }
 
+Vx2Values storedValues (const SirenFactoryPreset& r) noexcept
+{
+    const int depth = std::isfinite (r.modDepth) ? juce::jlimit (0, maxDepthStep, (int) std::lround (r.modDepth)) : 0;
+    return { (float) juce::jlimit (30.0, 3000.0, snapToSemitone (r.pitch)),
+             r.modRate > 0.0f ? juce::jmin (r.modRate, 30.0f) : 0.01f,
+             (float) depth,
+             juce::jmin (r.tone, 1.0f),
+             r.porta,
+             juce::jmin (r.tremRate, 30.0f),
+             juce::jmin (r.tremDepth, 1.0f) };
+}
+
+TransistorValues storedValues (const TransistorPreset& r) noexcept
+{
+    return { juce::jlimit (0, 3, r.route),
+             juce::jlimit (40.0f, 2200.0f, r.pitch),
+             juce::jlimit (0.0f, 44.0f, r.depth),
+             juce::jlimit (0.03f, 30.0f, r.rate),
+             juce::jlimit (5.0f, 12000.0f, r.charge),
+             juce::jlimit (5.0f, 12000.0f, r.fall),
+             juce::jlimit (0.08f, 0.97f, r.shape),
+             juce::jlimit (500.0f, 8000.0f, r.tone),
+             4.0f,
+             juce::jlimit (0.0f, 1.0f, r.volume) };
+}
+
 int findSirenFactoryPreset (const char* name, int fallback) noexcept
 {
     for (int i = 0; i < numSirenFactoryPresets; ++i)

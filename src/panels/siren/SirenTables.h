@@ -191,4 +191,24 @@ int findTransistorPreset (const char* name, int fallback) noexcept;
 // The equal-tempered frequency nearest to hz (A4 = 440 Hz); the note number
 // is rounded half away from zero.
 double snapToSemitone (double hz) noexcept;
+
+// What a VX 2 row stores into the voice: the pitch on a semitone, a steady
+// row's LFO at its slowest, whole semitones of depth, each value in range.
+// The row's mode, wave and destinations go in as they are; every row also
+// sets the wobble LFO below.
+struct Vx2Values
+{
+    float pitch, modRate, modDepth, tone, porta, tremRate, tremDepth;
+};
+Vx2Values storedValues (const SirenFactoryPreset&) noexcept;
+inline constexpr float rowWobbleRate = 5.0f, rowWobbleDepth = 0.0f, rowLfoStartPhase = 0.0f;
+
+// What a VX 1 row stores into the voice: each value inside its knob's range
+// and the drive at 4.
+struct TransistorValues
+{
+    int route;
+    float pitch, depth, rate, charge, fall, shape, tone, drive, volume;
+};
+TransistorValues storedValues (const TransistorPreset&) noexcept;
 } // namespace vxm::siren

@@ -144,15 +144,12 @@ TEST_F (RegistryLearnOnScreen, LearnTheReverbQAndAssignAKeyToTwoDecks)
     EXPECT_EQ (main().getMidiParamForComponent (&q.slider), "reverb_filt_q");
     EXPECT_EQ (main().getLearnableControls().size(), 136u) << "every panel but the unopened limiter";
 
-    const bool registered = mapper.params.count ("reverb_filt_q") > 0;
-    if (registered)
-    {
-        EXPECT_EQ (mapper.learnTarget, "reverb_filt_q");
-        sendFromController (juce::MidiMessage::controllerEvent (1, 21, 30));
-        ASSERT_TRUE (waitUntil ([&] { return mapper.mappings.count (MidiMapping::keyFor (0, 21)) == 1; }));
-        EXPECT_EQ (mapper.mappings.at (MidiMapping::keyFor (0, 21)).param, "reverb_filt_q");
-        EXPECT_TRUE (LearnOverlayState::isMidiMapped (&q));
-    }
+    ASSERT_EQ (mapper.params.count ("reverb_filt_q"), 1u);
+    EXPECT_EQ (mapper.learnTarget, "reverb_filt_q");
+    sendFromController (juce::MidiMessage::controllerEvent (1, 21, 30));
+    ASSERT_TRUE (waitUntil ([&] { return mapper.mappings.count (MidiMapping::keyFor (0, 21)) == 1; }));
+    EXPECT_EQ (mapper.mappings.at (MidiMapping::keyFor (0, 21)).param, "reverb_filt_q");
+    EXPECT_TRUE (LearnOverlayState::isMidiMapped (&q));
 
     // Learn mode with its highlights, in the dark theme and in "Cream White".
     HalvaneLookAndFeel::setTheme (UiTheme::defaultDark);
@@ -161,15 +158,12 @@ TEST_F (RegistryLearnOnScreen, LearnTheReverbQAndAssignAKeyToTwoDecks)
     snapshot ("learn-mode-cream");
     HalvaneLookAndFeel::setTheme (UiTheme::defaultDark);
 
-    if (registered)
-    {
-        sendFromController (juce::MidiMessage::controllerEvent (1, 21, 127));
-        EXPECT_TRUE (waitUntil ([&] { return q.slider.getValue() >= q.slider.getMaximum() - 0.01; }))
-            << "the controller moves the knob: " << q.slider.getValue();
-        sendFromController (juce::MidiMessage::controllerEvent (1, 21, 0));
-        EXPECT_TRUE (waitUntil ([&] { return q.slider.getValue() <= q.slider.getMinimum() + 0.01; }))
-            << q.slider.getValue();
-    }
+    sendFromController (juce::MidiMessage::controllerEvent (1, 21, 127));
+    EXPECT_TRUE (waitUntil ([&] { return q.slider.getValue() >= q.slider.getMaximum() - 0.01; }))
+        << "the controller moves the knob: " << q.slider.getValue();
+    sendFromController (juce::MidiMessage::controllerEvent (1, 21, 0));
+    EXPECT_TRUE (waitUntil ([&] { return q.slider.getValue() <= q.slider.getMinimum() + 0.01; }))
+        << q.slider.getValue();
 
     // KEY ASSIGN, a click on "2 DECKS", a key: that key now switches the view.
     auto& twoDecks = *main().getHeaderControl ("2 DECKS");
@@ -193,7 +187,4 @@ TEST_F (RegistryLearnOnScreen, LearnTheReverbQAndAssignAKeyToTwoDecks)
     EXPECT_TRUE (waitUntil ([&] { return ! main().singleDeckView; })) << "the key switches to two decks";
     EXPECT_TRUE (main().getDeck2Panel()->isShowing());
     EXPECT_TRUE (dynamic_cast<juce::Button&> (twoDecks).getToggleState());
-
-    if (! registered)
-        GTEST_SKIP() << "the reverb's rows are registered elsewhere; the controller half waits for them";
 }

@@ -189,9 +189,13 @@ TEST_F (RegistryMixer, LimiterModesPressThePanelsButtons)
     set ("limiter_hard", 0.0f);
     EXPECT_TRUE (panel.hardButton.getToggleState()) << "a mode is left only for another";
 
-    // The continuous rows refresh the panel and leave the modes lit.
+    // The continuous rows refresh the panel: a mode stays lit only while its
+    // values run.
     set ("limiter_ceiling", 0.5f);
     EXPECT_FLOAT_EQ ((float) panel.ceilingSlider.getValue(), 0.75f);
+    EXPECT_FALSE (panel.hardButton.getToggleState());
+    limiter.ceiling.store (0.794f);
+    set ("limiter_on", 1.0f);
     EXPECT_TRUE (panel.hardButton.getToggleState());
     set ("limiter_on", 0.0f);
     EXPECT_FALSE (panel.limiterButton.getToggleState());

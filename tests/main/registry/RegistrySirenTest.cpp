@@ -206,7 +206,9 @@ TEST_F (RegistrySiren, ASlotPressStartsTheNoteOnceAndLightsBothDecks)
     int deckPresses = 0;
     for (int d = 0; d < 2; ++d)
         deck (d).onSirenSlotPress = [&deckPresses] (int) { ++deckPresses; };
-    ASSERT_FALSE (siren().slots[0].assigned);
+    // Empty slots play their factory rows.
+    for (auto& s : siren().slots)
+        s.assigned = false;
 
     set ("siren_hold", 1.0f);
     set ("siren_slot1", 1.0f);

@@ -361,8 +361,6 @@ TEST_F (DeckAlone, LimiterLampGlowsAmberThenRedAndTheDeckIsPictured)
     HalvaneLookAndFeel lookAndFeel;
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     panel.sendLookAndFeelChange();
-    for (auto* c : panel.controlsAwaitingWiring())
-        c->setVisible (true);
     panel.resized();
     const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                             .getParentDirectory().getChildFile ("deck-images");

@@ -31,7 +31,7 @@ struct ChildRow
     const char* name;
     const char* id;
     const char* midiParam;
-    char shown; // V shown, H hidden by design, W hidden until its action is wired
+    char shown; // V shown, H hidden by design
 };
 
 // Every child in order. "dX_" stands for the deck's prefix.
@@ -164,12 +164,6 @@ TEST (DeckPanelChildren, SeventyFiveChildrenInOrderWithTheirCaptionsIdsAndParame
         for (juce::Component* c : { (juce::Component*) &panel.loopButton, (juce::Component*) &panel.delaySendValueLabel,
                                     (juce::Component*) &panel.reverbSendValueLabel })
             EXPECT_EQ (c->getParentComponent(), nullptr);
-
-        // The list of controls waiting for their wiring is exactly the W rows.
-        int waiting = 0;
-        for (const auto& row : childRows)
-            waiting += row.shown == 'W' ? 1 : 0;
-        EXPECT_EQ (panel.controlsAwaitingWiring().size(), waiting);
     }
 }
 

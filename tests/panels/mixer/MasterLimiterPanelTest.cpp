@@ -172,7 +172,7 @@ TEST_F (MasterLimiterPanelTest, ResetWritesOnlyTheKnobsThatMove)
     EXPECT_FALSE (anyModeLit());
 }
 
-TEST_F (MasterLimiterPanelTest, RefreshFromEngineLeavesMasterAndModes)
+TEST_F (MasterLimiterPanelTest, RefreshFromEngineShowsWhatRunsAndLightsOnlyTheModeInForce)
 {
     click (panel->softButton);
     panel->masterSlider.setValue (0.25, juce::dontSendNotification);
@@ -186,9 +186,36 @@ TEST_F (MasterLimiterPanelTest, RefreshFromEngineLeavesMasterAndModes)
     EXPECT_NEAR (panel->attackSlider.getValue(), 20.0, 1e-6);
     EXPECT_NEAR (panel->releaseSlider.getValue(), 500.0, 1e-6);
     EXPECT_FALSE (panel->limiterButton.getToggleState());
-    EXPECT_TRUE (panel->softButton.getToggleState());
-    EXPECT_DOUBLE_EQ (panel->masterSlider.getValue(), 0.25);
+    EXPECT_FALSE (anyModeLit()) << "SOFT no longer runs";
+    EXPECT_DOUBLE_EQ (panel->masterSlider.getValue(), 1.0);
     EXPECT_EQ (panel->limiterButton.getButtonText(), "LIMITER");
+
+    // A mode lights when all three of its values run, exactly; a panel built
+    // then lights it too.
+    struct Case
+    {
+        float ceiling, attack, release;
+        juce::TextButton* lit;
+    };
+    const Case cases[] {
+        { 0.891f, 3.0f, 200.0f, &panel->mediumButton },
+        { 0.794f, 0.5f, 60.0f, &panel->hardButton },
+        { 0.7941f, 0.5f, 60.0f, nullptr },
+        { 0.794f, 0.6f, 60.0f, nullptr },
+        { 0.944f, 10.0f, 401.0f, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        limiter().ceiling.store (c.ceiling);
+        limiter().setAttackMs (c.attack);
+        limiter().setReleaseMs (c.release);
+        panel->refreshFromEngine();
+        for (auto* b : { &panel->softButton, &panel->mediumButton, &panel->hardButton })
+            EXPECT_EQ (b->getToggleState(), b == c.lit) << b->getButtonText() << " at " << c.ceiling;
+        MasterLimiterPanel built (engine());
+        EXPECT_EQ (built.hardButton.getToggleState(), c.lit == &panel->hardButton) << c.ceiling;
+        EXPECT_EQ (built.mediumButton.getToggleState(), c.lit == &panel->mediumButton) << c.ceiling;
+    }
 }
 
 TEST_F (MasterLimiterPanelTest, ValueTexts)

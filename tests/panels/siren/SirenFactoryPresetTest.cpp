@@ -324,9 +324,13 @@ TEST_F (SirenPanelTest, ArrowsStepTheTableOfTheEngineInUse)
 TEST_F (SirenPanelTest, PresetNameFollowsTheEngineInUse)
 {
     panel->loadTransistorPreset (3);
+    // No current row (the voice was set from outside): no name, not row 0's.
     panel->currentPresetIndex = -1;
     panel->switchEngine (DubSirenSynth::engineVx2);
-    EXPECT_EQ (panel->currentPresetName, "ROOTS WAIL");
+    EXPECT_EQ (panel->currentPresetName, "");
+    EXPECT_EQ (panel->presetButton.getButtonText(), "");
+    panel->currentPresetIndex = 0;
+    panel->switchEngine (DubSirenSynth::engineVx2);
     EXPECT_EQ (panel->presetButton.getButtonText(), "ROOTS WAIL");
     panel->switchEngine (DubSirenSynth::engineVx1);
     EXPECT_EQ (panel->currentPresetName, "BELLS THREE");

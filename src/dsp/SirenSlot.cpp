@@ -1,4 +1,4 @@
-#include "panels/siren/SirenSlot.h"
+#include "dsp/SirenSlot.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "panels/effects/EQBandTable.h"
+#include "dsp/EQBandTable.h"
 
 #include <cmath>
 
