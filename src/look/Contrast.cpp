@@ -76,10 +76,10 @@ juce::Colour fadedOn (juce::Colour ink, float alpha, juce::Colour background, do
     return liftedOn (bg.overlaidWith (ink.withMultipliedAlpha (alpha)), bg, minRatio, bg.overlaidWith (ink));
 }
 
-juce::Colour switchLabelOn (juce::Colour fixed, bool current, juce::Colour background)
+juce::Colour switchLabelOn (juce::Colour fixed, bool current, juce::Colour background, double idleRatio)
 {
     // The letters are small: even the other position's reach body contrast on paper.
-    return liftedOn (fixed, background, current ? bodyContrast * smallTextAllowance : bodyContrast,
+    return liftedOn (fixed, background, current ? idleRatio * smallTextAllowance : idleRatio,
                      liftTowards (background));
 }
 } // namespace vxm::look

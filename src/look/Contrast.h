@@ -53,6 +53,8 @@ juce::Colour liftTowards (juce::Colour background) noexcept;
 juce::Colour fadedOn (juce::Colour ink, float alpha, juce::Colour background, double minRatio);
 
 // The small label of one position of a switch, from its fixed colour: both
-// read, and the current position's stands out.
-juce::Colour switchLabelOn (juce::Colour fixed, bool current, juce::Colour background);
+// read (the other position's ink at least idleRatio), and the current
+// position's stands out.
+juce::Colour switchLabelOn (juce::Colour fixed, bool current, juce::Colour background,
+                            double idleRatio = bodyContrast);
 } // namespace vxm::look

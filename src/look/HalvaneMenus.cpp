@@ -363,7 +363,7 @@ void HalvaneLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
         auto colour = labelTextColour (label);
         const auto fade = alpha * fadeOf (label);
         if (const auto ground = labelGround (label); ground && fade < 1.0f)
-            colour = vxm::look::fadedOn (colour, fade, *ground, value ? vxm::look::bodyContrast : vxm::look::captionContrast);
+            colour = vxm::look::fadedOn (colour, fade, *ground, (value ? vxm::look::bodyContrast : vxm::look::captionContrast) + 0.1);
         else
             colour = colour.withMultipliedAlpha (fade);
 

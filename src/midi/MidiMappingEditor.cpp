@@ -276,6 +276,9 @@ void MidiMappingEditor::Row::paint (juce::Graphics& g)
     const int index = getY() / rowHeight;
     const auto base = (index % 2 != 0 ? p.panel : p.panel2) & 0x00ffffffu;
     g.fillAll (juce::Colour (base | 0x8c000000u));
+    // The window stays open across a theme change: the mode box follows at the next paint.
+    if (modeBox.findColour (juce::ComboBox::textColourId) != paletteColour (p.text))
+        modeBox.setColour (juce::ComboBox::textColourId, paletteColour (p.text));
 
     // The rows are what the performer reads here: their dim source and red
     // names are taken as far towards the theme's text as body text needs.

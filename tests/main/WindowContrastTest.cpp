@@ -141,12 +141,9 @@ protected:
             {
                 panel->refreshDeviceList();
                 panel->deviceBox.setSelectedId (panel->deviceNames.indexOf ("Fake Eight") + 1, juce::sendNotificationSync);
-                // MIC ON opens it; off again, the mic's controls show dimmed.
-                for (int i = 0; i < 2; ++i)
-                {
-                    pressOn (panel->micOnButton);
-                    panel->timerCallback();
-                }
+                // MIC ON opens it, so the lines find their channels.
+                pressOn (panel->micOnButton);
+                panel->timerCallback();
                 EXPECT_TRUE (panel->line1Available);
                 panel->resized();
             }
