@@ -63,4 +63,23 @@ juce::Colour readableOn (juce::Colour text, juce::Colour background, double minR
     }
     return extreme;
 }
+
+juce::Colour liftTowards (juce::Colour background) noexcept
+{
+    return relativeLuminance (background.withAlpha ((juce::uint8) 0xff)) < 0.18 ? juce::Colour (lightOnDarkText)
+                                                                                 : juce::Colours::black;
+}
+
+juce::Colour fadedOn (juce::Colour ink, float alpha, juce::Colour background, double minRatio)
+{
+    const auto bg = background.withAlpha ((juce::uint8) 0xff);
+    return liftedOn (bg.overlaidWith (ink.withMultipliedAlpha (alpha)), bg, minRatio, bg.overlaidWith (ink));
+}
+
+juce::Colour switchLabelOn (juce::Colour fixed, bool current, juce::Colour background, double idleRatio)
+{
+    // The letters are small: even the other position's reach body contrast on paper.
+    return liftedOn (fixed, background, current ? idleRatio * smallTextAllowance : idleRatio,
+                     liftTowards (background));
+}
 } // namespace vxm::look

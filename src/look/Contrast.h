@@ -10,6 +10,9 @@ namespace vxm::look
 // Contrast ratios text must reach: body text and captions.
 inline constexpr double bodyContrast = 4.5;
 inline constexpr double captionContrast = 3.0;
+// Small plain letters never cover a whole pixel: their ink is chosen this
+// much above the ratio their drawn pixels must reach.
+inline constexpr double smallTextAllowance = 1.25;
 
 // Text on the fixed dark fields (keys, lamps, value read-outs) falls back to
 // this (the dark themes' own text colour).
@@ -40,4 +43,18 @@ juce::Colour liftedOn (juce::Colour text, juce::Colour background, double minRat
 // How far a key's lamp colour stands off the dark key face at least, so the
 // key visibly lights and its black caption reads on it.
 inline constexpr double lampContrast = 2.0;
+
+// What a colour is lifted towards on a background: the dark themes' light
+// text on a dark one, black on a light one.
+juce::Colour liftTowards (juce::Colour background) noexcept;
+
+// Ink faded by alpha over its background (an inactive control's caption),
+// but no further than it still reaches minRatio.
+juce::Colour fadedOn (juce::Colour ink, float alpha, juce::Colour background, double minRatio);
+
+// The small label of one position of a switch, from its fixed colour: both
+// read (the other position's ink at least idleRatio), and the current
+// position's stands out.
+juce::Colour switchLabelOn (juce::Colour fixed, bool current, juce::Colour background,
+                            double idleRatio = bodyContrast);
 } // namespace vxm::look

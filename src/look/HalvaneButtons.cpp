@@ -120,10 +120,10 @@ void drawCentred (juce::Graphics& g, const juce::String& text, Rect r, bool elli
 // Four soft passes two pixels out, three one pixel out, then the caption itself.
 void drawGlowText (juce::Graphics& g, const juce::String& text, Rect r, Colour glow, Colour final)
 {
-    g.setColour (glow.withAlpha ((juce::uint8) 0x33));
+    g.setColour (glow.withMultipliedAlpha (0x33 / 255.0f));
     for (int i = 0; i < 4; ++i)
         drawCentred (g, text, r.expanded (2.0f), false);
-    g.setColour (glow.withAlpha ((juce::uint8) 0x6b));
+    g.setColour (glow.withMultipliedAlpha (0x6b / 255.0f));
     for (int i = 0; i < 3; ++i)
         drawCentred (g, text, r.expanded (1.0f), false);
     g.setColour (final);
@@ -136,6 +136,9 @@ float clampHeight (float h, float lo, float hi)
 }
 
 // The frame and well shared by the LED-like bodies; returns the lamp rectangle.
+// The face of an LED lamp that is off.
+constexpr juce::uint32 unlitLedFace = 0xff161412;
+
 Rect drawLedFrame (juce::Graphics& g, float w, float h)
 {
     const auto wl = juce::jmax (w - 9.0f, 0.0f), hl = juce::jmax (h - 9.0f, 0.0f);
@@ -161,7 +164,7 @@ void drawLedLamp (juce::Graphics& g, float w, float h, Colour c, bool lit, Colou
     }
     else
     {
-        fillRounded (g, lamp, 1.5f, argb (0xff161412));
+        fillRounded (g, lamp, 1.5f, argb (unlitLedFace));
         fillRadial (g, lamp, 1.5f, centre, lamp.getHeight() / 2.0f, c.withAlpha ((juce::uint8) 0x0f), argb (0x00000000));
     }
 }
@@ -275,7 +278,7 @@ void HalvaneLookAndFeel::drawSirenLedButton (juce::Graphics& g, juce::Button& bu
     }
     else
     {
-        fillRounded (g, lamp, 1.5f, argb (0xff161412));
+        fillRounded (g, lamp, 1.5f, argb (unlitLedFace));
         fillRadial (g, lamp, 1.5f, centre, lamp.getHeight() / 2.0f, c.withAlpha ((juce::uint8) 0x08), argb (0x00000000));
     }
 }
@@ -283,8 +286,13 @@ void HalvaneLookAndFeel::drawSirenLedButton (juce::Graphics& g, juce::Button& bu
 void HalvaneLookAndFeel::drawLedButton (juce::Graphics& g, juce::Button& button, bool lit)
 {
     const auto c = buttonColour (button);
+    const auto fade = fadeOf (button);
+    if (fade < 1.0f)
+        g.beginTransparencyLayer (fade);
     drawLedLamp (g, (float) button.getWidth(), (float) button.getHeight(), c, lit,
                  c.brighter (0.45f), 0.7f);
+    if (fade < 1.0f)
+        g.endTransparencyLayer();
 }
 
 void HalvaneLookAndFeel::drawRewindButton (juce::Graphics& g, juce::Button& button, bool lit)
@@ -561,8 +569,7 @@ void HalvaneLookAndFeel::drawKnobTitleCaption (juce::Graphics& g, juce::Button& 
         const auto field = argb (palette.panel).overlaidWith (
             juce::Colour ((juce::uint32) (juce::int64) properties[captionFieldProperty]));
         const auto base = argb ((bool) properties[captionDimmedProperty] ? palette.textdim : palette.text);
-        const auto towards = relativeLuminance (field) < 0.18 ? argb (lightOnDarkText) : juce::Colours::black;
-        g.setColour (liftedOn (base, field, captionContrast + 0.1, towards));
+        g.setColour (liftedOn (base, field, captionContrast + 0.1, liftTowards (field)));
     }
     else
     {
@@ -584,10 +591,15 @@ void HalvaneLookAndFeel::drawLedCaption (juce::Graphics& g, juce::Button& button
     }
     else
     {
+        using namespace vxm::look;
         const auto c = buttonColour (button);
-        drawGlowText (g, button.getButtonText(), bounds, c,
-                      vxm::look::liftedOn (c, argb (vxm::look::ledFieldColour), vxm::look::captionContrast,
-                                           argb (vxm::look::lightOnDarkText)));
+        auto ink = liftedOn (c, argb (ledFieldColour), captionContrast, argb (lightOnDarkText));
+        // A faded key's lamp lets the panel through; its caption fades only as far as it reads there.
+        const auto fade = fadeOf (button);
+        if (fade < 1.0f)
+            ink = fadedOn (ink, fade, argb (palette.panel).overlaidWith (argb (unlitLedFace).withAlpha (fade)),
+                           captionContrast);
+        drawGlowText (g, button.getButtonText(), bounds, c.withMultipliedAlpha (fade), ink);
     }
 }
 
@@ -794,8 +806,12 @@ void HalvaneLookAndFeel::drawKeyCaption (juce::Graphics& g, juce::Button& button
                           ? ownColour (button, juce::TextButton::textColourOffId) : c;
         const bool strong = isOneOf (caption, { "TRIGGER", "HOLD", "MAN", "BEND" });
         const auto alpha = (juce::uint8) (strong ? 0xe6 : 0x94);
-        g.setColour (vxm::look::liftedOn (colour.withAlpha (alpha), argb (vxm::look::keyFieldColour),
-                                          vxm::look::captionContrast, argb (vxm::look::lightOnDarkText)));
+        // A key without a face (a bare glyph) lies on the panel, which the theme colours.
+        const bool bare = ownColour (button, juce::TextButton::buttonColourId).getAlpha() == 0;
+        const auto field = argb (bare ? vxm::look::palette.panel : vxm::look::keyFieldColour);
+        const auto ratio = vxm::look::captionContrast * (bare ? vxm::look::smallTextAllowance : 1.0);
+        g.setColour (vxm::look::liftedOn (colour.withAlpha (alpha), field, ratio,
+                                          bare ? argb (vxm::look::palette.text) : argb (vxm::look::lightOnDarkText)));
         drawCentred (g, caption, bounds, false);
     }
     else if (! transport)

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 // The one look-and-feel of the application. It holds no state of its own: it
 // paints from the process-wide palette and decides each control's style from
 // the control's component ID, caption and colours at every paint.
@@ -130,6 +132,15 @@ public:
     // taken from the theme in use when it is drawn.
     static constexpr const char* captionFieldProperty = "captionField";
     static constexpr const char* captionDimmedProperty = "captionDimmed";
+    // A faded control (an LED key or a label): how far (0..1) it is drawn
+    // over what lies under it. Its text fades no further than it still reads
+    // where the look knows its ground; 1 or no property draws it in full.
+    static constexpr const char* fadeProperty = "inkFade";
+    static void setFade (juce::Component&, float fade);
+    static float fadeOf (const juce::Component&);
+    // What a label's text lies on, where the look knows it: a read-out's
+    // dark field, a field laid over the panel, or the panel itself.
+    static std::optional<juce::Colour> labelGround (const juce::Label&);
 
     void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
                                      const juce::String& sectionName) override;

@@ -311,12 +311,43 @@ juce::Colour HalvaneLookAndFeel::labelTextColour (const juce::Label& label)
         return Colour (palette.text);
 
     const auto own = label.findColour (juce::Label::textColourId);
+    if (label.getProperties().contains (captionFieldProperty))
+    {
+        const auto ground = *labelGround (label);
+        return readableOn (own, ground, captionContrast, liftTowards (ground));
+    }
     if (! label.getProperties()[onPanelProperty])
         return own;
 
     // A fixed colour on a themed panel: the palette's text where it would vanish.
     auto colour = readableOn (own, Colour (palette.panel), captionContrast, Colour (palette.text));
     return readableOn (colour, Colour (palette.bg), captionContrast, Colour (palette.text));
+}
+
+std::optional<juce::Colour> HalvaneLookAndFeel::labelGround (const juce::Label& label)
+{
+    using namespace vxm::look;
+    const auto& properties = label.getProperties();
+    if (label.getComponentID() == "valueLabel")
+        return Colour (valueFieldColour);
+    if (properties.contains (captionFieldProperty))
+        return Colour (palette.panel).overlaidWith (Colour ((juce::uint32) (juce::int64) properties[captionFieldProperty]));
+    if (properties[onPanelProperty])
+        return Colour (palette.panel);
+    return std::nullopt;
+}
+
+void HalvaneLookAndFeel::setFade (juce::Component& c, float fade)
+{
+    if (std::abs (fadeOf (c) - fade) < 0.001f)
+        return;
+    c.getProperties().set (fadeProperty, fade);
+    c.repaint();
+}
+
+float HalvaneLookAndFeel::fadeOf (const juce::Component& c)
+{
+    return (float) (double) c.getProperties().getWithDefault (fadeProperty, 1.0);
 }
 
 void HalvaneLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
@@ -329,9 +360,14 @@ void HalvaneLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
         const bool value = isValueLabel (label);
         const auto font = value ? juce::Font (juce::Font::getDefaultMonospacedFontName(), 11.0f, juce::Font::bold)
                                 : getLabelFont (label);
-        const auto colour = labelTextColour (label);
+        auto colour = labelTextColour (label);
+        const auto fade = alpha * fadeOf (label);
+        if (const auto ground = labelGround (label); ground && fade < 1.0f)
+            colour = vxm::look::fadedOn (colour, fade, *ground, (value ? vxm::look::bodyContrast : vxm::look::captionContrast) + 0.1);
+        else
+            colour = colour.withMultipliedAlpha (fade);
 
-        g.setColour (colour.withMultipliedAlpha (alpha));
+        g.setColour (colour);
         g.setFont (font);
 
         const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());

@@ -1,5 +1,6 @@
 #include "look/PanelDrawing.h"
 
+#include "look/Contrast.h"
 #include "look/ThemePalette.h"
 
 const juce::String& uiTypefaceName()
@@ -12,6 +13,14 @@ int makeUiFont (const juce::String& text, int height)
 {
     const juce::Font font (uiTypefaceName(), juce::jlimit (9.0f, 12.0f, (float) height * 0.55f), juce::Font::bold);
     return (int) font.getStringWidthFloat (text) + 24;
+}
+
+juce::Colour presetScreenText (bool chosen)
+{
+    // The prompt's dark green stays green, lifted until its small letters read on the screen.
+    return chosen ? juce::Colour (0xff66ff88)
+                  : vxm::look::liftedOn (juce::Colour (0xff226622), juce::Colour (presetScreenColour),
+                                         vxm::look::bodyContrast, juce::Colour (0xff66ff88));
 }
 
 juce::Font getSectionTitleFont()
@@ -89,7 +98,10 @@ void drawCollapseGlyph (juce::Graphics& g, const juce::Component& panel, const S
 {
     const auto w = panel.getWidth(), h = panel.getHeight();
     g.setFont (juce::Font (16.0f, juce::Font::bold));
-    g.setColour (juce::Colour (0xffaaaaaa));
+    // The grey reads on the dark themes' panels; a light theme's takes its dim text.
+    const auto& palette = vxm::look::palette;
+    g.setColour (vxm::look::readableOn (juce::Colour (0xffaaaaaa), juce::Colour (palette.panel),
+                                        vxm::look::captionContrast, juce::Colour (palette.textdim)));
     const int y = style.expanded ? 6 : (h - 20) / 2;
     g.drawText (style.expanded ? "-" : "+", juce::Rectangle<int> (w - 28, y, 20, 20), juce::Justification::centred, false);
 }

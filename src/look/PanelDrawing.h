@@ -34,6 +34,11 @@ void drawCollapseGlyph (juce::Graphics&, const juce::Component& panel, const Sec
 
 juce::Font getSectionTitleFont();
 
+// The dark green screen that names the preset in force.
+inline constexpr juce::uint32 presetScreenColour = 0xff020604;
+// Its text: the chosen preset bright, the "select preset" prompt dimmer.
+juce::Colour presetScreenText (bool chosen);
+
 namespace vxm
 {
 // The small triangle button that steps through presets.

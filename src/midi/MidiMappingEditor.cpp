@@ -1,5 +1,7 @@
 #include "midi/MidiMappingEditor.h"
 
+#include "look/Contrast.h"
+#include "look/PanelDrawing.h"
 #include "look/ThemePalette.h"
 
 #include <algorithm>
@@ -274,6 +276,18 @@ void MidiMappingEditor::Row::paint (juce::Graphics& g)
     const int index = getY() / rowHeight;
     const auto base = (index % 2 != 0 ? p.panel : p.panel2) & 0x00ffffffu;
     g.fillAll (juce::Colour (base | 0x8c000000u));
+    // The window stays open across a theme change: the mode box follows at the next paint.
+    if (modeBox.findColour (juce::ComboBox::textColourId) != paletteColour (p.text))
+        modeBox.setColour (juce::ComboBox::textColourId, paletteColour (p.text));
+
+    // The rows are what the performer reads here: their dim source and red
+    // names are taken as far towards the theme's text as body text needs.
+    const auto ground = paletteColour (p.bg).overlaidWith (juce::Colour (base | 0x8c000000u));
+    const auto readable = [&] (juce::uint32 ink)
+    {
+        return vxm::look::liftedOn (paletteColour (ink), ground, vxm::look::bodyContrast * vxm::look::smallTextAllowance,
+                                    paletteColour (p.text));
+    };
 
     const auto h = getHeight();
     if (view.isRegistered)
@@ -282,13 +296,13 @@ void MidiMappingEditor::Row::paint (juce::Graphics& g)
         g.setFont (mono (11.0f, true));
         g.drawText (view.displayName, 10, 0, 168, h, juce::Justification::centredLeft, true);
 
-        g.setColour (paletteColour (p.textdim));
+        g.setColour (readable (p.textdim));
         g.setFont (mono (10.0f, false));
         g.drawText (sourceText(), 182, 0, 104, h, juce::Justification::centredLeft, true);
     }
     else
     {
-        g.setColour (paletteColour (p.red));
+        g.setColour (readable (p.red));
         g.setFont (mono (11.0f, true));
         g.drawText (view.displayName + "  (unknown)", 10, 0, 276, h, juce::Justification::centredLeft, true);
     }
@@ -499,7 +513,7 @@ void MidiMappingEditor::paintPresetBox (juce::Graphics& g)
         return;
     const bool selected = selectedPreset >= 0;
     const auto box = presetBoxBounds.toFloat();
-    g.setColour (juce::Colour (0xff020604));
+    g.setColour (juce::Colour (presetScreenColour));
     g.fillRoundedRectangle (box, 3.0f);
     g.setColour (juce::Colour (selected ? 0x8c009922u : 0x40009922u));
     g.drawRoundedRectangle (box.reduced (0.5f), 3.0f, 0.8f);
@@ -512,7 +526,7 @@ void MidiMappingEditor::paintPresetBox (juce::Graphics& g)
     const float arrow = 6.0f;
     const float total = juce::jmin (font.getStringWidthFloat (text) + arrow, area.getWidth());
     const float left = area.getCentreX() - total / 2.0f;
-    g.setColour (juce::Colour (selected ? 0xff66ff88u : 0xff226622u));
+    g.setColour (presetScreenText (selected));
     g.setFont (font);
     g.drawText (text, juce::Rectangle<float> (left, area.getY(), juce::jmax (0.0f, total - arrow), area.getHeight()),
                 juce::Justification::centredLeft, true);

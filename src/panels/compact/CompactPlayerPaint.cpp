@@ -1,5 +1,6 @@
 #include "panels/compact/CompactPlayerComponent.h"
 
+#include "look/Contrast.h"
 #include "look/PanelDrawing.h"
 #include "look/ThemePalette.h"
 #include "panels/compact/CompactBackground.h"
@@ -76,7 +77,9 @@ void CompactPlayerComponent::paint (juce::Graphics& g)
         g.drawRoundedRectangle (box.reduced (0.5f), 3.0f, 0.8f);
         const int cw = juce::jmin ((m.getWidth() - 3) / 2, m.getWidth());
         const int gap = juce::jmin (m.getWidth() - cw, 3);
-        g.setColour (juce::Colour (0xff2a6a2a));
+        // Tiny letters: lifted on paper as far as body text, so their pixels still read.
+        g.setColour (vxm::look::liftedOn (juce::Colour (0xff2a6a2a), juce::Colour (0xff050605), vxm::look::bodyContrast,
+                                          juce::Colour (0xff66ff88)));
         g.setFont (font (6.5f, true));
         g.drawText ("L", m.getX(), m.getY() - 1, cw, 7, juce::Justification::centred, false);
         g.drawText ("R", m.getX() + cw + 3, m.getY() - 1, cw, 7, juce::Justification::centred, false);
@@ -100,7 +103,8 @@ void CompactPlayerComponent::paint (juce::Graphics& g)
                         juce::jmax (t.getHeight() - 6.0f, 0.0f));
         if (! active)
         {
-            g.setColour (juce::Colour (0x2900aa22));
+            g.setColour (vxm::look::liftedOn (juce::Colour (0x2900aa22), juce::Colour (0xff020604),
+                                              vxm::look::bodyContrast, juce::Colour (0xff00aa22)));
             g.setFont (font (7.0f, true).withExtraKerningFactor (0.2f));
             g.drawText ("SIREN", juce::Rectangle<float> (t.getX() + 5.0f, t.getY() + 5.0f, juce::jmax (t.getWidth() - 10.0f, 0.0f),
                                                          juce::jmax (t.getHeight() - 10.0f, 0.0f)),
@@ -165,11 +169,11 @@ void CompactPlayerComponent::paint (juce::Graphics& g)
     {
         const auto pb = presetBoxArea.toFloat();
         const bool chosen = eqPresetIndex >= 0;
-        g.setColour (juce::Colour (0xff020604));
+        g.setColour (juce::Colour (presetScreenColour));
         g.fillRoundedRectangle (pb, 3.0f);
         g.setColour (juce::Colour (chosen ? 0x8c009922 : 0x40009922));
         g.drawRoundedRectangle (pb.reduced (0.5f), 3.0f, 0.8f);
-        g.setColour (juce::Colour (chosen ? 0xff66ff88 : 0xff226622));
+        g.setColour (presetScreenText (chosen));
         g.setFont (font (9.0f, chosen));
         g.drawText (chosen ? eqPresetName : juce::String ("select preset"),
                     presetBoxArea.withTrimmedLeft (6).withWidth (juce::jmax (presetBoxArea.getWidth() - 12, 0)),

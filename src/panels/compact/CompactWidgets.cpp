@@ -1,5 +1,6 @@
 #include "panels/compact/CompactWidgets.h"
 
+#include "look/Contrast.h"
 #include "look/PanelDrawing.h"
 #include "look/ThemePalette.h"
 
@@ -138,9 +139,12 @@ void VintageSwitch::paintButton (juce::Graphics& g, bool, bool)
     }
 
     g.setFont (juce::Font (uiTypefaceName(), 5.5f, juce::Font::bold));
-    g.setColour (juce::Colour (on ? 0x4c2c2822 : 0x99a09682));
+    const juce::Colour slotGround (0xff0c0b09);
+    // The tiniest letters of the window: their ink stands further off the slot.
+    constexpr double idleRatio = 7.0;
+    g.setColour (vxm::look::switchLabelOn (juce::Colour (on ? 0x4c2c2822 : 0x99a09682), ! on, slotGround, idleRatio));
     g.drawText ("OFF", juce::Rectangle<float> (5.0f, sy, 2.0f * k + 4.0f, slotH), juce::Justification::centred, false);
-    g.setColour (juce::Colour (on ? 0x99a09682 : 0x4c2c2822));
+    g.setColour (vxm::look::switchLabelOn (juce::Colour (on ? 0x99a09682 : 0x4c2c2822), on, slotGround, idleRatio));
     g.drawText ("ON", juce::Rectangle<float> (slotW + 5.0f - 2.0f * k - 4.0f, sy, 2.0f * k + 4.0f, slotH),
                 juce::Justification::centred, false);
 

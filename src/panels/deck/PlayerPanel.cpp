@@ -1,5 +1,6 @@
 #include "panels/deck/PlayerPanel.h"
 
+#include "look/Contrast.h"
 #include "look/HalvaneLookAndFeel.h"
 
 #include "look/ThemePalette.h"
@@ -442,6 +443,9 @@ void PlayerPanel::setUpLevels()
     setLabel (resonanceTitleLabel, juce::Font (10.0f, juce::Font::bold), 0xffe6decb, centred);
     setLabel (resonanceValueLabel, juce::Font (10.0f), 0xfff2ecdc, centred, "valueLabel");
     setLabel (cutoffLabel, juce::Font (10.0f), 0xfff2ecdc, centred);
+    // What lies under them, for their faded look: the filter box, and the cutoff's read-out well.
+    resonanceTitleLabel.getProperties().set (HalvaneLookAndFeel::captionFieldProperty, (juce::int64) sectionBoxFill);
+    cutoffLabel.getProperties().set (HalvaneLookAndFeel::captionFieldProperty, (juce::int64) vxm::look::valueFieldColour);
     setLabel (resonanceLabel, juce::Font (9.0f), p.text, centred);
 
     volumeSlider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -545,8 +549,7 @@ void PlayerPanel::applyDeferredLook()
     const auto& p = vxm::look::palette;
     filterCutoffKnob->setDimmed (false);
     filterResonanceKnob->setDimmed (false);
-    for (auto* l : { &resonanceTitleLabel, &resonanceValueLabel, &cutoffLabel })
-        l->setAlpha (0.32f);
+    fadeFilterLabels (false);
     phaserRateKnob->setDimmed (false);
 
     const bool delayOn = delaySendButton.getToggleState();

@@ -379,6 +379,8 @@ private:
     void filterMorphClicked();
     void filterStepClicked();
     void filterOnClicked();
+    // The filter's labels full while it is on, faded while it is off.
+    void fadeFilterLabels (bool on);
     void delaySendClicked();
     void reverbSendClicked();
     void intensityKnobChanged();

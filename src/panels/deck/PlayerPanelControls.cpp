@@ -244,8 +244,14 @@ void PlayerPanel::filterOnClicked()
 
     filterCutoffKnob->setDimmed (on);
     filterResonanceKnob->setDimmed (on);
+    fadeFilterLabels (on);
+}
+
+void PlayerPanel::fadeFilterLabels (bool on)
+{
+    // The look fades them no further than they still read on their box and wells.
     for (auto* l : { &resonanceTitleLabel, &resonanceValueLabel, &cutoffLabel })
-        setAlphaIfChanged (*l, on ? 1.0f : fadedLabelAlpha);
+        HalvaneLookAndFeel::setFade (*l, on ? 1.0f : fadedLabelAlpha);
 }
 
 void PlayerPanel::wireFilterControls()

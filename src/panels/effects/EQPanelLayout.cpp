@@ -1,6 +1,7 @@
 #include "panels/effects/EQPanel.h"
 
 #include "dsp/CrossoverBandNames.h"
+#include "look/Contrast.h"
 #include "look/ThemePalette.h"
 
 #include <cmath>
@@ -12,6 +13,16 @@ constexpr juce::uint32 sectionAccent = 0xffefa403;
 juce::Font sansBold (float size)
 {
     return juce::Font (size, juce::Font::bold);
+}
+
+// The lightest of the value wells, fixed dark in every theme.
+constexpr juce::uint32 wellLight = 0xff0e0a04;
+
+// A band's colour for its read-out on the well: the darker hues lifted until they read.
+juce::Colour wellInk (juce::Colour band, juce::uint8 alpha)
+{
+    return vxm::look::liftedOn (band.withAlpha (alpha), juce::Colour (wellLight), vxm::look::captionContrast + 0.1,
+                                juce::Colour (vxm::look::lightOnDarkText));
 }
 
 // The PRES colour, taken from the palette once for the whole process.
@@ -229,12 +240,12 @@ void EQPanel::layoutParametric (int innerW, int top, int bodyH)
         b.gainValueLabel.setBounds (colX + 7, top + gap + 6 + K + 8, colW - 2, 14);
         b.gainValueLabel.setFont (sansBold (11.0f));
         b.gainValueLabel.setJustificationType (juce::Justification::centred);
-        b.gainValueLabel.setColour (juce::Label::textColourId, colour.withAlpha ((juce::uint8) 0xe6));
+        b.gainValueLabel.setColour (juce::Label::textColourId, wellInk (colour, 0xe6));
 
         b.freqValueLabel.setBounds (colX + 7, top + gap + 36 + 2 * K, colW - 2, 14);
         b.freqValueLabel.setFont (sansBold (11.0f));
         b.freqValueLabel.setJustificationType (juce::Justification::centred);
-        b.freqValueLabel.setColour (juce::Label::textColourId, colour.withAlpha ((juce::uint8) 0xcc));
+        b.freqValueLabel.setColour (juce::Label::textColourId, wellInk (colour, 0xcc));
 
         if (i % 2 == 0)
         {
@@ -289,7 +300,8 @@ void EQPanel::paint (juce::Graphics& g)
     if (expanded && modeSwitch.getWidth() > 0)
     {
         const auto sw = modeSwitch.getBounds();
-        const juce::Colour on (palette.text), off (0xff4a4035);
+        const juce::Colour on (palette.text);
+        const auto off = vxm::look::switchLabelOn (juce::Colour (0xff4a4035), false, juce::Colour (palette.panel));
         g.setFont (sansBold (11.0f));
         g.setColour (graphicMode ? off : on);
         g.drawText ("PARAMETRIC", juce::Rectangle<int> (sw.getX() - 100, sw.getY(), 96, sw.getHeight()),
@@ -424,7 +436,9 @@ void EQPanel::paintBandGroups (juce::Graphics& g)
         g.fillRoundedRectangle (plate, 3.0f);
         g.setColour (colour.withAlpha ((juce::uint8) 0x80));
         g.drawRoundedRectangle (plate, 3.0f, 0.8f);
-        g.setColour (colour);
+        // The group's hue where it reads on the plate; a light theme's darkens it.
+        g.setColour (vxm::look::liftedOn (colour, juce::Colour (palette.panel), vxm::look::captionContrast,
+                                          juce::Colour (palette.text)));
         g.setFont (juce::Font (uiTypefaceName(), 10.0f, juce::Font::bold));
         g.drawText (crossoverBandNames[(size_t) k], plate, juce::Justification::centred, false);
     }
@@ -444,7 +458,7 @@ void EQPanel::paintValueWells (juce::Graphics& g)
                                                0.7f * lb.getWidth(), lb.getHeight() - 2.0f);
             const float corner = 0.35f * well.getHeight();
             g.setGradientFill (juce::ColourGradient (juce::Colour (0xff050402), 0.0f, well.getY(),
-                                                     juce::Colour (0xff0e0a04), 0.0f, well.getBottom(), false));
+                                                     juce::Colour (wellLight), 0.0f, well.getBottom(), false));
             g.fillRoundedRectangle (well, corner);
             g.setColour (colour);
             g.drawRoundedRectangle (well.reduced (0.4f), corner, 0.7f);
@@ -515,10 +529,13 @@ void EQPanel::EQModeSwitch::paint (juce::Graphics& g)
     g.fillRoundedRectangle (track, trackH / 2.0f);
 
     g.setFont (juce::Font (juce::jmax (0.44f * trackH, 6.5f), juce::Font::bold));
-    const juce::Colour activeLetter (0x99a09682), idleLetter (0x4d2c2822);
-    g.setColour (isGraphic ? idleLetter : activeLetter);
+    // The letters lie on the panel beside the track.
+    const juce::Colour panel (vxm::look::palette.panel), activeLetter (0x99a09682), idleLetter (0x4d2c2822);
+    const auto letter = [&] (bool current)
+    { return vxm::look::switchLabelOn (current ? activeLetter : idleLetter, current, panel); };
+    g.setColour (letter (! isGraphic));
     g.drawText ("P", juce::Rectangle<float> (trackX - lw, 0.0f, lw, H), juce::Justification::centred, false);
-    g.setColour (isGraphic ? activeLetter : idleLetter);
+    g.setColour (letter (isGraphic));
     g.drawText ("G", juce::Rectangle<float> (track.getRight(), 0.0f, lw, H), juce::Justification::centred,
                 false);
 

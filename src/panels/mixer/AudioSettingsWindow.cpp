@@ -102,8 +102,6 @@ CustomAudioSettings::CustomAudioSettings (juce::AudioDeviceManager& manager, std
                                           MidiDeviceSettings* external)
     : deviceManager (manager), ownMidi (std::move (own)), midi (external != nullptr ? *external : *ownMidi)
 {
-    const auto& p = vxm::look::palette;
-
     const std::pair<juce::Label*, const char*> captions[] {
         { &outputDeviceLabel, "Output device" }, { &inputDeviceLabel, "Input device" },
         { &outputChannelsLabel, "Output channels" }, { &sampleRateLabel, "Sample rate" },
@@ -111,7 +109,6 @@ CustomAudioSettings::CustomAudioSettings (juce::AudioDeviceManager& manager, std
     for (const auto& [label, text] : captions)
     {
         label->setText (text, juce::dontSendNotification);
-        label->setColour (juce::Label::textColourId, Colour (p.text));
         label->setJustificationType (juce::Justification::centredRight);
         label->setFont (uiFont (13.5f));
         addAndMakeVisible (*label);
@@ -120,10 +117,6 @@ CustomAudioSettings::CustomAudioSettings (juce::AudioDeviceManager& manager, std
     for (auto* box : { &outputDeviceBox, &inputDeviceBox, &outputChannelsBox, &sampleRateBox, &bufferSizeBox,
                        &midiOutputBox })
     {
-        box->setColour (juce::ComboBox::backgroundColourId, fieldColour());
-        box->setColour (juce::ComboBox::textColourId, Colour (p.text));
-        box->setColour (juce::ComboBox::outlineColourId, Colour (p.border));
-        box->setColour (juce::ComboBox::arrowColourId, Colour (p.accent));
         box->setJustificationType (juce::Justification::centredLeft);
         addAndMakeVisible (*box);
     }
@@ -136,7 +129,6 @@ CustomAudioSettings::CustomAudioSettings (juce::AudioDeviceManager& manager, std
     midiInputsViewport.setScrollBarsShown (true, false);
     addAndMakeVisible (midiInputsViewport);
 
-    errorLabel.setColour (juce::Label::textColourId, Colour (p.red));
     errorLabel.setJustificationType (juce::Justification::centredLeft);
     errorLabel.setFont (uiFont (13.0f));
     errorLabel.setMinimumHorizontalScale (1.0f);
@@ -150,9 +142,32 @@ CustomAudioSettings::CustomAudioSettings (juce::AudioDeviceManager& manager, std
     midiOutputBox.onChange = [this] { applyMidiOutput(); };
     testButton.onClick = [this] { playTestSound(); };
 
+    applyThemeColours();
     deviceManager.addChangeListener (this);
     rebuildFromDevice();
     setSize (contentWidth, contentHeight);
+}
+
+void CustomAudioSettings::applyThemeColours()
+{
+    // The window stays open across a theme change: its colours follow at the next paint.
+    const auto& p = vxm::look::palette;
+    if (coloursFrom == p)
+        return;
+    coloursFrom = p;
+
+    for (auto* label : { &outputDeviceLabel, &inputDeviceLabel, &outputChannelsLabel, &sampleRateLabel,
+                         &bufferSizeLabel, &midiInputsLabel, &midiOutputLabel })
+        label->setColour (juce::Label::textColourId, Colour (p.text));
+    for (auto* box : { &outputDeviceBox, &inputDeviceBox, &outputChannelsBox, &sampleRateBox, &bufferSizeBox,
+                       &midiOutputBox })
+    {
+        box->setColour (juce::ComboBox::backgroundColourId, fieldColour());
+        box->setColour (juce::ComboBox::textColourId, Colour (p.text));
+        box->setColour (juce::ComboBox::outlineColourId, Colour (p.border));
+        box->setColour (juce::ComboBox::arrowColourId, Colour (p.accent));
+    }
+    errorLabel.setColour (juce::Label::textColourId, Colour (p.red));
 }
 
 CustomAudioSettings::~CustomAudioSettings()
@@ -435,6 +450,7 @@ void CustomAudioSettings::layoutMidiRows()
 
 void CustomAudioSettings::paint (juce::Graphics& g)
 {
+    applyThemeColours();
     const auto& p = vxm::look::palette;
     g.fillAll (backgroundColour());
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "look/ThemePalette.h"
 #include "panels/mixer/MidiDeviceSettings.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -78,12 +79,15 @@ private:
     void applySetup (const juce::AudioDeviceManager::AudioDeviceSetup&);
     void showError (const juce::String& deviceName, const juce::String& error);
 
+    void applyThemeColours();
     void rebuildDeviceLists();
     void rebuildMidiInputs();
     void rebuildMidiOutputs();
     void layoutMidiRows();
     void handleAsyncUpdate() override;
 
+    // The palette the children's colours were taken from.
+    ThemePalette coloursFrom {};
     std::unique_ptr<MidiDeviceSettings> ownMidi;
     MidiDeviceSettings& midi;
     juce::String errorText;

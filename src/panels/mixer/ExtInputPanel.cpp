@@ -629,7 +629,7 @@ void ExtInputPanel::updateModeButtons()
     {
         auto& b = const_cast<juce::TextButton&> (*buttons[i]);
         setToggleIfDifferent (b, on && fbSensitivity == i);
-        setAlphaIfDifferent (b, on ? 1.0f : 0.4f);
+        HalvaneLookAndFeel::setFade (b, on ? 1.0f : 0.4f);
     }
 }
 
@@ -646,7 +646,7 @@ void ExtInputPanel::setControlsDimmed (bool active, juce::Slider& gain, juce::La
 {
     bool changed = false;
     setDimmedRing (gain, ! active, changed);
-    setAlphaIfDifferent (gainLabel, active ? 1.0f : 0.4f);
+    HalvaneLookAndFeel::setFade (gainLabel, active ? 1.0f : 0.4f);
     setAlphaIfDifferent (left, active ? 1.0f : 0.5f);
     setAlphaIfDifferent (right, active ? 1.0f : 0.5f);
 }

@@ -220,6 +220,8 @@ MasterLimiterPanel::MasterLimiterPanel (AudioEngine& e)
         r.label.setFont (sans (11.0f, juce::Font::bold));
         r.label.setJustificationType (juce::Justification::centred);
         r.label.setColour (juce::Label::textColourId, juce::Colour (palette.text));
+        // On the panel: the theme in use when drawn, should it change while the drawer is kept.
+        r.label.getProperties().set (HalvaneLookAndFeel::onPanelProperty, true);
         r.label.getProperties().set ("midiParam", r.param);
         r.label.setInterceptsMouseClicks (false, false);
         addAndMakeVisible (r.label);

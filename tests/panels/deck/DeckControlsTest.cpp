@@ -190,8 +190,8 @@ TEST_F (DeckControls, FilterRunsOnlyWhileOnAndJumpsToEachNewCutoff)
     pressOn (panel.filterOnButton);
     EXPECT_FALSE (f.enabled.load());
     EXPECT_TRUE ((bool) panel.filterCutoffKnob->slider.getProperties()["ringDimmed"]);
-    EXPECT_NEAR (panel.cutoffLabel.getAlpha(), 0.32f, 0.01f);
-    EXPECT_NEAR (panel.resonanceTitleLabel.getAlpha(), 0.32f, 0.01f);
+    EXPECT_NEAR (HalvaneLookAndFeel::fadeOf (panel.cutoffLabel), 0.32f, 0.01f);
+    EXPECT_NEAR (HalvaneLookAndFeel::fadeOf (panel.resonanceTitleLabel), 0.32f, 0.01f);
     turn (*panel.filterCutoffKnob, -0.9);
     EXPECT_FALSE (f.enabled.load());
 }

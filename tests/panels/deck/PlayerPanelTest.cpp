@@ -217,7 +217,7 @@ TEST (DeckPanelChildren, InitialStatesFlagsAndTooltips)
     EXPECT_FALSE ((bool) p.intensityKnob->slider.getProperties()["ringDimmed"]);
     EXPECT_TRUE ((bool) p.reverbSendKnob->slider.getProperties()["ringDimmed"]);
     EXPECT_TRUE ((bool) p.filterCutoffKnob->slider.getProperties()["ringDimmed"]);
-    EXPECT_NEAR (p.cutoffLabel.getAlpha(), 0.32f, 0.01f);
+    EXPECT_NEAR (HalvaneLookAndFeel::fadeOf (p.cutoffLabel), 0.32f, 0.01f);
     EXPECT_TRUE (p.isTimerRunning());
     EXPECT_EQ (p.getTimerInterval(), 33);
 }

@@ -95,7 +95,7 @@ TEST_F (AudioSettingsLayout, MidiRowsAre26HighAndScrollWhenTheyDoNotFit)
     }
 }
 
-TEST_F (AudioSettingsLayout, ListColoursAreTakenAtBuildAndThePanelFollowsTheTheme)
+TEST_F (AudioSettingsLayout, ListsCaptionsAndPanelFollowTheTheme)
 {
     HalvaneLookAndFeel::setTheme (UiTheme::carbon);
     ScriptedRig rig ({ { "Desk" } });
@@ -117,8 +117,12 @@ TEST_F (AudioSettingsLayout, ListColoursAreTakenAtBuildAndThePanelFollowsTheThem
         juce::Colour (UiTheme::palette (UiTheme::creamWhite).border).withAlpha ((juce::uint8) 0xcc));
     EXPECT_NEAR (image.getPixelAt (300, 248).getRed(), separator.getRed(), 2) << "the separator";
     EXPECT_NEAR (image.getPixelAt (300, 248).getBlue(), separator.getBlue(), 2);
-    EXPECT_EQ (s.sampleRateBox.findColour (juce::ComboBox::backgroundColourId), juce::Colour (carbon.bg).darker (0.3f))
-        << "the lists keep the colours they were built with";
+    // Kept open across the change, the lists and captions follow at that paint:
+    // the start-up theme's light captions would vanish on the cream.
+    const auto& creamPalette = UiTheme::palette (UiTheme::creamWhite);
+    EXPECT_EQ (s.sampleRateBox.findColour (juce::ComboBox::backgroundColourId), CustomAudioSettings::fieldColour());
+    EXPECT_EQ (s.sampleRateBox.findColour (juce::ComboBox::textColourId), juce::Colour (creamPalette.text));
+    EXPECT_EQ (s.outputDeviceLabel.findColour (juce::Label::textColourId), juce::Colour (creamPalette.text));
 
     HalvaneLookAndFeel::setTheme (UiTheme::defaultDark);
     const auto dark = juce::Colour (UiTheme::palette (UiTheme::defaultDark).bg);

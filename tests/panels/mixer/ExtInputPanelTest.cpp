@@ -300,7 +300,7 @@ TEST_F (ExtInputPanelBasics, SensitivityWhileFeedbackKillIsOffIsStoredUnlit)
         for (auto* b : buttons)
         {
             EXPECT_FALSE (b->getToggleState());
-            EXPECT_NEAR (b->getAlpha(), 0.4f, 0.01f);
+            EXPECT_NEAR (HalvaneLookAndFeel::fadeOf (*b), 0.4f, 0.01f);
         }
     }
 
@@ -309,7 +309,7 @@ TEST_F (ExtInputPanelBasics, SensitivityWhileFeedbackKillIsOffIsStoredUnlit)
     EXPECT_TRUE (p.fbHighButton.getToggleState());
     EXPECT_FALSE (p.fbLowButton.getToggleState() || p.fbMedButton.getToggleState());
     for (auto* b : buttons)
-        EXPECT_FLOAT_EQ (b->getAlpha(), 1.0f);
+        EXPECT_FLOAT_EQ (HalvaneLookAndFeel::fadeOf (*b), 1.0f);
 }
 
 TEST_F (ExtInputPanelBasics, TogglesWriteTheEngine)

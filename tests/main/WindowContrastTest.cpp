@@ -1,0 +1,282 @@
+// Text contrast of every window, drawer and call-out in every theme, measured
+// on what is really painted (see look/ContrastTestSupport.h). The main window
+// is built in the start-up theme and then switched, as the menus switch it;
+// the windows and call-outs opened later are built in the theme in force.
+
+#include "look/ContrastTestSupport.h"
+
+#include "look/DrawStylePanel.h"
+#include "main/PlaylistDrawer.h"
+#include "main/SettingsDrawer.h"
+#include "main/VinylDelayPopup.h"
+#include "midi/MidiMappingWindow.h"
+#include "engine/InputTestSupport.h"
+#include "panels/compact/CompactTestSupport.h"
+#include "panels/effects/EQPanel.h"
+#include "panels/effects/TapeCharacterWindow.h"
+#include "panels/mixer/AudioSettingsTestSupport.h"
+#include "panels/mixer/CrossoverPanel.h"
+#include "panels/mixer/CrossoverSettings.h"
+#include "panels/mixer/ExtInputPanel.h"
+#include "panels/playlist/PlaylistPanel.h"
+
+#include <iomanip>
+#include <iostream>
+#include <set>
+
+using namespace vxm::test;
+
+namespace
+{
+// The look of a fresh process after the settings gave it the default theme,
+// set up before the main component is built.
+struct FreshLook
+{
+    LookStateGuard guard;
+    bool fresh = (LookStateGuard::resetToStartup(), HalvaneLookAndFeel::setTheme (UiTheme::defaultDark), true);
+};
+
+struct Row
+{
+    juce::String theme, element;
+    double ratio, needed;
+};
+
+class WindowContrastOnScreen : private FreshLook, public MainFixture
+{
+protected:
+    WindowContrastOnScreen()
+    {
+        main->setSize (1400, 900);
+        main->msClock = [this] { return clockMs; };
+        installFakeInputs (main->getEngine().inputCapture.captureDeviceManager);
+        devices.open();
+    }
+
+    ~WindowContrastOnScreen() override
+    {
+        keptMappings.reset();
+        keptSettings.reset();
+    }
+
+    // Every text the component draws, against what lies under it: value
+    // read-outs as body text, the rest as captions. A text that left no
+    // pixel at all (covered by a child) counts only when its own colour
+    // would not have read on the ground under it.
+    void measure (const ThemeCase& t, const juce::String& where, juce::Component& c, const juce::String& shot = {})
+    {
+        const auto ground = juce::Colour (vxm::look::palette.bg);
+        const auto full = renderGlyphs (c, true, ground);
+        const auto bare = renderGlyphs (c, false, ground);
+        int texts = 0;
+        std::set<std::pair<juce::String, juce::String>> seen;
+        for (const auto& text : groupGlyphs (full.second))
+        {
+            // A glowing caption is drawn in layers: one text.
+            if (! seen.insert ({ text.text, text.bounds.toString() }).second)
+                continue;
+            const auto needed = isReadOut (c, text.bounds) ? bodyRatio : captionRatio;
+            auto ink = measureInk (full.first, bare.first, text.bounds);
+            if (ink.ratio <= 1.0)
+            {
+                const auto under = bare.first.getPixelAt (text.bounds.getCentreX(), text.bounds.getCentreY());
+                if (vxm::look::contrastRatio (text.colour, under) >= needed)
+                    continue;
+                ink = { text.colour, under, vxm::look::contrastRatio (text.colour, under) };
+            }
+            ++texts;
+            rows.push_back ({ t.name, where + ": \"" + text.text + "\"", ink.ratio, needed });
+            EXPECT_GE (ink.ratio, needed) << t.name << ", " << where << ": \"" << text.text << "\" "
+                                          << ink.text.toDisplayString (true) << " on "
+                                          << ink.background.toDisplayString (true) << " at " << text.bounds.toString();
+        }
+        EXPECT_GT (texts, 0) << t.name << ", " << where << ": no text measured";
+        if (shot.isNotEmpty())
+            saveImage (full.first, juce::String ("contrast-") + t.name + "-" + shot);
+    }
+
+    // Knob read-outs, and the mapping editor's rows: what each mapping is.
+    static bool isReadOut (juce::Component& root, juce::Rectangle<int> area)
+    {
+        auto* c = deepestAt (root, area.getCentre());
+        return (dynamic_cast<juce::Label*> (c) != nullptr && c->getComponentID() == "valueLabel")
+            || dynamic_cast<MidiMappingEditor::Row*> (c) != nullptr;
+    }
+
+    template <typename Drawer>
+    static void arrive (Drawer& d)
+    {
+        for (int i = 0; i < 200 && d.isAnimating(); ++i)
+            d.tick();
+    }
+
+    void mainWindow (const ThemeCase& t)
+    {
+        // As the window starts, then with the EQ's row open (its band labels).
+        measure (t, "main window", *main, "main");
+        auto& eq = *main->getEqPanel();
+        eq.expanded = true;
+        eq.onCollapseToggled();
+        measure (t, "main window, EQ open", *main, "main-eq-open");
+        eq.expanded = false;
+        eq.onCollapseToggled();
+    }
+
+    void drawers (const ThemeCase& t)
+    {
+        clockMs += 10000;
+        main->toggleMasterDrawer();
+        arrive (*main->getMasterDrawer());
+        measure (t, "MASTER drawer", *main->getMasterDrawer(), "master-drawer");
+        main->getMasterDrawer()->closeDrawer();
+        arrive (*main->getMasterDrawer());
+
+        for (const auto& [mode, title, height] : { std::tuple (1, "MIC SETTINGS", 720), std::tuple (2, "LINE SETTINGS", 820) })
+        {
+            clockMs += 10000;
+            main->openSettingsDrawer (mode, title, height);
+            auto& drawer = *main->getExtInputDrawer();
+            // An interface with channels for the mic and both lines.
+            if (auto* panel = dynamic_cast<ExtInputPanel*> (drawer.content); panel != nullptr && panel->deviceBox.getSelectedId() == 0)
+            {
+                panel->refreshDeviceList();
+                panel->deviceBox.setSelectedId (panel->deviceNames.indexOf ("Fake Eight") + 1, juce::sendNotificationSync);
+                // MIC ON opens it, so the lines find their channels.
+                pressOn (panel->micOnButton);
+                panel->timerCallback();
+                EXPECT_TRUE (panel->line1Available);
+                panel->resized();
+            }
+            arrive (drawer);
+            measure (t, juce::String (title) + " drawer", drawer, mode == 1 ? "mic-drawer" : "line-drawer");
+            drawer.closeDrawer();
+            arrive (drawer);
+        }
+
+        main->popOutPlaylist();
+        arrive (*main->getPlaylistDrawer());
+        measure (t, "playlist drawer", *main->getPlaylistDrawer(), "playlist-drawer");
+        main->popOutPlaylist();
+        arrive (*main->getPlaylistDrawer());
+    }
+
+    void compactPlayer (const ThemeCase& t)
+    {
+        main->setCompactMode (true);
+        auto& cp = *main->getCompactPlayer();
+        cp.setBounds (0, 0, 470, CompactPlayerComponent::heightFor (true, false));
+        if (! cp.isSectionShown())
+            cp.toggleSection();
+        cp.tick();
+        measure (t, "compact player", cp, "compact");
+        main->setCompactMode (false);
+        main->setSize (1400, 900);
+    }
+
+    // The two tool windows, opened in the theme in force and kept open
+    // from the start-up theme (the program keeps them once made).
+    void toolWindows (const ThemeCase& t)
+    {
+        {
+            MidiMappingWindow fresh (main->getMidiMapper(), [] {});
+            measure (t, "MIDI Mappings", fresh, "midi-mappings");
+        }
+        measure (t, "MIDI Mappings kept open", *keptMappings);
+
+        {
+            AudioSettingsWindow fresh (devices.manager, scriptedMidi());
+            measure (t, "Audio Settings", fresh, "audio-settings");
+        }
+        measure (t, "Audio Settings kept open", *keptSettings);
+    }
+
+    static std::unique_ptr<ScriptedMidi> scriptedMidi()
+    {
+        auto midi = std::make_unique<ScriptedMidi>();
+        midi->inputs = { midiDevice ("Pad Controller", "pad"), midiDevice ("Keys", "keys") };
+        midi->enabled["pad"] = true;
+        midi->outputs = { midiDevice ("Lights", "lights") };
+        return midi;
+    }
+
+    // A call-out around the content, inside a stand-in for the screen.
+    void callOut (const ThemeCase& t, const juce::String& name, juce::Component& content)
+    {
+        juce::Component screen;
+        screen.setSize (1400, 900);
+        juce::CallOutBox box (content, { 600, 20, 60, 30 }, &screen);
+        measure (t, name + " call-out", box, name.toLowerCase().replace (" ", "-"));
+    }
+
+    void callOuts (const ThemeCase& t)
+    {
+        auto& engine = main->getEngine();
+        CrossoverSettingsContent crossover (*main->getCrossoverPanel());
+        callOut (t, "crossover settings", crossover);
+        TapeCharacterWindow tape (engine.mainDelay);
+        tape.setSize (TapeCharacterWindow::width, TapeCharacterWindow::height);
+        callOut (t, "tape character", tape);
+        VinylDelayPopup vinyl (engine.vinylDelay);
+        vinyl.setSize (VinylDelayPopup::width, VinylDelayPopup::height);
+        callOut (t, "vinyl delay", vinyl);
+
+        DrawStylePanel drawStyle ({}, {});
+        drawStyle.setSize (520, 620);
+        measure (t, "Draw Style", drawStyle, "draw-style");
+    }
+
+    void addMappings()
+    {
+        auto& mapper = main->getMidiMapper();
+        const auto map = [&] (int channel, int number, const char* param)
+        {
+            MidiMapping m;
+            m.channel = channel;
+            m.number = number;
+            m.param = param;
+            mapper.mappings[MidiMapping::keyFor (channel, number)] = m;
+        };
+        map (0, 7, "d1_vol");
+        map (-1, 60 + 128, "d1_playstop");
+        map (2, 9, "gone_fx");
+        mapper.keyMappings['a'] = "d1_rewind";
+    }
+
+    std::vector<Row> rows;
+    juce::uint32 clockMs = 1000000;
+    // An output device for the audio settings.
+    ScriptedRig devices { { { "Studio Out" } }, { "Studio In" } };
+    std::unique_ptr<MidiMappingWindow> keptMappings;
+    std::unique_ptr<AudioSettingsWindow> keptSettings;
+};
+} // namespace
+
+TEST_F (WindowContrastOnScreen, EveryWindowDrawerAndCallOutReadsInEveryTheme)
+{
+    addMappings();
+    main->getPlaylistPanel()->addFiles ({ tone ("Dub Plate.wav", 440.0, 0.5).getFullPathName(),
+                                          tone ("Rockers.wav", 330.0, 0.5).getFullPathName() });
+    pumpMessagesUntil ([this] { return ! main->getPlaylistPanel()->analysing; }, 20000);
+    keptMappings = std::make_unique<MidiMappingWindow> (main->getMidiMapper(), [] {});
+    keptSettings = std::make_unique<AudioSettingsWindow> (devices.manager, scriptedMidi());
+
+    for (const auto& t : themeCases)
+    {
+        applyTheme (t);
+        main->repaint();
+        // The panels' ticks run meanwhile, as on screen.
+        pumpMessagesUntil ([] { return false; }, 120);
+
+        mainWindow (t);
+        drawers (t);
+        compactPlayer (t);
+        toolWindows (t);
+        callOuts (t);
+    }
+
+    // The table, for the record.
+    std::cout << std::left << std::setw (26) << "theme" << std::setw (70) << "element" << "ratio  needed\n";
+    for (const auto& r : rows)
+        std::cout << std::setw (26) << r.theme << std::setw (70) << r.element << std::fixed << std::setprecision (2)
+                      << std::setw (7) << r.ratio << r.needed << (r.ratio < r.needed ? "  LOW" : "") << "\n";
+}
