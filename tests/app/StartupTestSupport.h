@@ -3,6 +3,7 @@
 #include "app/VexmoorApplication.h"
 #include "persistence/SettingsFile.h"
 #include "support/Fixtures.h"
+#include "support/PlayerHelpers.h"
 #include "support/Requirements.h"
 #include "support/UiTestSupport.h"
 
@@ -15,11 +16,6 @@
 
 namespace vxm::test
 {
-inline void pumpMessages (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 // The build folder, where the start-up screenshots are left for a person.
 inline juce::File screenshotFolder()
 {
