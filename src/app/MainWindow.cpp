@@ -2,6 +2,7 @@
 
 #include "app/AudioStartup.h"
 #include "persistence/SettingsFile.h"
+#include "platform/WindowTitle.h"
 
 juce::Point<int> MainWindow::initialSize (const juce::Array<juce::Displays::Display>& displays)
 {
@@ -83,6 +84,54 @@ bool MainWindow::keyPressed (const juce::KeyPress& key)
     return juce::DocumentWindow::keyPressed (key);
 }
 
+void MainWindow::focusGained (FocusChangeType)
+{
+    if (mainComponent != nullptr && mainComponent->isShowing())
+        mainComponent->grabKeyboardFocus();
+}
+
+void MainWindow::moved()
+{
+    juce::DocumentWindow::moved();
+
+    // The window manager places a new native window off by its frame, as the
+    // window cannot allow for a frame it does not know yet; once it knows it,
+    // the window goes back where it was. Until then a move would land off by
+    // the frame again.
+    auto* peer = getPeer();
+    if (! heldTopLeft.has_value() || peer == nullptr || ! peer->getFrameSizeIfPresent())
+        return;
+    if (getPosition() != *heldTopLeft)
+        setTopLeftPosition (*heldTopLeft);
+}
+
+void MainWindow::holdPlacement()
+{
+    heldTopLeft = getPosition();
+    const int number = ++placement;
+    juce::Component::SafePointer<MainWindow> safe (this);
+    juce::Timer::callAfterDelay (placementHoldMs, [safe, number]
+    {
+        if (safe != nullptr && safe->placement == number)
+            safe->heldTopLeft.reset();
+    });
+}
+
+void MainWindow::setName (const juce::String& name)
+{
+    juce::DocumentWindow::setName (name);
+    vxm::platform::showWindowTitle (*this, savedTitle);
+}
+
+void MainWindow::addToDesktop (int windowStyleFlags, void* nativeWindowToAttachTo)
+{
+    // Switching always-on-top (entering or leaving compact mode, the compact
+    // player's TOP) comes here with a new native window on Linux.
+    juce::DocumentWindow::addToDesktop (windowStyleFlags, nativeWindowToAttachTo);
+    vxm::platform::showWindowTitle (*this, savedTitle);
+    holdPlacement();
+}
+
 void MainWindow::requestQuit()
 {
     auto quit = [safe = juce::Component::SafePointer<MainWindow> (this)]
@@ -145,6 +194,10 @@ void MainWindow::modeChosen (bool compact)
 
 void MainWindow::compactModeChanged (bool compact)
 {
+    // Always-on-top comes after the bounds: on Linux it makes a new native
+    // window, which is then made at its final size (a window resized at once
+    // after it was made is framed at the old size, and that size comes back).
+    // The new window comes to the front with the keyboard focus.
     if (compact)
     {
         if (getWidth() > compactWidth || getHeight() > compactMinHeight)
@@ -160,9 +213,10 @@ void MainWindow::compactModeChanged (bool compact)
     else
     {
         setResizeLimits (fullMinimumSize.x, fullMinimumSize.y, maxWidth, maxHeight);
-        setAlwaysOnTop (false);
-        setName (savedTitle);
         if (savedFullBounds.getWidth() > 0 && savedFullBounds.getHeight() > 0)
             setBounds (savedFullBounds);
+        setAlwaysOnTop (false);
+        setName (savedTitle);
     }
+    toFront (true);
 }

@@ -238,6 +238,7 @@ private:
     void recClicked();
     void startRecordingFlow();
     void stopRecordingFlow (bool withSummary);
+    void showRecordingTime (bool shown);
     void recordingChosen (int flow, juce::File file);
     void confirmReplacing (int flow, const juce::File& file, int splitMegabytes, bool stems,
                            const juce::Array<juce::File>& existing);

@@ -216,7 +216,16 @@ void MainComponent::startRecordingAfterChecks (int flow, const juce::File& file,
     recordingStems = stems;
     recTimeLabel.setText ("00:00", juce::dontSendNotification);
     recTimeLabel.setColour (juce::Label::textColourId, juce::Colour (stems ? recStemColour : recMasterColour));
-    recTimeLabel.setVisible (true);
+    showRecordingTime (true);
+}
+
+void MainComponent::showRecordingTime (bool shown)
+{
+    // The label widens the header's last group, so SESSION moves for it.
+    if (recTimeLabel.isVisible() == shown)
+        return;
+    recTimeLabel.setVisible (shown);
+    resized();
 }
 
 void MainComponent::stopRecordingFlow (bool withSummary)
@@ -229,7 +238,7 @@ void MainComponent::stopRecordingFlow (bool withSummary)
     engine.stopMasterRecording();
     engine.stopStemRecorders();
 
-    recTimeLabel.setVisible (false);
+    showRecordingTime (false);
     recTimeLabel.setColour (juce::Label::textColourId, juce::Colour (recMasterColour));
 
     if (recordingFile.isEmpty())

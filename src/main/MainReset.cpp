@@ -34,7 +34,8 @@ void MainComponent::resetToDefaults()
 {
     engine.deck1Player.pause();
     engine.deck2Player.pause();
-    engine.stopAllRecorders();
+    // The take ends as a stop would end it, its time label gone from the header.
+    stopRecordingFlow (false);
 
     engine.mainDelay.resetToDefaults();
     {

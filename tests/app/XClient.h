@@ -207,6 +207,35 @@ public:
         return image;
     }
 
+    // Where a window's top-left corner is on the screen, as the server has it.
+    juce::Point<int> screenPosition (Window w)
+    {
+        int sx = 0, sy = 0;
+        Window child = 0;
+        if (! canClick() || translate (display, w, DefaultRootWindow (display), 0, 0, &sx, &sy, &child) == 0)
+            return { -1, -1 };
+        return { sx, sy };
+    }
+
+    // A text property of a window (e.g. "_NET_WM_NAME", "WM_NAME"), empty when missing.
+    juce::String textProperty (Window w, const char* name)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        juce::String text;
+        if (getProperty (display, w, internAtom (display, name, False), 0, 1024, False, AnyPropertyType, &type,
+                         &format, &count, &remaining, &data) == Success
+            && data != nullptr)
+        {
+            if (format == 8)
+                text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) count);
+            xfree (data);
+        }
+        return text;
+    }
+
     // What a window manager sends when the close button is pressed.
     void requestClose (Window w)
     {

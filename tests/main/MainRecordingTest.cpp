@@ -2,6 +2,7 @@
 #include "persistence/AppFolders.h"
 #include "platform/FolderReveal.h"
 #include "support/RealtimeGuard.h"
+#include "support/UiTestSupport.h"
 
 #include <atomic>
 #include <thread>
@@ -325,6 +326,70 @@ TEST_F (Recording, AFailedRecorderTurnsRecOffAndSaysWhy)
     const auto boxes = dialogs.shown.size();
     main->heartbeat();
     EXPECT_EQ (dialogs.shown.size(), boxes) << "told once";
+}
+
+// The running time sits between REC and SESSION and moves SESSION aside, in
+// both deck views, whichever way the take starts or ends.
+TEST_F (Recording, TheTimeLabelNeverCoversAnotherHeaderControl)
+{
+    auto& time = main->getRecTimeLabel();
+    auto* rec = main->getHeaderControl ("REC");
+    auto* session = main->getHeaderControl ("SESSION");
+    ASSERT_NE (session, nullptr);
+    const int header = 52;
+    auto expectClearHeader = [&]
+    {
+        ASSERT_TRUE (time.isVisible());
+        EXPECT_EQ (time.getX(), rec->getRight() + 3);
+        EXPECT_EQ (session->getX(), time.getRight() + 5);
+        for (auto* child : main->getChildren())
+            if (child != &time && child->isVisible() && ! child->getBounds().isEmpty() && child->getY() < header)
+                EXPECT_FALSE (time.getBounds().intersects (child->getBounds()))
+                    << child->getName() << " " << child->getComponentID() << " at " << child->getBounds().toString();
+    };
+    auto expectTimeGone = [&]
+    {
+        EXPECT_FALSE (time.isVisible());
+        EXPECT_EQ (session->getX(), rec->getRight() + 5);
+    };
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                            .getParentDirectory().getChildFile ("main-images");
+
+    for (const auto* view : { "1 DECK", "2 DECKS" })
+    {
+        SCOPED_TRACE (view);
+        pressOn (*main->getHeaderControl (view));
+        expectTimeGone();
+
+        MainComponent::recordingsFolder().deleteRecursively();
+        startTake ("take");
+        ASSERT_TRUE (dialogs.answer ("Single File"));
+        expectClearHeader();
+        main->heartbeat();
+        expectClearHeader();
+
+        for (auto [theme, name] : { std::pair { (int) UiTheme::defaultDark, "dark" },
+                                    std::pair { (int) UiTheme::creamWhite, "cream" } })
+        {
+            HalvaneLookAndFeel::setTheme (theme);
+            writePng (main->createComponentSnapshot ({ 0, 0, main->getWidth(), header }), folder,
+                      juce::String ("header-recording-") + (view[0] == '1' ? "one-deck-" : "two-decks-") + name);
+        }
+        HalvaneLookAndFeel::setTheme (UiTheme::defaultDark);
+
+        clickRec();
+        expectTimeGone();
+
+        // A stem take ended by the reset.
+        main->setRecordingMode (1);
+        startTake ("stems");
+        expectClearHeader();
+        main->resetToDefaults();
+        expectTimeGone();
+        EXPECT_FALSE (engine().stemRecorders[0].isRecording());
+        EXPECT_TRUE (main->getRecordingFile().isEmpty());
+        main->setRecordingMode (0);
+    }
 }
 
 //==============================================================================
