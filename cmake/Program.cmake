@@ -37,6 +37,34 @@ function(vexmoor_precompile target)
     endif()
 endfunction()
 
+# Most of what is left is parsing our own headers and instantiating the same
+# templates again in every source: without a compiler cache the program's and
+# the tests' sources compile in batches of a few files each, which does that
+# once per batch. (With ccache they stay off: a batch includes its sources by
+# absolute path, which defeats a cache shared between checkouts.) Not the
+# audio library: its vector code is tuned per source. Sources that include X's
+# headers stay out of the batches: X's macros (None, Bool, Status, Success...)
+# break the files compiled after them.
+function(vexmoor_unity target)
+    if(VEXMOOR_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        # A fixture in a source's anonymous namespace is in an included file
+        # now, where GCC warns about the test classes derived from it.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        endif()
+        get_target_property(_sources ${target} SOURCES)
+        foreach(_source IN LISTS _sources)
+            if(_source MATCHES "\\.cpp$")
+                file(STRINGS "${_source}" _x_includes REGEX "^#(include [<\"](X11/|app/XClient\\.h)|define JUCE_GUI_BASICS_INCLUDE_XHEADERS)")
+                if(_x_includes)
+                    set_source_files_properties(${_source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+                endif()
+            endif()
+        endforeach()
+    endif()
+endfunction()
+
 add_library(vexmoor_audio STATIC ${VEXMOOR_AUDIO_SOURCES})
 target_include_directories(vexmoor_audio PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
 target_link_libraries(vexmoor_audio
@@ -54,6 +82,7 @@ if(NOT VEXMOOR_AUDIO_ONLY)
         PRIVATE juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
     target_compile_options(vexmoor_core PRIVATE -Werror=return-type)
     vexmoor_precompile(vexmoor_core)
+    vexmoor_unity(vexmoor_core)
 
     file(GLOB VEXMOOR_FONTS CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/resources/fonts/*.ttf")
     if(VEXMOOR_FONTS)

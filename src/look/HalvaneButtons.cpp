@@ -11,23 +11,14 @@ namespace
 using juce::Colour;
 using Rect = juce::Rectangle<float>;
 
-Rect rect (float x, float y, float w, float h)
-{
-    return { x, y, juce::jmax (0.0f, w), juce::jmax (0.0f, h) };
-}
+using vxm::look::rect;
 
 Colour argb (juce::uint32 value)
 {
     return Colour (value);
 }
 
-bool isOneOf (const juce::String& s, std::initializer_list<const char*> options)
-{
-    for (auto* o : options)
-        if (s == o)
-            return true;
-    return false;
-}
+using vxm::look::isOneOf;
 
 bool isPrimaryAlertCaption (const juce::String& caption)
 {
@@ -53,11 +44,7 @@ void fillVerticalBetween (juce::Graphics& g, Rect r, float corner, float y0, Col
     g.fillRoundedRectangle (r, corner);
 }
 
-struct Stop
-{
-    double position;
-    Colour colour;
-};
+using Stop = vxm::look::GradientStop;
 
 juce::ColourGradient radial (juce::Point<float> centre, float radius, Colour inner, Colour outer,
                              std::initializer_list<Stop> stops = {})
@@ -95,11 +82,7 @@ void scanLines (juce::Graphics& g, Rect r, float corner, float y0, Colour c)
         g.fillRect (r.getX(), std::floor (y), r.getWidth(), 1.0f);
 }
 
-void line (juce::Graphics& g, float x0, float y0, float x1, float y1, float thickness, Colour c)
-{
-    g.setColour (c);
-    g.drawLine (x0, y0, x1, y1, thickness);
-}
+using vxm::look::line;
 
 // Centred on one line; without ellipsis a caption wider than r overflows it
 // evenly on both sides instead of being cut.

@@ -2,6 +2,7 @@
 
 #include "look/Contrast.h"
 #include "look/EmbeddedFonts.h"
+#include "look/RoundedShapes.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -100,13 +101,7 @@ std::optional<juce::uint32> parseColourValue (const juce::String& value) noexcep
     return result;
 }
 
-bool isOneOf (const juce::String& s, std::initializer_list<const char*> options)
-{
-    for (auto* o : options)
-        if (s == o)
-            return true;
-    return false;
-}
+using vxm::look::isOneOf;
 
 // A one-character caption within a letter range.
 bool isSingleLetter (const juce::String& caption, juce::juce_wchar first, juce::juce_wchar last)

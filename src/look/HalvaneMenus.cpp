@@ -10,10 +10,7 @@ namespace
 using juce::Colour;
 using Rect = juce::Rectangle<float>;
 
-Rect rect (float x, float y, float w, float h)
-{
-    return { x, y, juce::jmax (0.0f, w), juce::jmax (0.0f, h) };
-}
+using vxm::look::rect;
 
 Colour withAlpha (juce::uint32 argb, int alpha)
 {

@@ -13,11 +13,7 @@ using Rect = juce::Rectangle<float>;
 
 constexpr juce::uint32 learnBlue = 0xff00aaff;
 
-struct Stop
-{
-    double position;
-    Colour colour;
-};
+using Stop = vxm::look::GradientStop;
 
 void addStops (juce::ColourGradient& gradient, std::initializer_list<Stop> stops)
 {
@@ -50,11 +46,7 @@ void radialLine (juce::Graphics& g, float cx, float cy, float angle, float from,
     g.drawLine ({ polar (cx, cy, from, angle), polar (cx, cy, to, angle) }, thickness);
 }
 
-void line (juce::Graphics& g, float x0, float y0, float x1, float y1, float thickness, Colour c)
-{
-    g.setColour (c);
-    g.drawLine (x0, y0, x1, y1, thickness);
-}
+using vxm::look::line;
 
 using vxm::look::fillRounded;
 using vxm::look::outlineRounded;

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,3 +51,18 @@ private:
 
 std::unique_ptr<KnobComponent> makeKnobWithTitle (const char* title, double minimum, double maximum, double defaultValue);
 std::unique_ptr<KnobComponent> makeKnobUntitled (double minimum, double maximum, float defaultValue);
+
+namespace vxm::look
+{
+// A knob's formatter for a 0..1 value in whole percent.
+inline juce::String percentText (double v)
+{
+    return juce::String ((int) (v * 100.0)) + "%";
+}
+
+// The skew factor that puts mid at the centre of a knob's travel.
+inline double skewForMid (double minimum, double maximum, double mid)
+{
+    return std::log (0.5) / std::log ((mid - minimum) / (maximum - minimum));
+}
+} // namespace vxm::look

@@ -5,6 +5,7 @@
 #include "look/WaveformLogo.h"
 #include "platform/WebLink.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -128,7 +129,7 @@ WaveformDisplay::analyseBands (juce::AudioFormatReader& reader, const KeepGoing&
 
     std::vector<BandPeak> result;
     // A header can claim any length: grow as the blocks arrive.
-    result.reserve ((size_t) juce::jmin<juce::int64> (blockCount, 1 << 16));
+    result.reserve ((size_t) std::min<juce::int64> (blockCount, 1 << 16));
 
     const auto a = (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * 4000.0 / fs));
     const auto b = (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * 250.0 / fs));
@@ -140,7 +141,7 @@ WaveformDisplay::analyseBands (juce::AudioFormatReader& reader, const KeepGoing&
             return std::nullopt;
 
         const auto start = block * blockSize;
-        const auto count = (int) juce::jmin<juce::int64> (blockSize, length - start);
+        const auto count = (int) std::min<juce::int64> (blockSize, length - start);
         buffer.clear();
         reader.read (&buffer, 0, count, start, true, channels > 1);
 

@@ -1,3 +1,4 @@
+#include "look/PanelDrawing.h"
 #include "look/ThemePalette.h"
 #include "look/WaveformLogo.h"
 #include "main/MainComponent.h"
@@ -11,16 +12,8 @@ constexpr int headerHeightMax = 52;
 constexpr int deckHeightMax = 395;
 constexpr int playlistMinRest = 60;
 
-juce::Colour withAlpha (juce::uint32 rgb, float alpha)
-{
-    const auto a = alpha <= 0.0f ? 0 : alpha >= 1.0f ? 255 : juce::roundToInt (alpha * 255.0f);
-    return juce::Colour ((juce::uint32) ((rgb & 0x00ffffffu) | ((juce::uint32) a << 24)));
-}
-
-juce::Colour withAlphaByte (juce::uint32 argb, juce::uint8 alpha)
-{
-    return juce::Colour ((argb & 0x00ffffffu) | ((juce::uint32) alpha << 24));
-}
+using vxm::look::withAlpha;
+using vxm::look::withAlphaByte;
 
 // The bundled face through our look-and-feel, so caption widths never depend
 // on the fonts a machine has installed.

@@ -15,10 +15,7 @@ namespace
 {
 const juce::Colour midiLearnOnColour (0xff2288ee), keyAssignOnColour (0xffaa44ff);
 
-juce::Colour withAlpha (juce::uint32 rgb, float alpha)
-{
-    return juce::Colour (0xff000000u | rgb).withAlpha (juce::jlimit (0.0f, 1.0f, alpha));
-}
+using vxm::look::withAlpha;
 
 struct Category
 {

@@ -13,10 +13,7 @@ constexpr float trimSpanDb = 24.0f, trimHalfDb = 12.0f, maxTrimGain = 4.0f;
 constexpr float pitchSpan = 36.0f, pitchHalf = 18.0f;
 constexpr float minPhaserRate = 0.1f, phaserSpan = 2.9f;
 
-float onOff (bool on) noexcept
-{
-    return on ? 1.0f : 0.0f;
-}
+using vxm::midi::onOff;
 
 // A toggle of the panel moved as a click moves it, only when it differs.
 void clickTo (juce::Button& button, bool on)

@@ -9,15 +9,8 @@
 
 namespace
 {
-float onOff (bool on) noexcept
-{
-    return on ? 1.0f : 0.0f;
-}
-
-float clamp01 (float v) noexcept
-{
-    return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.0f;
-}
+using vxm::midi::onOff;
+using vxm::midi::clamp01;
 
 // Feedback glides of the hold: quick into it, slow back out of it.
 constexpr float holdGlide = 0.05f, releaseGlide = 2.2f;

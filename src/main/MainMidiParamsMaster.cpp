@@ -28,10 +28,7 @@ constexpr std::array<SplitRange, CrossoverProcessor::numSplits> splitRanges { {
 constexpr std::array<const char*, numBands> bandWords { "Sub", "Bass", "Mids", "Tops" };
 constexpr std::array<const char*, numBands> trimWords { "Sub", "Bass", "Mid", "High" };
 
-float onOff (bool on) noexcept
-{
-    return on ? 1.0f : 0.0f;
-}
+using vxm::midi::onOff;
 } // namespace
 
 void MainComponent::registerMasterMidiParams()

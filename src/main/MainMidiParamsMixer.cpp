@@ -15,10 +15,7 @@ float unit (float v) noexcept
     return juce::jlimit (0.0f, 1.0f, v);
 }
 
-float onOff (bool on) noexcept
-{
-    return on ? 1.0f : 0.0f;
-}
+using vxm::midi::onOff;
 } // namespace
 
 void MainComponent::registerMixerMidiParams()

@@ -11,15 +11,8 @@
 
 namespace
 {
-float clamp01 (float v) noexcept
-{
-    return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.0f;
-}
-
-float onOff (bool on) noexcept
-{
-    return on ? 1.0f : 0.0f;
-}
+using vxm::midi::clamp01;
+using vxm::midi::onOff;
 } // namespace
 
 void MainComponent::registerSirenMidiParams()

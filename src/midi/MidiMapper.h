@@ -7,6 +7,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -179,3 +180,19 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (MidiMapper)
 };
+
+// Registry values shared by the rows the main component registers.
+namespace vxm::midi
+{
+// A switch as a getter reports it.
+inline float onOff (bool on) noexcept
+{
+    return on ? 1.0f : 0.0f;
+}
+
+// A stored value as a getter reports it: 0..1, not a number as 0.
+inline float clamp01 (float v) noexcept
+{
+    return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.0f;
+}
+} // namespace vxm::midi

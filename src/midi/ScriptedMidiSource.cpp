@@ -1,5 +1,6 @@
 #include "midi/ScriptedMidiSource.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -42,7 +43,7 @@ private:
                 if (in.openedOk() && in.setPosition (offset))
                 {
                     juce::MemoryBlock added;
-                    in.readIntoMemoryBlock (added, juce::jmin<juce::int64> (in.getTotalLength() - offset, 1 << 16));
+                    in.readIntoMemoryBlock (added, std::min<juce::int64> (in.getTotalLength() - offset, 1 << 16));
                     offset += (juce::int64) added.getSize();
                     pending += added.toString();
                     for (int end = pending.indexOfChar ('\n'); end >= 0; end = pending.indexOfChar ('\n'))

@@ -10,8 +10,8 @@
 namespace
 {
 using Block = juce::dsp::AudioBlock<float>;
-constexpr double rate = 48000.0;
-constexpr int length = 12000;
+constexpr double echoRate = 48000.0;
+constexpr int echoLength = 12000;
 
 // Feedback and saturation on, wow and flutter off (their sines restart each
 // block, which would blur the comparison by rounding).
@@ -38,15 +38,15 @@ juce::AudioBuffer<float> renderGlidingDelay (int targetSamples, int blockSize)
     DelayProcessor d;
     shortLoop (d);
     d.setTime (1.0f);
-    d.prepare (rate);
+    d.prepare (echoRate);
     d.targetDelaySamples.store (targetSamples);
 
-    const auto input = vxm::test::makeNoise (length, 0.5f, 2, 11);
-    juce::AudioBuffer<float> out (2, length);
+    const auto input = vxm::test::makeNoise (echoLength, 0.5f, 2, 11);
+    juce::AudioBuffer<float> out (2, echoLength);
     out.clear();
-    for (int done = 0; done < length; done += blockSize)
+    for (int done = 0; done < echoLength; done += blockSize)
     {
-        const int n = juce::jmin (blockSize, length - done);
+        const int n = juce::jmin (blockSize, echoLength - done);
         juce::AudioBuffer<float> in (2, n);
         for (int ch = 0; ch < 2; ++ch)
             in.copyFrom (ch, 0, input, ch, done, n);
@@ -60,14 +60,14 @@ juce::AudioBuffer<float> renderMicEcho (float delayMs, int blockSize)
 {
     DelayProcessor d;
     shortLoop (d);
-    d.prepare (rate);
+    d.prepare (echoRate);
     d.delayMs.store (delayMs);
 
-    const auto mic = vxm::test::makeNoise (length, 0.5f, 2, 12);
-    juce::AudioBuffer<float> out (2, length), echo (2, blockSize), micBlock (2, blockSize);
-    for (int done = 0; done < length; done += blockSize)
+    const auto mic = vxm::test::makeNoise (echoLength, 0.5f, 2, 12);
+    juce::AudioBuffer<float> out (2, echoLength), echo (2, blockSize), micBlock (2, blockSize);
+    for (int done = 0; done < echoLength; done += blockSize)
     {
-        const int n = juce::jmin (blockSize, length - done);
+        const int n = juce::jmin (blockSize, echoLength - done);
         micBlock.setSize (2, n, false, false, true);
         for (int ch = 0; ch < 2; ++ch)
             micBlock.copyFrom (ch, 0, mic, ch, done, n);

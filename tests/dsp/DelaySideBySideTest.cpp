@@ -14,7 +14,7 @@ namespace
 {
 using Block = juce::dsp::AudioBlock<float>;
 // A low rate keeps the lines short, so the renders cross their ends.
-constexpr double rate = 8000.0;
+constexpr double lowRate = 8000.0;
 constexpr int length = 44000;
 
 struct Trio
@@ -44,7 +44,7 @@ Result render (const Case& c, bool sideBySide)
     Trio t;
     for (auto& d : t.d)
     {
-        d.prepare (rate);
+        d.prepare (lowRate);
         d.updateToneFilter();
         d.updateBandFilter();
     }
@@ -201,7 +201,7 @@ juce::AudioBuffer<float> renderHead (const HeadCase& c, bool ahead)
 {
     DelayProcessor d;
     d.settledReadsAhead = ahead;
-    d.prepare (rate);
+    d.prepare (lowRate);
     d.setFeedback (0.7f);
     d.wowDepth.store (c.wowDepthMs);
     d.flutterDepth.store (c.flutterDepthMs);
@@ -265,7 +265,7 @@ TEST (DelaySideBySide, MicEchoReadsAsSampleBySample)
         {
             DelayProcessor d;
             d.settledReadsAhead = ahead != 0;
-            d.prepare (rate);
+            d.prepare (lowRate);
             d.setFeedback (0.8f);
             d.delayMs.store (c.delayMs);
             d.wowDepth.store (c.wowDepthMs);
@@ -316,7 +316,7 @@ TEST (DelaySideBySide, FeedbackEightAtATimeAsFourAtATime)
         {
             DelayProcessor d;
             d.feedbackEightAtATime = wide != 0;
-            d.prepare (rate);
+            d.prepare (lowRate);
             d.setFeedback (0.9f);
             d.saturation.store (c.saturation);
             d.targetDelaySamples.store (c.delaySamples);

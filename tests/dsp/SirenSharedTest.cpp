@@ -58,7 +58,7 @@ TEST (SirenEnvelope, AttackAndReleaseTimes)
                 << "engine " << c.engine << ", decay " << c.decay << ": level halfway through the release";
 
         r.render (samplesFor (c.release / 2.0) + 2000);
-        const double silentFrom = (lastNonZero (r) + 1) / rate;
+        const double silentFrom = (lastNonZero (r) + 1) / sirenRate;
         // The float envelope's rounding may end a long release a few ms early.
         EXPECT_NEAR (silentFrom, 0.5 + c.release, 0.002 + 0.002 * c.release) << "engine " << c.engine << ", decay " << c.decay;
         EXPECT_FALSE (s.isSounding());
@@ -301,7 +301,7 @@ TEST (SirenTrigger, RestartIsCarriedOutByTheRender)
         }
         s.trigger();
         r.seconds (0.1);
-        EXPECT_NEAR (frequencyIn (r, r.size() / rate - 0.07, r.size() / rate), c.expectedHz, c.expectedHz * 0.02) << c.label;
+        EXPECT_NEAR (frequencyIn (r, r.size() / sirenRate - 0.07, r.size() / sirenRate), c.expectedHz, c.expectedHz * 0.02) << c.label;
     }
 }
 
@@ -328,7 +328,7 @@ TEST (SirenTrigger, Vx1RestartsItsSweepOnEveryNewGate)
         if (seenClosed)
             r.seconds (0.02);
         s.trigger();
-        const double from = r.size() / rate;
+        const double from = r.size() / sirenRate;
         r.seconds (0.05);
         EXPECT_NEAR (frequencyIn (r, from + 0.01, from + 0.04), 200.0 * (1.0 + (1.0 - std::exp (-0.025 / 0.4))), 4.0)
             << (seenClosed ? "gate seen closed" : "closed and reopened between two blocks");

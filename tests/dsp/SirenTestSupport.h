@@ -10,13 +10,13 @@
 // Offline rendering and measuring helpers for the siren's tests.
 namespace vxm::test::siren
 {
-constexpr double rate = 48000.0;
+constexpr double sirenRate = 48000.0;
 
-inline int samplesFor (double seconds, double fs = rate) { return (int) std::lround (seconds * fs); }
+inline int samplesFor (double seconds, double fs = sirenRate) { return (int) std::lround (seconds * fs); }
 
 // A synth prepared at fs with the chosen engine; settings are applied before
 // prepare so the transistor voice's ramps start at them.
-inline void setUp (DubSirenSynth& s, int engine, const std::function<void (DubSirenSynth&)>& settings = {}, double fs = rate)
+inline void setUp (DubSirenSynth& s, int engine, const std::function<void (DubSirenSynth&)>& settings = {}, double fs = sirenRate)
 {
     s.engine = engine;
     if (settings)
@@ -73,7 +73,7 @@ private:
 // Mean frequency between two times, from interpolated upward zero crossings.
 // Neighbouring samples are averaged first: the voice's filter may ring at half
 // the sample rate after an edge, which would add crossings of its own.
-inline double frequencyIn (const Recorder& r, double t0, double t1, double fs = rate)
+inline double frequencyIn (const Recorder& r, double t0, double t1, double fs = sirenRate)
 {
     const int a = juce::jmax (2, samplesFor (t0, fs)), b = juce::jmin (r.size(), samplesFor (t1, fs));
     const float* x = r.data();
@@ -95,20 +95,20 @@ inline double frequencyIn (const Recorder& r, double t0, double t1, double fs = 
     return count < 2 ? 0.0 : (count - 1) * fs / (last - first);
 }
 
-inline float rmsIn (const Recorder& r, double t0, double t1, double fs = rate)
+inline float rmsIn (const Recorder& r, double t0, double t1, double fs = sirenRate)
 {
     const int a = samplesFor (t0, fs), b = juce::jmin (r.size(), samplesFor (t1, fs));
     return r.buffer().getRMSLevel (0, a, b - a);
 }
 
-inline float peakIn (const Recorder& r, double t0, double t1, double fs = rate)
+inline float peakIn (const Recorder& r, double t0, double t1, double fs = sirenRate)
 {
     const int a = samplesFor (t0, fs), b = juce::jmin (r.size(), samplesFor (t1, fs));
     return r.buffer().getMagnitude (0, a, b - a);
 }
 
 // Largest jump between neighbouring samples in a time range.
-inline float largestStepIn (const Recorder& r, double t0, double t1, double fs = rate)
+inline float largestStepIn (const Recorder& r, double t0, double t1, double fs = sirenRate)
 {
     const int a = juce::jmax (1, samplesFor (t0, fs)), b = juce::jmin (r.size(), samplesFor (t1, fs));
     float worst = 0.0f;
@@ -127,7 +127,7 @@ inline int lastNonZero (const Recorder& r)
 }
 
 // Amplitude of one frequency component over a time range (single DFT bin).
-inline double toneLevel (const Recorder& r, double hz, double t0, double t1, double fs = rate)
+inline double toneLevel (const Recorder& r, double hz, double t0, double t1, double fs = sirenRate)
 {
     const int a = samplesFor (t0, fs), b = juce::jmin (r.size(), samplesFor (t1, fs));
     double re = 0.0, im = 0.0;

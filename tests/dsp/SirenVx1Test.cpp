@@ -26,7 +26,7 @@ struct Event
     std::function<void (DubSirenSynth&)> action;
 };
 
-struct PitchCase
+struct Vx1PitchCase
 {
     const char* label;
     std::function<void (DubSirenSynth&)> settings;
@@ -34,7 +34,7 @@ struct PitchCase
     double time, window, expectedHz;
 };
 
-void expectPitches (const std::vector<PitchCase>& cases)
+void expectVx1Pitches (const std::vector<Vx1PitchCase>& cases)
 {
     for (const auto& c : cases)
     {
@@ -67,7 +67,7 @@ double capacitorAt (double t)
 
 TEST (SirenVx1, ChargeFallAndRoutesSweepThePitch)
 {
-    expectPitches ({
+    expectVx1Pitches ({
         { "TRI, one charge time in", none, {}, 0.4, 0.01, 200.0 * (1.0 + capacitorAt (0.4)) },
         { "TRI, three charge times in", none, {}, 1.2, 0.01, 200.0 * (1.0 + capacitorAt (1.2)) },
         { "TRI, halfway down the fall", none, {}, 2.4, 0.01, 200.0 * (1.0 + capacitorAt (2.4)) },
@@ -89,7 +89,7 @@ TEST (SirenVx1, WailRiseAndDive)
     const auto steady = [] (DubSirenSynth& s) { s.transistorRoute = 0; s.transistorPitch = 200.0f; };
     const double slowHeld = 1.0 - std::exp (-4.0 / 1.9);
     // Route OFF at 200 Hz; the wail span of 24 semitones quadruples the pitch.
-    expectPitches ({
+    expectVx1Pitches ({
         { "FAST covers 63 % in 0.09 s", [=] (DubSirenSynth& s) { steady (s); s.fastWailHeld = true; }, {}, 0.09, 0.004, 200.0 * (1.0 + 3.0 * (1.0 - std::exp (-1.0))) },
         { "FAST held reaches the span", [=] (DubSirenSynth& s) { steady (s); s.fastWailHeld = true; }, {}, 0.9, 0.02, 800.0 },
         { "FAST released: halfway back after 0.13 s", steady, { { 0.0, fast (true) }, { 1.0, fast (false) } }, 1.13, 0.005, 500.0 },

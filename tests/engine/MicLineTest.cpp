@@ -11,9 +11,9 @@ using namespace vxm::test;
 
 namespace
 {
-struct Rig
+struct MicRig
 {
-    explicit Rig (const char* device = "Fake Stereo")
+    explicit MicRig (const char* device = "Fake Stereo")
         : type (installFakeInputs (h->inputCapture.captureDeviceManager))
     {
         h->selectInputDevice (device);
@@ -68,7 +68,7 @@ TEST (Mic, GateAndSoftClip)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.input) + (c.gateOn ? " gated" : ""));
-        Rig r;
+        MicRig r;
         auto& in = r.h->inputs;
         in.gateOn.store (c.gateOn);
         in.gateThreshold.store (c.threshold);
@@ -83,7 +83,7 @@ TEST (Mic, GateAndSoftClip)
 
 TEST (Mic, TheStemKeepsTheMicBeforeMuteGateAndClip)
 {
-    Rig r;
+    MicRig r;
     auto& in = r.h->inputs;
     in.micGain.store (2.0f);
     in.gateOn.store (true);
@@ -106,7 +106,7 @@ TEST (Mic, TheStemKeepsTheMicBeforeMuteGateAndClip)
 
 TEST (Mic, ChannelPickOutsideTheDeviceIsSilent)
 {
-    Rig r;
+    MicRig r;
     auto& in = r.h->inputs;
     r.h->setMicEnabled (true);
     const auto source = constants ({ 0.1f, 0.2f }, 48000);
@@ -122,7 +122,7 @@ TEST (Mic, ChannelPickOutsideTheDeviceIsSilent)
 
 TEST (Mic, HighPassFollowsItsCutoff)
 {
-    Rig r;
+    MicRig r;
     auto& in = r.h->inputs;
     r.h->setMicEnabled (true);
     auto level = [&] (double hz)
@@ -147,7 +147,7 @@ TEST (Mic, HighPassChangesWhileTheCallbackRuns)
 {
     // New cutoffs are copied into the filter's own coefficients between
     // blocks; the object the callback uses is never replaced.
-    Rig r;
+    MicRig r;
     r.h->inputs.hpfOn.store (true);
     r.h->setMicEnabled (true);
     const auto* coefficients = r.h->inputs.micHighPass.coefficients.get();
@@ -181,7 +181,7 @@ TEST (Mic, HighPassChangesWhileTheCallbackRuns)
 
 TEST (Mic, EchoReturnsAfter375Milliseconds)
 {
-    Rig r;
+    MicRig r;
     auto& in = r.h->inputs;
     r.h->micEcho.enabled.store (true);
     // The echo takes the main delay's tape: hold the tape steady.
@@ -224,7 +224,7 @@ TEST (Mic, EchoReturnsAfter375Milliseconds)
 //==============================================================================
 TEST (Line, PassesThroughDeck1)
 {
-    Rig r;
+    MicRig r;
     auto& in = r.h->inputs;
     in.line1Gain.store (2.0f);
     r.h->setLine1Enabled (true);
@@ -284,7 +284,7 @@ TEST (Line, ChannelPicksAgainstTheDevice)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.device) + " line " + juce::String (c.line) + " " + juce::String (c.left) + "/" + juce::String (c.right));
-        Rig r (c.device);
+        MicRig r (c.device);
         auto& in = r.h->inputs;
         auto& meter = c.line == 1 ? in.line1Level : in.line2Level;
         meter.store (0.5f);
@@ -326,7 +326,7 @@ TEST (Line, MetersFallWhenEverythingIsOff)
 //==============================================================================
 TEST (MicChain, RendersWithoutAllocatingOrLocking)
 {
-    Rig r ("Fake Eight");
+    MicRig r ("Fake Eight");
     auto& in = r.h->inputs;
     in.gateOn.store (true);
     in.hpfOn.store (true);

@@ -27,10 +27,10 @@ struct Source
     double playFirst = 0.5; // seconds before the press: a spin-back reads back that far
 };
 
-class Rig
+class MixRig
 {
 public:
-    explicit Rig (int block)
+    explicit MixRig (int block)
         : r (rate, block),
           inputType (installFakeInputs (r->inputCapture.captureDeviceManager)),
           inputAudio (8, (int) (3 * rate))
@@ -192,7 +192,7 @@ TEST (MixSources, EachSourceAloneReachesTheMasterInWholeDeviceBuffers)
         for (const auto& source : sources)
         {
             SCOPED_TRACE (juce::String (source.name) + ", block " + juce::String (block));
-            Rig rig (block);
+            MixRig rig (block);
             auto& e = rig.r.engine();
             if (juce::String (source.name).contains ("radio"))
                 rig.pushRadio ((int) (0.2 * rate));

@@ -15,14 +15,8 @@ using vxm::test::waitFor;
 namespace
 {
 using vxm::test::LiveRadio;
+using vxm::test::encodedTone;
 using vxm::test::icyNameOf;
-constexpr int sourceRate = 44100;
-
-juce::MemoryBlock encodedTone (RadioCodec codec, double seconds)
-{
-    const auto tone = vxm::test::makeSine (441.0, sourceRate, (int) (seconds * sourceRate), 0.5f, 2);
-    return vxm::test::encodeRadioAudio (codec, tone, sourceRate);
-}
 
 juce::MemoryBlock vorbisClaiming (juce::uint32 rate)
 {

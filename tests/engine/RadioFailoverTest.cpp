@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+using vxm::test::closedUrl;
 using vxm::test::IcyServer;
 using vxm::test::RadioCodec;
 using vxm::test::waitFor;
@@ -12,8 +13,6 @@ using Tick = RadioControl::TickResult;
 
 namespace
 {
-juce::String closedUrl() { return "http://127.0.0.1:" + juce::String (IcyServer::closedPort()) + "/"; }
-
 IcyServer::Options loopingStation (const juce::String& name, float amplitude)
 {
     const auto tone = vxm::test::makeSine (441.0, 44100.0, 2 * 44100, amplitude);

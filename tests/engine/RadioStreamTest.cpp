@@ -16,16 +16,10 @@ using vxm::test::waitFor;
 
 namespace
 {
+using vxm::test::encodedTone;
 using vxm::test::LiveRadio;
 using vxm::test::icyNameOf;
-constexpr int sourceRate = 44100;
 const juce::String stationHeader ("ICY-NAME:   Dub Test FM  ");
-
-juce::MemoryBlock encodedTone (RadioCodec codec, double seconds, int channels = 2, float amplitude = 0.5f)
-{
-    const auto tone = vxm::test::makeSine (441.0, sourceRate, (int) (seconds * sourceRate), amplitude, channels);
-    return vxm::test::encodeRadioAudio (codec, tone, sourceRate);
-}
 
 size_t bytesFor (const juce::MemoryBlock& body, double seconds, double bodySeconds)
 {

@@ -1,4 +1,5 @@
 #include "engine/RadioTestSupport.h"
+#include "support/Fixtures.h"
 
 extern "C"
 {
@@ -111,6 +112,13 @@ juce::MemoryBlock encodeRadioAudio (RadioCodec codec, const juce::AudioBuffer<fl
     avcodec_free_context (&ctx);
     avformat_free_context (mux);
     return result;
+}
+
+juce::MemoryBlock encodedTone (RadioCodec codec, double seconds, int channels, float amplitude)
+{
+    constexpr int sourceRate = 44100;
+    const auto tone = makeSine (441.0, sourceRate, (int) (seconds * sourceRate), amplitude, channels);
+    return encodeRadioAudio (codec, tone, sourceRate);
 }
 
 namespace

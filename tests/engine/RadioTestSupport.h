@@ -23,6 +23,8 @@ enum class RadioCodec
 // MP3 frames, AAC in ADTS, or Ogg Vorbis, at 128 kbit/s.
 juce::MemoryBlock encodeRadioAudio (RadioCodec codec, const juce::AudioBuffer<float>& audio, int sampleRate);
 const char* contentTypeFor (RadioCodec codec);
+// A 441 Hz tone sampled at 44.1 kHz, encoded: what the test stations send.
+juce::MemoryBlock encodedTone (RadioCodec codec, double seconds, int channels = 2, float amplitude = 0.5f);
 
 // Rewrites the sample rate of the Vorbis identification header in an Ogg
 // stream (and the page checksum), as a damaged or hostile server would send it.
@@ -84,4 +86,10 @@ private:
 
 // Polls condition every few milliseconds until it holds or timeoutMs passes.
 bool waitFor (const std::function<bool()>& condition, int timeoutMs);
+
+// A station address where nothing answers.
+inline juce::String closedUrl()
+{
+    return "http://127.0.0.1:" + juce::String (IcyServer::closedPort()) + "/";
+}
 } // namespace vxm::test

@@ -8,14 +8,7 @@ using Caption = HalvaneLookAndFeel::CaptionStyle;
 
 namespace
 {
-std::unique_ptr<juce::TextButton> makeButton (const juce::String& id, const juce::String& caption,
-                                              int w = 80, int h = 30)
-{
-    auto b = std::make_unique<juce::TextButton> (caption);
-    b->setComponentID (id);
-    b->setSize (w, h);
-    return b;
-}
+using vxm::test::makeButton;
 
 // A fixed colour, or one read from the palette at the moment of the check.
 struct Expected

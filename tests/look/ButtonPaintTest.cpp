@@ -8,21 +8,11 @@ using vxm::test::Rendered;
 
 namespace
 {
-const juce::Colour background (0xff405060);
+using vxm::test::background;
 
-std::unique_ptr<juce::TextButton> makeButton (const juce::String& id, const juce::String& caption,
-                                              int w = 80, int h = 30)
-{
-    auto b = std::make_unique<juce::TextButton> (caption);
-    b->setComponentID (id);
-    b->setSize (w, h);
-    return b;
-}
+using vxm::test::makeButton;
 
-int brightness (juce::Colour c)
-{
-    return c.getRed() + c.getGreen() + c.getBlue();
-}
+using vxm::test::brightness;
 
 bool isBackgroundOnly (const juce::Image& image)
 {

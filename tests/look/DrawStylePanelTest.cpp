@@ -11,10 +11,7 @@ using vxm::test::near;
 
 namespace
 {
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
+using vxm::test::pump;
 
 juce::MouseEvent clickOn (juce::Component& c)
 {

@@ -6,13 +6,10 @@ using vxm::test::near;
 
 namespace
 {
-const juce::Colour background (0xff405060);
+using vxm::test::background;
 const juce::Colour faderBase (0xff020604);
 
-int brightness (juce::Colour c)
-{
-    return c.getRed() + c.getGreen() + c.getBlue();
-}
+using vxm::test::brightness;
 
 class FaderDrawing : public vxm::test::LookTest
 {

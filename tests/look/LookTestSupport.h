@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <memory>
 
 namespace vxm::test
 {
@@ -81,6 +82,31 @@ protected:
 
 // A rendered control with a margin around it, so outlines drawn outside the
 // control's bounds can be probed too.
+// Runs the message loop for about ms.
+inline void pump (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+// The opaque ground the tests paint on.
+inline const juce::Colour background (0xff405060);
+
+// A text button with a component id and a caption, at a size.
+inline std::unique_ptr<juce::TextButton> makeButton (const juce::String& id, const juce::String& caption,
+                                                     int w = 80, int h = 30)
+{
+    auto b = std::make_unique<juce::TextButton> (caption);
+    b->setComponentID (id);
+    b->setSize (w, h);
+    return b;
+}
+
+// The sum of the three channels.
+inline int brightness (juce::Colour c)
+{
+    return c.getRed() + c.getGreen() + c.getBlue();
+}
+
 struct Rendered
 {
     juce::Image image;
@@ -110,14 +136,14 @@ inline void saveImage (const juce::Image& image, const juce::String& name)
 // Paints a text button's body and caption as the framework does, over an
 // opaque background (or a transparent one, to read caption ink exactly).
 inline Rendered renderButton (juce::LookAndFeel& laf, juce::TextButton& button, bool highlighted, bool down,
-                              int margin = 0, juce::Colour background = juce::Colour (0xff405060),
+                              int margin = 0, juce::Colour ground = background,
                               bool bodyOnly = false, bool captionOnly = false)
 {
     Rendered r;
     r.margin = margin;
     r.image = juce::Image (juce::Image::ARGB, button.getWidth() + 2 * margin, button.getHeight() + 2 * margin, true);
     juce::Graphics g (r.image);
-    g.fillAll (background);
+    g.fillAll (ground);
     g.setOrigin (margin, margin);
     if (! captionOnly)
         laf.drawButtonBackground (g, button, button.findColour (juce::TextButton::buttonColourId), highlighted, down);
@@ -163,6 +189,10 @@ inline juce::Rectangle<int> inkBounds (const juce::Image& image)
             }
     return bounds;
 }
+
+// The two themes every picture is taken in.
+inline const std::pair<int, const char*> pictureThemes[] = { { UiTheme::defaultDark, "dark" },
+                                                             { UiTheme::creamWhite, "cream" } };
 
 // Channels within a tolerance (unpremultiplying rounds a little).
 inline ::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance = 3)

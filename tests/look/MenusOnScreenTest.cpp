@@ -8,10 +8,7 @@ using vxm::test::near;
 
 namespace
 {
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
+using vxm::test::pump;
 
 juce::Component* findOnDesktop (const std::function<bool (juce::Component&)>& match)
 {

@@ -8,7 +8,7 @@ using StepArrow = vxm::test::LookTest;
 
 namespace
 {
-const juce::Colour background (0xff405060);
+using vxm::test::background;
 
 template <typename Draw>
 juce::Image paintInto (int w, int h, const juce::String& name, Draw&& draw, juce::Colour fill = juce::Colours::transparentBlack)

@@ -11,10 +11,7 @@ namespace
 {
 constexpr double fs = 44100.0;
 
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
+using vxm::test::pump;
 
 bool waitFor (const std::function<bool()>& done, int timeoutMs = 5000)
 {

@@ -11,8 +11,6 @@ using namespace vxm::test;
 
 namespace
 {
-juce::String closedUrl() { return "http://127.0.0.1:" + juce::String (IcyServer::closedPort()) + "/"; }
-
 // The heartbeat driven by hand with the test's clocks; the radio streamer is
 // kept still so its flags are the test's.
 class Heartbeat : public MainFixture

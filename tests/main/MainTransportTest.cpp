@@ -6,8 +6,6 @@ using namespace vxm::test;
 
 namespace
 {
-juce::String closedUrl() { return "http://127.0.0.1:" + juce::String (IcyServer::closedPort()) + "/"; }
-
 // The main component with two tracks and radio stations nobody answers; the
 // streamer is kept still so the test sets its flags.
 class Transport : public MainFixture

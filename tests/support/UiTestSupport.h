@@ -24,6 +24,14 @@ inline juce::MouseEvent mouseAt (juce::Component& c, float x, juce::ModifierKeys
                              clicks, false);
 }
 
+// A press and release on a component at a point of its own.
+inline void pressAt (juce::Component& c, int x, int y)
+{
+    const auto e = mouseAt (c, { (float) x, (float) y });
+    c.mouseDown (e);
+    c.mouseUp (e);
+}
+
 // Brings a window on the desktop to the front and waits, running the message
 // loop, until the program is in front: menus and call-outs close themselves
 // while it is not.

@@ -47,10 +47,7 @@ void setLabel (juce::Label& l, juce::Font font, juce::uint32 colour, juce::Justi
         l.setComponentID (componentId);
 }
 
-juce::String percentText (double v)
-{
-    return juce::String ((int) (v * 100.0)) + "%";
-}
+using vxm::look::percentText;
 
 std::unique_ptr<KnobComponent> makeDotsKnob (double minimum, double maximum, double defaultValue,
                                              const juce::String& title = {})

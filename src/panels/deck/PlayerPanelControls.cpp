@@ -36,10 +36,7 @@ void setAlphaIfChanged (juce::Component& c, float alpha)
         c.setAlpha (alpha);
 }
 
-juce::String percentText (double v)
-{
-    return juce::String ((int) (v * 100.0)) + "%";
-}
+using vxm::look::percentText;
 
 juce::String delayTimeText (double ms)
 {

@@ -1,5 +1,6 @@
 #include "panels/effects/DelayPanel.h"
 
+#include "look/PanelDrawing.h"
 #include "look/ThemePalette.h"
 #include "panels/effects/EffectPanelInk.h"
 #include "panels/effects/TapeCharacterWindow.h"
@@ -10,12 +11,8 @@
 
 namespace
 {
-constexpr juce::uint32 accentColour = 0xffefa403;
-
-float finiteOr (float v, float fallback) noexcept
-{
-    return std::isfinite (v) ? v : fallback;
-}
+using vxm::effects::sectionAccent;
+using vxm::look::finiteOr;
 
 juce::String millisecondText (double v)
 {
@@ -555,7 +552,7 @@ void DelayPanel::paint (juce::Graphics& g)
     SectionPanelStyle style;
     style.expanded = expanded;
     style.active = send1Button.getToggleState() || send2Button.getToggleState();
-    style.accentColour = juce::Colour (accentColour);
+    style.accentColour = juce::Colour (sectionAccent);
     style.showHeaderStrip = true;
     drawSectionPanel (g, *this, style);
     drawCollapseGlyph (g, *this, style);

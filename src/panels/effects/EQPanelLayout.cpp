@@ -3,12 +3,13 @@
 #include "dsp/CrossoverBandNames.h"
 #include "look/Contrast.h"
 #include "look/ThemePalette.h"
+#include "panels/effects/EffectPanelInk.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr juce::uint32 sectionAccent = 0xffefa403;
+using vxm::effects::sectionAccent;
 
 juce::Font sansBold (float size)
 {

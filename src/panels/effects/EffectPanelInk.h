@@ -11,6 +11,9 @@
 // own text colours.
 namespace vxm::effects
 {
+// The accent strip of the effect sections.
+inline constexpr juce::uint32 sectionAccent = 0xffefa403;
+
 inline bool panelIsLight()
 {
     return juce::Colour (vxm::look::palette.panel).getPerceivedBrightness() > 0.5f;

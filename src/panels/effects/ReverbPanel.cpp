@@ -1,6 +1,7 @@
 #include "panels/effects/ReverbPanel.h"
 
 #include "dsp/SteppedFilter.h"
+#include "look/PanelDrawing.h"
 #include "look/ThemePalette.h"
 #include "panels/effects/EffectPanelInk.h"
 #include "persistence/PresetFolder.h"
@@ -11,12 +12,8 @@
 
 namespace
 {
-constexpr juce::uint32 accentColour = 0xffefa403;
-
-float finiteOr (float v, float fallback) noexcept
-{
-    return std::isfinite (v) ? v : fallback;
-}
+using vxm::effects::sectionAccent;
+using vxm::look::finiteOr;
 
 // Half-way cases go to the even neighbour.
 int roundHalfEven (double x) noexcept
@@ -622,7 +619,7 @@ void ReverbPanel::paint (juce::Graphics& g)
     SectionPanelStyle style;
     style.expanded = expanded;
     style.active = send1Button.getToggleState() || send2Button.getToggleState();
-    style.accentColour = juce::Colour (accentColour);
+    style.accentColour = juce::Colour (sectionAccent);
     style.showHeaderStrip = true;
     drawSectionPanel (g, *this, style);
     drawCollapseGlyph (g, *this, style);

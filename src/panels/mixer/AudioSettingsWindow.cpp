@@ -13,11 +13,6 @@ constexpr int captionX = 24, captionW = 132, controlX = 172, controlH = 30;
 const juce::String noneText ("<< none >>");
 const juce::String noInputsText ("(no MIDI inputs found)");
 
-juce::Font uiFont (float height)
-{
-    return juce::Font (uiTypefaceName(), height, juce::Font::plain);
-}
-
 // The buffer sizes listed first, when the device offers any of them.
 bool isPreferredSize (int size) noexcept
 {

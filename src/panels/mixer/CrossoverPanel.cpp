@@ -12,13 +12,10 @@
 
 namespace
 {
-constexpr int timerMs = 33;
+constexpr int crossoverTimerMs = 33;
 constexpr float minSplitHz = 20.0f, maxSplitHz = 20000.0f;
 
-juce::Colour withAlphaByte (juce::uint32 argb, juce::uint8 alpha)
-{
-    return juce::Colour ((argb & 0x00ffffffu) | ((juce::uint32) alpha << 24));
-}
+using vxm::look::withAlphaByte;
 
 juce::String dbText (double v)
 {
@@ -30,23 +27,14 @@ juce::String wholeNumber (float hz)
     return juce::String ((juce::int64) hz);
 }
 
-juce::Font sans (float size, int style)
-{
-    return juce::Font (juce::Font::getDefaultSansSerifFontName(), size, style);
-}
-
-void setNoNotify (juce::Button& b, bool on)
-{
-    if (b.getToggleState() != on)
-        b.setToggleState (on, juce::dontSendNotification);
-}
+using vxm::look::setNoNotify;
 } // namespace
 
 CrossoverPanel::CrossoverPanel (CrossoverProcessor& p)
     : processor (p)
 {
     const auto& palette = vxm::look::palette;
-    startTimer (timerMs);
+    startTimer (crossoverTimerMs);
 
     for (auto& m : meters)
         addAndMakeVisible (m);

@@ -1,6 +1,7 @@
 #include "panels/mixer/CrossoverSettings.h"
 
 #include "look/HalvaneLookAndFeel.h"
+#include "look/PanelDrawing.h"
 #include "look/ThemePalette.h"
 #include "panels/mixer/CrossoverPanel.h"
 
@@ -9,15 +10,7 @@ namespace
 constexpr std::array<const char*, 3> splitTitleTexts { "SUB / BASS", "BASS / MID", "MID / HIGH" };
 constexpr std::array<const char*, 3> splitHintTexts { "Hz  (e.g. 90)", "Hz  (e.g. 200)", "Hz  (e.g. 4500)" };
 
-juce::Font sans (float size, int style)
-{
-    return juce::Font (juce::Font::getDefaultSansSerifFontName(), size, style);
-}
-
-juce::Colour withAlphaByte (juce::uint32 argb, juce::uint8 alpha)
-{
-    return juce::Colour ((argb & 0x00ffffffu) | ((juce::uint32) alpha << 24));
-}
+using vxm::look::withAlphaByte;
 
 // Text on the pop-over's themed background: kept readable by the look.
 void caption (juce::Component& parent, juce::Label& label, const juce::String& text, juce::Font font,

@@ -13,11 +13,6 @@ namespace
 constexpr int fbRadioGroup = 99;
 constexpr double timerMs = 16.0;
 
-juce::Font uiFont (float height, int style = juce::Font::plain)
-{
-    return juce::Font (uiTypefaceName(), height, style);
-}
-
 void setButtonColours (juce::TextButton& b, juce::Colour body, juce::Colour on, juce::Colour textOff, juce::Colour textOn)
 {
     b.setColour (juce::TextButton::buttonColourId, body);

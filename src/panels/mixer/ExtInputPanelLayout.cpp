@@ -13,11 +13,6 @@ namespace
 using RectI = juce::Rectangle<int>;
 using RectF = juce::Rectangle<float>;
 
-juce::Font uiFont (float height, int style = juce::Font::plain)
-{
-    return juce::Font (uiTypefaceName(), height, style);
-}
-
 RectF toF (RectI r)
 {
     return r.toFloat();

@@ -12,14 +12,9 @@
 
 namespace
 {
-constexpr int timerMs = 33;
+constexpr int limiterTimerMs = 33;
 constexpr int stripWidth = 148;
 constexpr int holdTicks = 30;
-
-juce::Font sans (float size, int style)
-{
-    return juce::Font (juce::Font::getDefaultSansSerifFontName(), size, style);
-}
 
 juce::Font mono (float size)
 {
@@ -64,11 +59,7 @@ float grDb (float readout)
     return juce::jmax (20.0f * std::log10 (juce::jmax (0.0001f, 1.0f - readout)), -100.0f);
 }
 
-void setNoNotify (juce::Button& b, bool on)
-{
-    if (b.getToggleState() != on)
-        b.setToggleState (on, juce::dontSendNotification);
-}
+using vxm::look::setNoNotify;
 } // namespace
 
 //==============================================================================
@@ -295,7 +286,7 @@ MasterLimiterPanel::MasterLimiterPanel (AudioEngine& e)
 
     setWantsKeyboardFocus (false);
     setSize (480, 600);
-    startTimer (timerMs);
+    startTimer (limiterTimerMs);
 }
 
 MasterLimiterPanel::~MasterLimiterPanel()

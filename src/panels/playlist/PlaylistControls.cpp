@@ -10,7 +10,7 @@
 
 namespace
 {
-juce::Colour colourOf (juce::uint32 argb) { return juce::Colour (argb); }
+using vxm::look::colourOf;
 
 // The palette's text, unless a light theme would put dark text on a dark body.
 juce::Colour readableTextOn (juce::Colour body)

@@ -1,5 +1,6 @@
 #include "panels/playlist/PlaylistPanel.h"
 
+#include "look/PanelDrawing.h"
 #include "look/ThemePalette.h"
 
 // Files dragged in from the desktop, rows dragged out to the decks, and rows
@@ -7,7 +8,7 @@
 
 namespace
 {
-juce::Colour colourOf (juce::uint32 argb) { return juce::Colour (argb); }
+using vxm::look::colourOf;
 } // namespace
 
 bool PlaylistPanel::isAcceptedAudioPath (const juce::String& path)

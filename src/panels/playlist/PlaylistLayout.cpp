@@ -8,11 +8,7 @@
 
 namespace
 {
-juce::Colour colourOf (juce::uint32 argb) { return juce::Colour (argb); }
-juce::Font uiFont (float size, bool bold = false)
-{
-    return juce::Font (uiTypefaceName(), size, bold ? juce::Font::bold : juce::Font::plain);
-}
+using vxm::look::colourOf;
 
 // Fills a row from the left; a slot never takes more than the width left.
 struct RowFiller
@@ -271,7 +267,7 @@ void PlaylistPanel::paint (juce::Graphics& g)
     g.drawRoundedRectangle (outline, 6.0f, autoPlay ? 2.0f : 1.0f);
 
     g.setColour (colourOf (p.text));
-    g.setFont (uiFont (13.0f, true));
+    g.setFont (uiFont (13.0f, juce::Font::bold));
     g.drawText ("PLAYLIST", 10, 8, 80, 22, juce::Justification::centredLeft, true);
 
     if (expanded && ! poppedOut && ! embeddedInCompactPlayer && rowSeparatorX >= 0)
@@ -306,7 +302,7 @@ void PlaylistPanel::paint (juce::Graphics& g)
     if (! embeddedInCompactPlayer)
     {
         g.setColour (greyOn (p.panel));
-        g.setFont (uiFont (16.0f, true));
+        g.setFont (uiFont (16.0f, juce::Font::bold));
         const int gy = expanded ? 8 : (H - 22) / 2;
         g.drawText (expanded ? "-" : "+", W - 30, gy, 22, 22, juce::Justification::centred, false);
     }
@@ -320,7 +316,7 @@ void PlaylistPanel::paintOverChildren (juce::Graphics& g)
         g.setColour (colourOf (p.bg).withAlpha ((juce::uint8) 0x99));
         g.fillRect (table.getBounds());
         g.setColour (colourOf (p.accent).withAlpha ((juce::uint8) 0xd9));
-        g.setFont (uiFont (12.0f, true));
+        g.setFont (uiFont (12.0f, juce::Font::bold));
         g.drawText ("ANALYZING...", table.getBounds(), juce::Justification::centred, false);
     }
     // Over the table, which would hide it if it were drawn beneath.

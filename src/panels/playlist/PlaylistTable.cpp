@@ -14,11 +14,7 @@ namespace
 {
 enum Column { numberColumn = 1, nameColumn, bpmColumn, keyColumn, durationColumn, statusColumn };
 
-juce::Colour colourOf (juce::uint32 argb) { return juce::Colour (argb); }
-juce::Font sans (float size, bool bold = false)
-{
-    return juce::Font (uiTypefaceName(), size, bold ? juce::Font::bold : juce::Font::plain);
-}
+using vxm::look::colourOf;
 
 // The check mark as strokes: the embedded fonts have no U+2713.
 void drawCheck (juce::Graphics& g, juce::Point<float> centre, float size)
@@ -232,7 +228,7 @@ void PlaylistPanel::paintCell (juce::Graphics& g, int row, int column, int width
     switch (column)
     {
         case numberColumn:
-            g.setFont (sans (13.0f, true));
+            g.setFont (uiFont (13.0f, juce::Font::bold));
             if (t.deckPlaying)
             {
                 g.setColour (colourOf (p.green));
@@ -252,7 +248,7 @@ void PlaylistPanel::paintCell (juce::Graphics& g, int row, int column, int width
         case nameColumn:
         {
             const bool struck = t.played && ! t.deckPlaying;
-            const auto font = sans (14.0f);
+            const auto font = uiFont (14.0f);
             g.setFont (font);
             g.setColour (selected ? colourOf (0xff111111)
                          : struck ? colourOf (p.textdim).withAlpha ((juce::uint8) 0x8c)
@@ -268,17 +264,17 @@ void PlaylistPanel::paintCell (juce::Graphics& g, int row, int column, int width
             break;
         }
         case bpmColumn:
-            g.setFont (sans (14.0f));
+            g.setFont (uiFont (14.0f));
             g.setColour (plain);
             g.drawText (t.bpmText, 0, 0, juce::jmax (width, 11) - 10, height, juce::Justification::centredRight, true);
             break;
         case keyColumn:
-            g.setFont (sans (14.0f));
+            g.setFont (uiFont (14.0f));
             g.setColour (plain);
             g.drawText (t.keyText, 0, 0, width, height, juce::Justification::centred, true);
             break;
         case durationColumn:
-            g.setFont (sans (13.0f));
+            g.setFont (uiFont (13.0f));
             g.setColour (selected ? colourOf (0xff111111) : colourOf (p.textdim));
             g.drawText (t.durationText, 0, 0, juce::jmax (width, 7) - 6, height, juce::Justification::centredRight, true);
             break;
@@ -318,7 +314,7 @@ void PlaylistPanel::paintCell (juce::Graphics& g, int row, int column, int width
                 g.fillRect (11.0f, c - 5.0f, 3.0f, 10.0f);
                 x = 20;
             }
-            g.setFont (sans (12.0f, true));
+            g.setFont (uiFont (12.0f, juce::Font::bold));
             g.drawText (t.deck == 0 ? "D1" : "D2", x, 0, juce::jmax (width - x, 5) - 4, height,
                         juce::Justification::centredLeft, false);
             break;
@@ -343,7 +339,7 @@ void PlaylistPanel::paintCellLarge (juce::Graphics& g, const PlaylistTrack& t, i
                 g.setColour (colourOf (selected ? 0xff6a5a20 : 0xff3a2e08));
                 g.fillRoundedRectangle (badge, 3.0f);
                 g.setColour (colourOf (selected ? 0xff0a0a0a : 0xffff9800));
-                const auto font = sans (12.0f, true);
+                const auto font = uiFont (12.0f, juce::Font::bold);
                 g.setFont (font);
                 const float textW = font.getStringWidthFloat ("PLYD");
                 const float left = badge.getCentreX() - (textW + 12.0f) * 0.5f;
@@ -353,22 +349,22 @@ void PlaylistPanel::paintCellLarge (juce::Graphics& g, const PlaylistTrack& t, i
             }
             else
             {
-                g.setFont (sans (24.0f, true));
+                g.setFont (uiFont (24.0f, juce::Font::bold));
                 g.drawText (t.deckPlaying ? ">" : juce::String (index + 1), 0, 0, width, height,
                             juce::Justification::centred, true);
             }
             break;
         case nameColumn:
-            g.setFont (sans (30.0f, true));
+            g.setFont (uiFont (30.0f, juce::Font::bold));
             g.drawText (displayName (t), 10, 0, juce::jmax (width, 17) - 16, height, juce::Justification::centredLeft, true);
             break;
         case bpmColumn:
         case keyColumn:
-            g.setFont (sans (26.0f, true));
+            g.setFont (uiFont (26.0f, juce::Font::bold));
             g.drawText (column == bpmColumn ? t.bpmText : t.keyText, 0, 0, width, height, juce::Justification::centred, true);
             break;
         case durationColumn:
-            g.setFont (sans (24.0f));
+            g.setFont (uiFont (24.0f));
             g.setColour (colourOf (selected ? 0xff2a2a2a : 0xffb0b0b0));
             g.drawText (t.durationText, 0, 0, juce::jmax (width, 11) - 10, height, juce::Justification::centredRight, true);
             break;
@@ -401,7 +397,7 @@ void PlaylistPanel::paintCellLarge (juce::Graphics& g, const PlaylistTrack& t, i
                 g.fillRect (15.0f, c - 8.0f, 4.0f, 16.0f);
                 x = 28;
             }
-            g.setFont (sans (20.0f, true));
+            g.setFont (uiFont (20.0f, juce::Font::bold));
             g.drawText (t.deck == 0 ? "D1" : "D2", x, 0, juce::jmax (width - x, 5) - 4, height,
                         juce::Justification::centredLeft, false);
             break;

@@ -11,10 +11,7 @@ namespace
 {
 constexpr double defaultBpm = 120.0;
 
-double skewForMid (double minimum, double maximum, double mid)
-{
-    return std::log (0.5) / std::log ((mid - minimum) / (maximum - minimum));
-}
+using vxm::look::skewForMid;
 
 void styleDots (KnobComponent& knob)
 {

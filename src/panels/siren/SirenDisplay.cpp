@@ -1,5 +1,6 @@
 #include "panels/siren/SirenPanel.h"
 
+#include "look/PanelDrawing.h"
 #include "look/ThemePalette.h"
 #include "panels/siren/SirenTables.h"
 
@@ -8,11 +9,6 @@
 namespace
 {
 constexpr float pi = juce::MathConstants<float>::pi;
-
-juce::Font uiFont (float size, bool bold = true)
-{
-    return juce::Font (uiTypefaceName(), size, bold ? juce::Font::bold : juce::Font::plain);
-}
 
 juce::Colour green (juce::uint8 alpha)
 {
@@ -69,10 +65,7 @@ float history (const std::array<float, SirenPanel::historyLength>& h, int k) noe
     return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.0f;
 }
 
-float finiteOr (float v, float fallback) noexcept
-{
-    return std::isfinite (v) ? v : fallback;
-}
+using vxm::look::finiteOr;
 
 // Adds a point, with a vertical edge first where a pulse LFO jumps.
 void addPoint (juce::Path& path, bool first, float x, float y, bool verticalEdges, float& lastY)
@@ -326,7 +319,7 @@ void SirenPanel::paintDisplay (juce::Graphics& g)
 
     // 6. Badge.
     {
-        const auto font = uiFont (10.0f);
+        const auto font = uiFont (10.0f, juce::Font::bold);
         const float tw = font.getStringWidthFloat ("SCOPE");
         const float bw = juce::jmin (tw + 25.0f, w);
         const int left = (int) (x - 2.0f + (w + 4.0f - bw) / 2.0f);
@@ -413,7 +406,7 @@ void SirenPanel::drawPitchTrace (juce::Graphics& g, juce::Rectangle<float> area,
 
     if (labels)
     {
-        g.setFont (uiFont (8.0f));
+        g.setFont (uiFont (8.0f, juce::Font::bold));
         g.setColour (green (0x73));
         g.drawText (loudness ? "LOUD" : "HIGH", juce::Rectangle<float> (left + 2.0f, top - 1.0f, 44.0f, 10.0f),
                     juce::Justification::centredLeft, false);
@@ -534,7 +527,7 @@ void SirenPanel::drawNoteLadder (juce::Graphics& g, juce::Rectangle<float> area,
     const float range = (float) juce::jmax (hi - lo, 2);
     const auto yOf = [&] (float m) { return bottom - (m - (float) lo) / range * h; };
 
-    g.setFont (uiFont (7.5f, false));
+    g.setFont (uiFont (7.5f));
     for (int m = lo; m <= hi; ++m)
     {
         const float yy = std::floor (yOf ((float) m));
@@ -567,7 +560,7 @@ void SirenPanel::drawNoteLadder (juce::Graphics& g, juce::Rectangle<float> area,
     dot (g, right, yOf (c), 10.0f, juce::Colour (0x666fc7b0));
     dot (g, right, yOf (c), 6.0f, juce::Colour (0xffbff0e0));
 
-    g.setFont (uiFont (9.0f));
+    g.setFont (uiFont (9.0f, juce::Font::bold));
     g.setColour (green (0xe6));
     g.drawText (vxm::siren::noteNameForNote ((int) std::lround (c)),
                 juce::Rectangle<float> (right - 34.0f, yOf (c) - 12.0f, 32.0f, 10.0f), juce::Justification::centredRight, false);

@@ -16,15 +16,8 @@ int stepIndex (double value, int last) noexcept
     return juce::jlimit (0, last, (int) std::lround (value));
 }
 
-double skewForMid (double minimum, double maximum, double mid)
-{
-    return std::log (0.5) / std::log ((mid - minimum) / (maximum - minimum));
-}
-
-juce::String percentText (double v)
-{
-    return juce::String ((int) (v * 100.0)) + "%";
-}
+using vxm::look::skewForMid;
+using vxm::look::percentText;
 
 void colourButton (juce::TextButton& b, juce::uint32 body, juce::uint32 bodyOn, juce::uint32 textOff, juce::uint32 textOn)
 {

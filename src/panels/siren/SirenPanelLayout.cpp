@@ -2,6 +2,7 @@
 
 #include "look/HalvaneLookAndFeel.h"
 #include "look/LearnOverlayState.h"
+#include "look/PanelDrawing.h"
 #include "look/ThemePalette.h"
 #include "panels/siren/SirenColours.h"
 
@@ -9,22 +10,9 @@
 
 namespace
 {
-juce::Font uiFont (float size, bool bold = true)
-{
-    return juce::Font (uiTypefaceName(), size, bold ? juce::Font::bold : juce::Font::plain);
-}
+using vxm::siren::lifted;
 
-// Each channel towards white: c becomes 255 - (255 - c) / factor.
-juce::Colour lifted (juce::Colour c, float factor)
-{
-    const auto up = [factor] (juce::uint8 v) { return (juce::uint8) (255 - (int) ((255 - v) / factor)); };
-    return juce::Colour (up (c.getRed()), up (c.getGreen()), up (c.getBlue()), c.getAlpha());
-}
-
-juce::Colour withAlphaByte (juce::uint32 argb, juce::uint8 alpha)
-{
-    return juce::Colour (argb).withAlpha (alpha);
-}
+using vxm::look::withAlphaByte;
 
 // Takes up to want px from a row running left to right; what is left shrinks.
 struct Row
@@ -323,7 +311,7 @@ void SirenPanel::paintCard (juce::Graphics& g, juce::Rectangle<int> card, const 
     g.setColour (outline);
     g.drawRoundedRectangle (r.reduced (0.5f), 4.0f, 1.0f);
 
-    const auto font = uiFont (10.0f);
+    const auto font = uiFont (10.0f, juce::Font::bold);
     const float tw = font.getStringWidthFloat (caption);
     const auto badge = juce::Rectangle<float> (r.getX() + 12.0f, r.getY() - 7.0f, tw + 16.0f, 14.0f);
     g.setColour (juce::Colour (palette.panel));
@@ -388,7 +376,7 @@ void SirenPanel::paint (juce::Graphics& g)
             {
                 const auto first = waveButtons[0]->getBounds();
                 const int rightEdge = waveButtons[4] != nullptr ? waveButtons[4]->getRight() : first.getRight() + 120;
-                g.setFont (uiFont (8.5f));
+                g.setFont (uiFont (8.5f, juce::Font::bold));
                 g.setColour (vxm::siren::textOnDark().withAlpha ((juce::uint8) 0x4c));
                 g.drawText ("WAVE SHAPE", juce::Rectangle<int> (first.getX(), first.getY() - 13, rightEdge - first.getX(), 12),
                             juce::Justification::centred, false);
@@ -402,7 +390,7 @@ void SirenPanel::paint (juce::Graphics& g)
             if (! lfoWaveButtons[0]->getBounds().isEmpty())
             {
                 const auto first = lfoWaveButtons[0]->getBounds();
-                g.setFont (uiFont (8.5f));
+                g.setFont (uiFont (8.5f, juce::Font::bold));
                 g.setColour (juce::Colour (0xb24a9080));
                 g.drawText ("WAVE", juce::Rectangle<int> (first.getX(), first.getY() - 13,
                                                           lfoWaveButtons[3]->getRight() - first.getX(), 12),
@@ -647,7 +635,7 @@ void SirenPanel::WaveButton::paint (juce::Graphics& g)
 
     if (shape == 4)
     {
-        g.setFont (uiFont (8.0f));
+        g.setFont (uiFont (8.0f, juce::Font::bold));
         g.drawText ("-1", juce::Rectangle<float> (b.getRight() - 14.0f, b.getBottom() - 10.0f, 12.0f, 9.0f),
                     juce::Justification::centredRight, false);
     }

@@ -8,22 +8,8 @@
 
 namespace
 {
-double skewForMid (double minimum, double maximum, double mid)
-{
-    return std::log (0.5) / std::log ((mid - minimum) / (maximum - minimum));
-}
-
-// Each channel halfway (by factor) towards white, alpha kept.
-juce::Colour lifted (juce::Colour c, float factor)
-{
-    const auto up = [factor] (juce::uint8 v) { return (juce::uint8) (255 - (int) ((255 - v) / factor)); };
-    return juce::Colour (up (c.getRed()), up (c.getGreen()), up (c.getBlue()), c.getAlpha());
-}
-
-juce::Font uiFont (float size, bool bold = true)
-{
-    return juce::Font (uiTypefaceName(), size, bold ? juce::Font::bold : juce::Font::plain);
-}
+using vxm::look::skewForMid;
+using vxm::siren::lifted;
 } // namespace
 
 ZembloPanel::ZembloPanel (DubSirenSynth& s) : synth (s)
@@ -242,7 +228,7 @@ void ZembloPanel::paint (juce::Graphics& g)
     g.setColour (text.withAlpha ((juce::uint8) 0x47));
     g.drawRoundedRectangle (body.reduced (0.5f), 4.0f, 1.0f);
 
-    const auto badgeFont = uiFont (10.0f);
+    const auto badgeFont = uiFont (10.0f, juce::Font::bold);
     const int badgeW = (int) badgeFont.getStringWidthFloat ("VX 1") + 16;
     const auto badge = juce::Rectangle<float> (12.0f, 0.0f, (float) badgeW, 14.0f);
     g.setColour (juce::Colour (palette.panel));
@@ -269,7 +255,7 @@ void ZembloPanel::drawSection (juce::Graphics& g, const juce::String& title, juc
     g.setColour (text.withAlpha ((juce::uint8) 0x38));
     g.drawRoundedRectangle (r.reduced (0.5f), 4.0f, 1.0f);
 
-    const auto font = uiFont (9.0f);
+    const auto font = uiFont (9.0f, juce::Font::bold);
     const auto tag = juce::Rectangle<float> (r.getX() + 10.0f, r.getY() - 7.0f, font.getStringWidthFloat (title) + 14.0f, 13.0f);
     g.setColour (juce::Colour (palette.panel));
     g.fillRoundedRectangle (tag, 3.0f);
@@ -339,6 +325,6 @@ void ZembloPanel::RouteCell::paint (juce::Graphics& g)
     g.setColour (juce::Colours::black);
     g.drawRoundedRectangle (2.0f, 2.0f, juce::jmax (0.0f, body.getWidth() - 1.0f), juce::jmax (0.0f, body.getHeight() - 1.0f), 2.5f, 1.0f);
     g.setColour (selected ? juce::Colour (0xff141008) : vxm::siren::textOnDark().withAlpha ((juce::uint8) 0xbf));
-    g.setFont (uiFont (11.0f));
+    g.setFont (uiFont (11.0f, juce::Font::bold));
     g.drawText (label, getLocalBounds(), juce::Justification::centred, false);
 }

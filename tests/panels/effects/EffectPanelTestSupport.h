@@ -7,23 +7,10 @@
 
 namespace vxm::test
 {
-inline void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 // A press and release in the middle of a control, as the mouse gives them.
 inline void press (juce::Component& c)
 {
     const auto e = mouseAt (c, c.getLocalBounds().getCentre().toFloat());
-    c.mouseDown (e);
-    c.mouseUp (e);
-}
-
-// A press on a panel at a point of its own.
-inline void pressAt (juce::Component& c, int x, int y)
-{
-    const auto e = mouseAt (c, { (float) x, (float) y });
     c.mouseDown (e);
     c.mouseUp (e);
 }

@@ -21,8 +21,6 @@ int inkIn (const juce::Image& image, juce::Rectangle<int> area)
         }
     return n;
 }
-
-const std::pair<int, const char*> themes[] = { { UiTheme::defaultDark, "dark" }, { UiTheme::creamWhite, "cream" } };
 } // namespace
 
 // Both faces of both panels and the tape character call-out, in a dark and a
@@ -30,7 +28,7 @@ const std::pair<int, const char*> themes[] = { { UiTheme::defaultDark, "dark" },
 // builds them after reading its settings.
 TEST_F (EffectPanelsLook, BothFacesOfEachPanelAndTheCallOut)
 {
-    for (auto [theme, name] : themes)
+    for (auto [theme, name] : pictureThemes)
     {
         SCOPED_TRACE (name);
         HalvaneLookAndFeel::setTheme (theme);

@@ -16,8 +16,6 @@ void saveWindow (juce::Component& c, const juce::String& name)
     ASSERT_TRUE (writePng (image, panelImageFolder(), name).existsAsFile());
 }
 
-const std::pair<int, const char*> themes[] = { { UiTheme::defaultDark, "dark" }, { UiTheme::creamWhite, "cream" } };
-
 class PresetScreens : public LookTest
 {
 protected:
@@ -40,7 +38,7 @@ protected:
 
 TEST_F (PresetScreens, EachPresetMenuOpensAtItsButton)
 {
-    for (auto [theme, themeName] : themes)
+    for (auto [theme, themeName] : pictureThemes)
     {
         SCOPED_TRACE (themeName);
         HalvaneLookAndFeel::setTheme (theme);

@@ -19,14 +19,6 @@ inline void click (juce::Component& c)
     c.mouseUp (e);
 }
 
-// A press on a component at a point of its own.
-inline void pressAt (juce::Component& c, int x, int y)
-{
-    const auto e = mouseAt (c, { (float) x, (float) y });
-    c.mouseDown (e);
-    c.mouseUp (e);
-}
-
 inline juce::File mixerImageFolder()
 {
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
@@ -53,8 +45,4 @@ inline void typeInto (juce::Slider& s, const juce::String& text)
     if (auto* box = valueBoxOf (s))
         box->setText (text, juce::sendNotificationSync);
 }
-
-// The two themes every picture is taken in.
-inline const std::pair<int, const char*> pictureThemes[] = { { UiTheme::defaultDark, "dark" },
-                                                             { UiTheme::creamWhite, "cream" } };
 } // namespace vxm::test

@@ -28,8 +28,6 @@ protected:
         }
     }
 };
-
-const std::pair<int, const char*> themes[] = { { UiTheme::defaultDark, "dark" }, { UiTheme::creamWhite, "cream" } };
 } // namespace
 
 // The list in a dark and a light theme: a track on a deck, a played one, one
@@ -41,7 +39,7 @@ TEST_F (PlaylistScreens, TheListInADarkAndALightTheme)
     const auto c = writeUndecodable (folder, "Broken Rip.wav");
     const auto d = writeTrack (folder, "Zion Gate.wav", 1.0);
 
-    for (auto [theme, name] : themes)
+    for (auto [theme, name] : pictureThemes)
     {
         SCOPED_TRACE (name);
         HalvaneLookAndFeel::setTheme (theme);
@@ -116,7 +114,7 @@ TEST_F (PlaylistScreens, TheListInADarkAndALightTheme)
 
 TEST_F (PlaylistScreens, TheDropZoneOfAnEmptyList)
 {
-    for (auto [theme, name] : themes)
+    for (auto [theme, name] : pictureThemes)
     {
         HalvaneLookAndFeel::setTheme (theme);
         PlaylistPanel panel (deck1, deck2);
