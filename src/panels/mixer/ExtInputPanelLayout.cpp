@@ -29,10 +29,10 @@ juce::Colour readable (juce::Colour c, juce::Colour ground)
     return vxm::look::readableOn (c, ground, vxm::look::captionContrast, juce::Colour (vxm::look::palette.text));
 }
 
-juce::Colour lifted (juce::Colour c, juce::Colour ground)
+juce::Colour lifted (juce::Colour c, juce::Colour ground, double ratio = vxm::look::captionContrast)
 {
     const bool light = ground.getPerceivedBrightness() > 0.5f;
-    return vxm::look::liftedOn (c, ground, vxm::look::captionContrast, light ? juce::Colours::black : juce::Colours::white);
+    return vxm::look::liftedOn (c, ground, ratio, light ? juce::Colours::black : juce::Colours::white);
 }
 
 constexpr juce::uint32 groundColour = 0xff141414;
@@ -433,7 +433,10 @@ void ExtInputPanel::drawLineSection (juce::Graphics& g, int line)
     if (! meterLeft.isEmpty())
     {
         g.setFont (uiFont (9.5f, juce::Font::bold));
-        g.setColour (readable (juce::Colour (available ? 0xbfaaaaaa : 0x59aaaaaa), ground));
+        // Without channels the small letters stay dim: lifted only as far as they read.
+        g.setColour (available ? readable (juce::Colour (0xbfaaaaaa), ground)
+                               : lifted (juce::Colour (0x59aaaaaa), ground,
+                                         vxm::look::captionContrast * vxm::look::smallTextAllowance));
         for (auto [m, letter] : { std::pair { meterLeft, "L" }, std::pair { meterRight, "R" } })
             g.drawText (letter, RectF (m.getX() - 2.0f, m.getY() - 12.0f, m.getWidth() + 4.0f, 10.0f).toNearestInt(),
                         juce::Justification::centred, true);
