@@ -132,15 +132,19 @@ public:
     // taken from the theme in use when it is drawn.
     static constexpr const char* captionFieldProperty = "captionField";
     static constexpr const char* captionDimmedProperty = "captionDimmed";
-    // A faded control (an LED key or a label): how far (0..1) it is drawn
-    // over what lies under it. Its text fades no further than it still reads
-    // where the look knows its ground; 1 or no property draws it in full.
+    // A faded control (an LED key, a label or a screen box): how far (0..1)
+    // it is drawn over what lies under it. Its text fades no further than it
+    // still reads where the look knows its ground; 1 or no property draws it
+    // in full.
     static constexpr const char* fadeProperty = "inkFade";
     static void setFade (juce::Component&, float fade);
     static float fadeOf (const juce::Component&);
     // What a label's text lies on, where the look knows it: a read-out's
-    // dark field, a field laid over the panel, or the panel itself.
+    // dark field, a field laid over the panel, the panel itself, or the
+    // dark screen of the box it shows the item of.
     static std::optional<juce::Colour> labelGround (const juce::Label&);
+    // The dark screen a "preset_screen" or "line_screen" box is drawn on.
+    static std::optional<juce::Colour> screenOf (const juce::Component& box);
 
     void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
                                      const juce::String& sectionName) override;

@@ -245,10 +245,13 @@ void HalvaneLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height,
 
     if (id == "line_screen")
     {
+        // A faded box keeps its dark screen, so what it shows still reads there.
+        const auto fade = fadeOf (box);
         fillRounded (g, rect (0.5f, 0.5f, w, h), 3.0f, Colour (0xff050505));
         comboScanLines (g, w, h);
-        outlineRounded (g, frame, 3.0f, 0.8f, withAlpha (p.border, isButtonDown ? 0xd9 : 0x8c));
-        fillComboArrow (g, width, height, Colour (0xbfaaaaaa));
+        outlineRounded (g, frame, 3.0f, 0.8f,
+                        withAlpha (p.border, isButtonDown ? 0xd9 : 0x8c).withMultipliedAlpha (fade));
+        fillComboArrow (g, width, height, Colour (0xbfaaaaaa).withMultipliedAlpha (fade));
         return;
     }
 
@@ -271,15 +274,26 @@ void HalvaneLookAndFeel::drawComboBoxTextWhenNothingSelected (juce::Graphics& g,
     }
 
     // The screen is dark in every theme: the theme's text colour would vanish on it.
-    const auto screen = Colour (id == "preset_screen" ? 0xff020604u : 0xff050505u);
+    const auto screen = *screenOf (box);
     const auto own = box.findColour (juce::ComboBox::textColourId).withMultipliedAlpha (0.6f);
-    g.setColour (vxm::look::readableOn (own, screen, vxm::look::captionContrast,
-                                        Colour (vxm::look::lightOnDarkText).withAlpha (0.6f)));
+    auto ink = vxm::look::readableOn (own, screen, vxm::look::captionContrast,
+                                      Colour (vxm::look::lightOnDarkText).withAlpha (0.6f));
+    if (const auto fade = fadeOf (box); fade < 1.0f)
+        ink = vxm::look::fadedOn (ink, fade, screen, vxm::look::captionContrast + 0.1);
+    g.setColour (ink);
     g.setFont (getLabelFont (label));
     const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
     g.drawFittedText (box.getTextWhenNothingSelected(), area, label.getJustificationType(),
                       juce::jmax (1, (int) ((float) area.getHeight() / getLabelFont (label).getHeight())),
                       label.getMinimumHorizontalScale());
+}
+
+std::optional<juce::Colour> HalvaneLookAndFeel::screenOf (const juce::Component& box)
+{
+    const auto& id = box.getComponentID();
+    if (dynamic_cast<const juce::ComboBox*> (&box) == nullptr || (id != "preset_screen" && id != "line_screen"))
+        return std::nullopt;
+    return Colour (id == "preset_screen" ? 0xff020604u : 0xff050505u);
 }
 
 juce::Font HalvaneLookAndFeel::getComboBoxFont (juce::ComboBox&)
@@ -331,6 +345,8 @@ std::optional<juce::Colour> HalvaneLookAndFeel::labelGround (const juce::Label& 
         return Colour (palette.panel).overlaidWith (Colour ((juce::uint32) (juce::int64) properties[captionFieldProperty]));
     if (properties[onPanelProperty])
         return Colour (palette.panel);
+    if (auto* box = label.getParentComponent())
+        return screenOf (*box);
     return std::nullopt;
 }
 
@@ -358,7 +374,10 @@ void HalvaneLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
         const auto font = value ? juce::Font (juce::Font::getDefaultMonospacedFontName(), 11.0f, juce::Font::bold)
                                 : getLabelFont (label);
         auto colour = labelTextColour (label);
-        const auto fade = alpha * fadeOf (label);
+        // The item a faded screen box shows fades with it.
+        auto fade = alpha * fadeOf (label);
+        if (auto* box = label.getParentComponent(); box != nullptr && screenOf (*box))
+            fade *= fadeOf (*box);
         if (const auto ground = labelGround (label); ground && fade < 1.0f)
             colour = vxm::look::fadedOn (colour, fade, *ground, (value ? vxm::look::bodyContrast : vxm::look::captionContrast) + 0.1);
         else

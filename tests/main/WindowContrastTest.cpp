@@ -131,33 +131,67 @@ protected:
         main->getMasterDrawer()->closeDrawer();
         arrive (*main->getMasterDrawer());
 
-        for (const auto& [mode, title, height] : { std::tuple (1, "MIC SETTINGS", 720), std::tuple (2, "LINE SETTINGS", 820) })
-        {
-            clockMs += 10000;
-            main->openSettingsDrawer (mode, title, height);
-            auto& drawer = *main->getExtInputDrawer();
-            // An interface with channels for the mic and both lines.
-            if (auto* panel = dynamic_cast<ExtInputPanel*> (drawer.content); panel != nullptr && panel->deviceBox.getSelectedId() == 0)
-            {
-                panel->refreshDeviceList();
-                panel->deviceBox.setSelectedId (panel->deviceNames.indexOf ("Fake Eight") + 1, juce::sendNotificationSync);
-                // MIC ON opens it, so the lines find their channels.
-                pressOn (panel->micOnButton);
-                panel->timerCallback();
-                EXPECT_TRUE (panel->line1Available);
-                panel->resized();
-            }
-            arrive (drawer);
-            measure (t, juce::String (title) + " drawer", drawer, mode == 1 ? "mic-drawer" : "line-drawer");
-            drawer.closeDrawer();
-            arrive (drawer);
-        }
+        inputDrawers (t);
 
         main->popOutPlaylist();
         arrive (*main->getPlaylistDrawer());
         measure (t, "playlist drawer", *main->getPlaylistDrawer(), "playlist-drawer");
         main->popOutPlaylist();
         arrive (*main->getPlaylistDrawer());
+    }
+
+    ExtInputPanel& openInputPage (int mode)
+    {
+        clockMs += 10000;
+        main->openSettingsDrawer (mode, mode == 1 ? "MIC SETTINGS" : "LINE SETTINGS", mode == 1 ? 720 : 820);
+        auto* panel = dynamic_cast<ExtInputPanel*> (main->getExtInputDrawer()->content);
+        panel->timerCallback();
+        arrive (*main->getExtInputDrawer());
+        return *panel;
+    }
+
+    void closeInputPage()
+    {
+        main->getExtInputDrawer()->closeDrawer();
+        arrive (*main->getExtInputDrawer());
+    }
+
+    // The MIC and LINE pages with no input device open (the MIC page with MIC
+    // off: the line sections dimmed for want of channels), then with an
+    // interface that has channels for the mic and both lines, opened by MIC ON.
+    void inputDrawers (const ThemeCase& t)
+    {
+        for (const auto& [mode, title, shot] : { std::tuple (2, "LINE SETTINGS", "line-drawer-no-device"),
+                                                 std::tuple (1, "MIC SETTINGS", "mic-drawer-no-device") })
+        {
+            auto& panel = openInputPage (mode);
+            EXPECT_FALSE (panel.micOnButton.getToggleState());
+            EXPECT_FALSE (panel.line1Available);
+            measure (t, juce::String (title) + " drawer, no device", *main->getExtInputDrawer(), shot);
+            closeInputPage();
+        }
+
+        auto& panel = openInputPage (1);
+        panel.refreshDeviceList();
+        panel.deviceBox.setSelectedId (panel.deviceNames.indexOf ("Fake Eight") + 1, juce::sendNotificationSync);
+        pressOn (panel.micOnButton);
+        panel.timerCallback();
+        EXPECT_TRUE (panel.line1Available);
+        closeInputPage();
+        for (const auto& [mode, title, shot] : { std::tuple (1, "MIC SETTINGS", "mic-drawer"),
+                                                 std::tuple (2, "LINE SETTINGS", "line-drawer") })
+        {
+            openInputPage (mode);
+            measure (t, juce::String (title) + " drawer", *main->getExtInputDrawer(), shot);
+            closeInputPage();
+        }
+
+        // MIC off closes the device again.
+        openInputPage (1);
+        pressOn (panel.micOnButton);
+        panel.timerCallback();
+        EXPECT_FALSE (panel.line1Available);
+        closeInputPage();
     }
 
     void compactPlayer (const ThemeCase& t)

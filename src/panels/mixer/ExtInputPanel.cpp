@@ -32,12 +32,6 @@ void setDimmedRing (juce::Component& c, bool dimmed, bool& changed)
     changed = true;
 }
 
-void setAlphaIfDifferent (juce::Component& c, float alpha)
-{
-    if (std::abs (c.getAlpha() - alpha) > 0.01f)
-        c.setAlpha (alpha);
-}
-
 // An engine value as a control shows it: not a number reads as the default.
 double shown (float value, double fallback)
 {
@@ -634,6 +628,16 @@ void ExtInputPanel::updateLineSections()
                        line1LeftBox, line1RightBox);
     setControlsDimmed (line2Available && line2OnButton.getToggleState(), line2GainSlider, line2GainLabel,
                        line2LeftBox, line2RightBox);
+    // Line 1's input lies shaded while it has no channels: its caption fades over the shade.
+    auto& props = line1GainLabel.getProperties();
+    if (line1Available == props.contains (HalvaneLookAndFeel::captionFieldProperty))
+    {
+        if (line1Available)
+            props.remove (HalvaneLookAndFeel::captionFieldProperty);
+        else
+            props.set (HalvaneLookAndFeel::captionFieldProperty, (juce::int64) unavailableShade);
+        line1GainLabel.repaint();
+    }
 }
 
 void ExtInputPanel::setControlsDimmed (bool active, juce::Slider& gain, juce::Label& gainLabel, juce::ComboBox& left,
@@ -642,8 +646,9 @@ void ExtInputPanel::setControlsDimmed (bool active, juce::Slider& gain, juce::La
     bool changed = false;
     setDimmedRing (gain, ! active, changed);
     HalvaneLookAndFeel::setFade (gainLabel, active ? 1.0f : 0.4f);
-    setAlphaIfDifferent (left, active ? 1.0f : 0.5f);
-    setAlphaIfDifferent (right, active ? 1.0f : 0.5f);
+    // The boxes keep their dark screens: what they show fades only as far as it reads there.
+    HalvaneLookAndFeel::setFade (left, active ? 1.0f : 0.5f);
+    HalvaneLookAndFeel::setFade (right, active ? 1.0f : 0.5f);
 }
 
 //==============================================================================

@@ -32,6 +32,8 @@ public:
     void updateSectionEnablement();
     void updateModeButtons();
     void updateLineSections();
+    // Laid over line 1's input while the device has no channels for it.
+    static constexpr juce::uint32 unavailableShade = 0x660f0d0b;
     void setControlsDimmed (bool active, juce::Slider& gain, juce::Label& gainLabel, juce::ComboBox& left,
                             juce::ComboBox& right);
 
@@ -139,7 +141,8 @@ private:
                        juce::Colour titleColour);
     void drawValueReadout (juce::Graphics&, const juce::String& caption, const juce::String& value,
                            juce::Rectangle<float> captionBox, juce::Rectangle<float> screenBox, bool on);
-    void drawPeakText (juce::Graphics&, juce::Rectangle<float> box, float level, bool active, bool isMic);
+    void drawPeakText (juce::Graphics&, juce::Rectangle<float> box, float level, bool active, bool isMic,
+                       juce::Colour ground);
     void drawMeter (juce::Graphics&, juce::Rectangle<float> area, float level);
     void drawNotice (juce::Graphics&, juce::Rectangle<float> area, const juce::String& title,
                      const juce::String& line);

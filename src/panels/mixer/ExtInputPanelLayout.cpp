@@ -24,10 +24,10 @@ juce::Colour readable (juce::Colour c, juce::Colour ground)
     return vxm::look::readableOn (c, ground, vxm::look::captionContrast, juce::Colour (vxm::look::palette.text));
 }
 
-juce::Colour lifted (juce::Colour c, juce::Colour ground)
+juce::Colour lifted (juce::Colour c, juce::Colour ground, double ratio = vxm::look::captionContrast)
 {
     const bool light = ground.getPerceivedBrightness() > 0.5f;
-    return vxm::look::liftedOn (c, ground, vxm::look::captionContrast, light ? juce::Colours::black : juce::Colours::white);
+    return vxm::look::liftedOn (c, ground, ratio, light ? juce::Colours::black : juce::Colours::white);
 }
 
 constexpr juce::uint32 groundColour = 0xff141414;
@@ -366,7 +366,7 @@ void ExtInputPanel::paint (juce::Graphics& g)
     if (! micMeterArea.isEmpty())
         drawMeter (g, micMeterArea, micLevel);
     g.setFont (uiFont (10.0f, juce::Font::bold));
-    drawPeakText (g, micPeakArea, micLevel, micOnButton.getToggleState(), true);
+    drawPeakText (g, micPeakArea, micLevel, micOnButton.getToggleState(), true, panel);
 
     // 10.
     if (! micCard.isEmpty())
@@ -414,10 +414,24 @@ void ExtInputPanel::drawLineSection (juce::Graphics& g, int line)
         drawGroupBox (g, card.getX() + 7.0f, card.getRight() - 7.0f, (float) top, (float) bottom, "INPUT",
                       readable (juce::Colour (0xffaaaaaa), panel));
 
+    // Line 1's input is shaded while it has no channels; what lies on the
+    // shade is drawn after it, in colours that read there.
+    auto ground = panel;
+    if (first && ! available && bottom > 0)
+    {
+        g.setColour (juce::Colour (unavailableShade));
+        g.fillRect (card.getX() + 8.0f, card.getY() + 90.0f, juce::jmax (card.getWidth() - 16.0f, 0.0f),
+                    juce::jmax (juce::jmax ((float) bottom - 2.0f, card.getY()) - card.getY() - 90.0f, 0.0f));
+        ground = panel.overlaidWith (juce::Colour (unavailableShade));
+    }
+
     if (! meterLeft.isEmpty())
     {
         g.setFont (uiFont (9.5f, juce::Font::bold));
-        g.setColour (readable (juce::Colour (available ? 0xbfaaaaaa : 0x59aaaaaa), panel));
+        // Without channels the small letters stay dim: lifted only as far as they read.
+        g.setColour (available ? readable (juce::Colour (0xbfaaaaaa), ground)
+                               : lifted (juce::Colour (0x59aaaaaa), ground,
+                                         vxm::look::captionContrast * vxm::look::smallTextAllowance));
         for (auto [m, letter] : { std::pair { meterLeft, "L" }, std::pair { meterRight, "R" } })
             g.drawText (letter, RectF (m.getX() - 2.0f, m.getY() - 12.0f, m.getWidth() + 4.0f, 10.0f).toNearestInt(),
                         juce::Justification::centred, true);
@@ -429,7 +443,7 @@ void ExtInputPanel::drawLineSection (juce::Graphics& g, int line)
         drawMeter (g, meterRight, available ? right : 0.0f);
 
     g.setFont (uiFont (10.0f, juce::Font::bold));
-    drawPeakText (g, peak, juce::jmax (left, right), available && on, false);
+    drawPeakText (g, peak, juce::jmax (left, right), available && on, false, ground);
 
     if (! available && ! notice.isEmpty())
     {
@@ -437,13 +451,6 @@ void ExtInputPanel::drawLineSection (juce::Graphics& g, int line)
             drawNotice (g, notice, "No audio interface detected", "Connect an interface to enable stereo line input.");
         else
             drawNotice (g, notice, "Needs a 3+ channel interface", "Connect a multichannel device to use Line 2.");
-
-        if (first && bottom > 0)
-        {
-            g.setColour (juce::Colour (0x660f0d0b));
-            g.fillRect (card.getX() + 8.0f, card.getY() + 90.0f, juce::jmax (card.getWidth() - 16.0f, 0.0f),
-                        juce::jmax (juce::jmax ((float) bottom - 2.0f, card.getY()) - card.getY() - 90.0f, 0.0f));
-        }
     }
 }
 
@@ -484,13 +491,14 @@ void ExtInputPanel::drawValueReadout (juce::Graphics& g, const juce::String& cap
     g.drawText (value, screenBox, juce::Justification::centred, true);
 }
 
-void ExtInputPanel::drawPeakText (juce::Graphics& g, juce::Rectangle<float> box, float level, bool active, bool isMic)
+void ExtInputPanel::drawPeakText (juce::Graphics& g, juce::Rectangle<float> box, float level, bool active, bool isMic,
+                                  juce::Colour ground)
 {
     if (box.isEmpty() || ! g.clipRegionIntersects (box.getSmallestIntegerContainer()))
         return;
-    const auto panel = juce::Colour (vxm::look::palette.panel);
+    // An idle read-out's grey is lifted only as far as it reads: it stays dim.
     const auto c = peakColour (level, active, isMic);
-    g.setColour (c.getSaturation() < 0.1f ? readable (c, panel) : lifted (c, panel));
+    g.setColour (active && c.getSaturation() < 0.1f ? readable (c, ground) : lifted (c, ground));
     g.drawText (peakText (level), box.toNearestInt(), juce::Justification::centred, true);
 }
 
