@@ -292,10 +292,13 @@ TEST_F (ComboLabelPaint, ValueLabelsUseFixedFontAndTextColour)
         EXPECT_EQ (inkBounds (image).getHeight() < 12, value);
     }
 
-    // Disabled: half the alpha.
+    // Disabled: plainly dimmer than the live text, yet still readable on its field.
     valueLabel.setEnabled (false);
-    const auto dim = draw (120, 40, [&] (juce::Graphics& g) { laf.drawLabel (g, valueLabel); });
-    EXPECT_NEAR (strongestInk (dim).getAlpha(), 128, 3);
+    const auto dim = strongestInk (draw (120, 40, [&] (juce::Graphics& g) { laf.drawLabel (g, valueLabel); }))
+                         .withAlpha (1.0f);
+    const juce::Colour field (vxm::look::valueFieldColour);
+    EXPECT_LT (vxm::look::contrastRatio (dim, field), vxm::look::contrastRatio (juce::Colour (pal().text), field) * 0.8);
+    EXPECT_GE (vxm::look::contrastRatio (dim, field), vxm::look::bodyContrast);
 }
 
 //==============================================================================

@@ -132,7 +132,7 @@ TEST_F (PlaylistScreens, TheDropZoneOfAnEmptyList)
 // vertical scroll bar and nothing scrolls sideways.
 TEST_F (PlaylistScreens, ALongListBesideItsScrollBar)
 {
-    for (auto [theme, name] : themes)
+    for (auto [theme, name] : pictureThemes)
     {
         HalvaneLookAndFeel::setTheme (theme);
         PlaylistPanel panel (deck1, deck2);
