@@ -1,6 +1,7 @@
 #include "app/StartupTestSupport.h"
 #include "look/LookTestSupport.h"
 #include "support/FakeMidiDevices.h"
+#include "support/Requirements.h"
 
 #include <thread>
 
@@ -63,6 +64,8 @@ protected:
 
 TEST_F (RegistrySirenEffectsOnScreen, AControllerPlaysSirenDelayAndReverbWithTheirRowsOpen)
 {
+    if (! jackHasOutputDevice())
+        VXM_SKIP_OR_FAIL_IN_CI ("no JACK server running");
     auto& m = main();
     auto& engine = m.getEngine();
     auto& mapper = m.getMidiMapper();
