@@ -1,4 +1,5 @@
 #include "app/EndToEndSupport.h"
+#include "app/ProgramOnScreen.h"
 #include "main/MainComponent.h"
 
 #include "support/Requirements.h"
@@ -88,16 +89,10 @@ int markedPixels (const juce::Image& shot, const Shown& row)
 }
 } // namespace
 
-TEST (AutoPlayOnScreen, UnreadableFilesAreMarkedAndTheSetPlaysOn)
-{
-    vxm::test::XClient x;
-    const auto jack = vxm::test::probeJackDevice();
-    if (const auto why = whyProgramCannotRun (x.canClick(), jack); why.isNotEmpty())
-        VXM_SKIP_OR_FAIL_IN_CI (why);
+using AutoPlayOnScreen = ProgramOnScreen;
 
-    vxm::test::TempHome home;
-    vxm::test::TempFolder work;
-    writeJackSettings (jack);
+TEST_F (AutoPlayOnScreen, UnreadableFilesAreMarkedAndTheSetPlaysOn)
+{
 
     // In the list's order (by path): a good track, an empty WAV, noise named
     // FLAC, text named MP3, a good track.

@@ -1,4 +1,5 @@
 #include "app/EndToEndSupport.h"
+#include "app/ProgramOnScreen.h"
 #include "persistence/AppFolders.h"
 
 #include "support/Requirements.h"
@@ -29,17 +30,11 @@ auto menuItem (const juce::String& text)
 }
 } // namespace
 
-TEST (CompactPlayerOnScreen, CardOpensThePlayerWhichPlaysAndSwitchesBack)
-{
-    vxm::test::XClient x;
-    const auto jack = vxm::test::probeJackDevice();
-    if (const auto why = whyProgramCannotRun (x.canClick(), jack); why.isNotEmpty())
-        VXM_SKIP_OR_FAIL_IN_CI (why);
+using CompactPlayerOnScreen = ProgramOnScreen;
 
-    vxm::test::TempHome home;
-    vxm::test::TempFolder work;
+TEST_F (CompactPlayerOnScreen, CardOpensThePlayerWhichPlaysAndSwitchesBack)
+{
     const double rate = jack.sampleRate;
-    writeJackSettings (jack);
     const auto track = work.file ("Compact Skank.wav");
     const auto horn = work.file ("Horn.wav");
     ASSERT_TRUE (vxm::test::writeAudioFile (track, vxm::test::makeNoise ((int) (rate * 30.0), 0.2f, 2, 7), rate, 16));

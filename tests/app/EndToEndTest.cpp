@@ -1,4 +1,5 @@
 #include "app/EndToEndSupport.h"
+#include "app/ProgramOnScreen.h"
 #include "persistence/AppFolders.h"
 
 #include "support/Requirements.h"
@@ -32,17 +33,11 @@
 
 using namespace vxm::test::e2e;
 
-TEST (EndToEnd, PerformanceIsRecordedAndTheProgramEndsCleanly)
-{
-    vxm::test::XClient x;
-    const auto jack = vxm::test::probeJackDevice();
-    if (const auto why = whyProgramCannotRun (x.canClick(), jack); why.isNotEmpty())
-        VXM_SKIP_OR_FAIL_IN_CI (why);
+using EndToEnd = ProgramOnScreen;
 
-    vxm::test::TempHome home;
-    vxm::test::TempFolder work;
+TEST_F (EndToEnd, PerformanceIsRecordedAndTheProgramEndsCleanly)
+{
     const double rate = jack.sampleRate;
-    writeJackSettings (jack);
 
     const auto track1 = makeTrack (11, rate, 40.0, 120.0);
     const auto track2 = makeTrack (29, rate, 40.0, 126.0);

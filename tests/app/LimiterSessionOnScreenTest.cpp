@@ -1,4 +1,5 @@
 #include "app/EndToEndSupport.h"
+#include "app/ProgramOnScreen.h"
 #include "main/MainComponent.h"
 #include "persistence/AppFolders.h"
 
@@ -120,16 +121,10 @@ public:
 };
 } // namespace
 
-TEST (LimiterSessionOnScreen, HardComesBackLitFromTheLastSession)
-{
-    vxm::test::XClient x;
-    const auto jack = vxm::test::probeJackDevice();
-    if (const auto why = whyProgramCannotRun (x.canClick(), jack); why.isNotEmpty())
-        VXM_SKIP_OR_FAIL_IN_CI (why);
+using LimiterSessionOnScreen = ProgramOnScreen;
 
-    vxm::test::TempHome home;
-    vxm::test::TempFolder work;
-    writeJackSettings (jack);
+TEST_F (LimiterSessionOnScreen, HardComesBackLitFromTheLastSession)
+{
     const auto session = vxm::documentsFolder().getChildFile ("Hard.vxm");
     const auto lastSession = MainComponent::getLastSessionFile();
     work.file ("answers1.txt").replaceWithText (session.getFullPathName() + "\n");

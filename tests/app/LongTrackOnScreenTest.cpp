@@ -1,4 +1,5 @@
 #include "app/EndToEndSupport.h"
+#include "app/ProgramOnScreen.h"
 #include "platform/M4aAudioFormat.h"
 #include "support/CompressedFixtures.h"
 #include "support/Requirements.h"
@@ -145,16 +146,10 @@ std::optional<DeckTitle> deck1Title (const std::vector<Shown>& shown)
 }
 } // namespace
 
-TEST (LongTrackOnScreen, AnHourLongMp3PlaysWithinTwoSecondsOfLoad)
-{
-    vxm::test::XClient x;
-    const auto jack = vxm::test::probeJackDevice();
-    if (const auto why = whyProgramCannotRun (x.canClick(), jack); why.isNotEmpty())
-        VXM_SKIP_OR_FAIL_IN_CI (why);
+using LongTrackOnScreen = ProgramOnScreen;
 
-    vxm::test::TempHome home;
-    vxm::test::TempFolder work;
-    writeJackSettings (jack);
+TEST_F (LongTrackOnScreen, AnHourLongMp3PlaysWithinTwoSecondsOfLoad)
+{
 
     const auto fixtureStart = Clock::now();
     const auto track = work.file ("Long Night Dub.mp3");

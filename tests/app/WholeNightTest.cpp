@@ -1,4 +1,5 @@
 #include "app/EndToEndSupport.h"
+#include "app/ProgramOnScreen.h"
 #include "main/MainComponent.h"
 #include "persistence/AppFolders.h"
 
@@ -328,17 +329,11 @@ bool fileContains (const juce::File& f, const juce::String& text, int ms, const 
 }
 } // namespace
 
-TEST (WholeNight, PreparedPlayedFromTheLastSessionAndRecorded)
-{
-    vxm::test::XClient x;
-    const auto jack = vxm::test::probeJackDevice();
-    if (const auto why = whyProgramCannotRun (x.canClick(), jack); why.isNotEmpty())
-        VXM_SKIP_OR_FAIL_IN_CI (why);
+using WholeNight = ProgramOnScreen;
 
-    vxm::test::TempHome homeFolder;
-    vxm::test::TempFolder work;
+TEST_F (WholeNight, PreparedPlayedFromTheLastSessionAndRecorded)
+{
     const double rate = jack.sampleRate;
-    writeJackSettings (jack);
 
     // Five tracks of their own noise and tempo, named in the order they are added.
     std::vector<juce::AudioBuffer<float>> tracks;
