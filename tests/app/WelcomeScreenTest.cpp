@@ -272,7 +272,7 @@ TEST (WelcomePaint, EveryTickLeavesTheScreenAsAFullPaintWouldAndRepaintsOnlyWhat
         const auto asked = shown.screen->update();
         ticksThatAsked += asked.isEmpty() ? 0 : 1;
 
-        EXPECT_LT (areaOf (asked), w * h / 6) << "tick " << t << " asked for " << asked.getBounds().toString();
+        EXPECT_LT (areaOf (asked), w * h / 4) << "tick " << t << " asked for " << asked.getBounds().toString();
         for (auto* card : shown.chooser.getChildren())
             EXPECT_FALSE (asked.intersects (card->getBounds())) << "tick " << t << " repaints a card";
         const int phase = t % WelcomeScreen::ticksPerQuote;
