@@ -1,4 +1,6 @@
 #include "app/MainWindow.h"
+#include "app/WelcomeScreen.h"
+#include "look/HalvaneLookAndFeel.h"
 #include "main/MainComponent.h"
 #include "main/SettingsDrawer.h"
 #include "support/Fixtures.h"
@@ -12,11 +14,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <typeinfo>
 #include <ctime>
 #include <pthread.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 
@@ -28,10 +33,17 @@
 // and what playing costs, and an idle one (10 s) what the window costs while
 // nothing happens: start-up state, nothing loaded, nothing playing. Scene 6
 // is the compact player at its own size with deck 1 playing and the siren's
-// trace running. The counters:
+// trace running. Scene 7 is the start-up chooser as the program shows it
+// while it waits for a choice: alone in the window at the window's size, over
+// the window's black, faded in as the program fades it, with the
+// program's look-and-feel; the main component the program prepares behind it is
+// not built, and no audio runs (the audio counters are absent). The counters:
 //   msg_cpu_of_core     message-thread CPU seconds per second of wall time
 //   repaints_per_s      window paints per second
 //   repainted_mpx_per_s megapixels of window repainted per second
+//   x_server_cpu_of_core  the X server's CPU seconds per second of wall time
+//                       (the process holding the display's socket; absent
+//                       when it cannot be found)
 //   audio_worst_us      the worst block time while the window runs
 //   audio_worst_cpu_us  the worst block's CPU time (without waits for a core)
 //   audio_mean_us       the mean block time
@@ -67,6 +79,88 @@ double threadCpuSeconds()
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
 }
+
+// The CPU seconds a process has used, from /proc; negative when unreadable.
+double processCpuSeconds (int pid)
+{
+    std::ifstream in ("/proc/" + std::to_string (pid) + "/stat");
+    std::string stat;
+    std::getline (in, stat);
+    // The fields after the command's closing parenthesis start at the third;
+    // utime and stime are the 14th and 15th.
+    const auto close = stat.rfind (')');
+    if (close == std::string::npos)
+        return -1.0;
+    const auto fields = juce::StringArray::fromTokens (juce::String (stat.substr (close + 1)), " ", "");
+    if (fields.size() < 13)
+        return -1.0;
+    const double ticks = (double) (fields[11].getLargeIntValue() + fields[12].getLargeIntValue());
+    return ticks / (double) sysconf (_SC_CLK_TCK);
+}
+
+// The process id of the X server behind DISPLAY: the process that holds the
+// display's listening socket; 0 when there is none to find.
+int xServerPid()
+{
+    const char* display = std::getenv ("DISPLAY");
+    if (display == nullptr || display[0] != ':')
+        return 0;
+    const auto number = juce::String (display + 1).upToFirstOccurrenceOf (".", false, false);
+    if (number.isEmpty() || ! number.containsOnly ("0123456789"))
+        return 0;
+
+    // The socket's inode, from the system's list of local sockets.
+    const std::string path = "/tmp/.X11-unix/X" + number.toStdString();
+    std::string inode;
+    {
+        std::ifstream in ("/proc/net/unix");
+        std::string line;
+        while (inode.empty() && std::getline (in, line))
+        {
+            const auto fields = juce::StringArray::fromTokens (juce::String (line), " ", "");
+            if (fields.size() >= 8 && (fields[7] == juce::String (path) || fields[7] == juce::String ("@" + path)))
+                inode = fields[6].toStdString();
+        }
+    }
+    if (inode.empty())
+        return 0;
+
+    const std::string link = "socket:[" + inode + "]";
+    std::error_code error;
+    for (const auto& process : std::filesystem::directory_iterator ("/proc", error))
+    {
+        const auto name = process.path().filename().string();
+        if (name.find_first_not_of ("0123456789") != std::string::npos)
+            continue;
+        std::error_code fdError;
+        for (const auto& fd : std::filesystem::directory_iterator (process.path() / "fd", fdError))
+        {
+            std::error_code linkError;
+            if (std::filesystem::read_symlink (fd.path(), linkError).string() == link)
+                return std::stoi (name);
+        }
+    }
+    return 0;
+}
+
+// Times the X server's CPU over a stretch of wall time.
+class XServerClock
+{
+public:
+    XServerClock() : pid (xServerPid()), start (pid > 0 ? processCpuSeconds (pid) : -1.0) {}
+
+    // Sets x_server_cpu_of_core when the server's figures could be read.
+    void report (benchmark::State& state, double wallSeconds) const
+    {
+        const double end = pid > 0 ? processCpuSeconds (pid) : -1.0;
+        if (start >= 0.0 && end >= start && wallSeconds > 0.0)
+            state.counters["x_server_cpu_of_core"] = (end - start) / wallSeconds;
+    }
+
+private:
+    int pid;
+    double start;
+};
 
 // Runs the message loop for a while as the program's own loop runs it:
 // asleep until a message comes. (runDispatchLoopUntil wakes every
@@ -121,9 +215,17 @@ public:
         return out;
     }
 
+    // Set for a window whose own background shows (the chooser's scene).
+    void paint (juce::Graphics& g) override
+    {
+        if (isOpaque())
+            g.fillAll (background);
+    }
+
     int paints = 0;
     double pixels = 0.0;
     std::map<juce::String, int> painter;
+    juce::Colour background { 0xff000000 };
 };
 
 // For WINDOW_COST_PAINTERS: sits in every component's cached-image slot,
@@ -276,17 +378,92 @@ private:
     std::string why;
 };
 
+void listPaintersOf (int scene, const CountingHost& host, const std::map<juce::String, std::pair<int, double>>& tally)
+{
+    std::cerr << "scene " << scene << ", window paints by what they covered:\n" << host.topPainters (12);
+    std::vector<std::pair<int, juce::String>> sorted;
+    for (const auto& [name, entry] : tally)
+        sorted.emplace_back (entry.first, name + "  (" + juce::String (entry.second / 1.0e6, 2) + " Mpx)");
+    std::sort (sorted.rbegin(), sorted.rend());
+    std::cerr << "repaints asked, by component:\n";
+    for (size_t i = 0; i < sorted.size() && i < 60; ++i)
+        std::cerr << "  " << sorted[i].first << "  " << sorted[i].second << "\n";
+}
+
+// Scene 7: the start-up chooser while it waits for a choice.
+void chooserCost (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        state.SkipWithError ("no display: run under scripts/with-display");
+        return;
+    }
+    HalvaneLookAndFeel look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    {
+        // The window's black under the chooser, as the program's window has it.
+        CountingHost host;
+        host.setOpaque (true);
+        host.setSize (1440, 800);
+        WelcomeScreen chooser;
+        host.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        host.setVisible (true);
+        host.addAndMakeVisible (chooser);
+        chooser.setBounds (host.getLocalBounds());
+        juce::Desktop::getInstance().getAnimator().fadeIn (&chooser, MainWindow::welcomeFadeInMs);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (3000);
+
+        const bool listPainters = std::getenv ("WINDOW_COST_PAINTERS") != nullptr;
+        std::map<juce::String, std::pair<int, double>> tally;
+        std::vector<RepaintCounter*> counters;
+        if (listPainters)
+            RepaintCounter::attach (chooser, tally, counters);
+
+        for (auto _ : state)
+        {
+            host.paints = 0;
+            host.pixels = 0.0;
+            host.painter.clear();
+            const double cpu0 = threadCpuSeconds();
+            const auto wall0 = std::chrono::steady_clock::now();
+            const XServerClock xServer;
+            runMessageLoopFor (windowSeconds / 2 * 1000);
+            const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wall0).count();
+            const double cpu = threadCpuSeconds() - cpu0;
+            state.SetIterationTime (wall);
+            state.counters["msg_cpu_of_core"] = cpu / wall;
+            state.counters["repaints_per_s"] = host.paints / wall;
+            state.counters["repainted_mpx_per_s"] = host.pixels / wall / 1.0e6;
+            xServer.report (state, wall);
+        }
+        state.counters["chooser_alpha"] = chooser.getAlpha();
+        if (listPainters)
+        {
+            listPaintersOf (7, host, tally);
+            RepaintCounter::detach (chooser, counters);
+        }
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
 // What is on: 0 everything (the figure that counts), 1 the decks alone
 // (rows closed, no drawer), 2 everything open but the decks stopped, 3 the
 // window as it starts, idle, 4 as 0 with the MIC drawer (the input panel, its
 // mic meter moving) in place of the settings drawer, 5 the playlist drawer open
-// on 500 tracks with both decks playing.
+// on 500 tracks with both decks playing, 6 the compact player, 7 the start-up
+// chooser.
 // At 800 px the window fits one open row at a time (opening another closes
 // the rest), so "every row open" is each row open in turn for a third of the
 // time: delay and reverb, EQ, siren and pads.
 void windowCost (benchmark::State& state)
 {
     const int scene = (int) state.range (0);
+    if (scene == 7)
+    {
+        chooserCost (state);
+        return;
+    }
     const bool idle = scene == 3;
     const bool compact = scene == 6;
     juce::ScopedJuceInitialiser_GUI juce;
@@ -419,6 +596,7 @@ void windowCost (benchmark::State& state)
         host.painter.clear();
         const double cpu0 = threadCpuSeconds();
         const auto wall0 = std::chrono::steady_clock::now();
+        const XServerClock xServer;
         const int seconds = scene == 0 ? windowSeconds : windowSeconds / 2;
         for (int row = 0; row < 3; ++row)
         {
@@ -432,17 +610,11 @@ void windowCost (benchmark::State& state)
         state.counters["msg_cpu_of_core"] = cpu / wall;
         state.counters["repaints_per_s"] = host.paints / wall;
         state.counters["repainted_mpx_per_s"] = host.pixels / wall / 1.0e6;
+        xServer.report (state, wall);
     }
     if (listPainters)
     {
-        std::cerr << "scene " << scene << ", window paints by what they covered:\n" << host.topPainters (12);
-        std::vector<std::pair<int, juce::String>> sorted;
-        for (const auto& [name, entry] : tally)
-            sorted.emplace_back (entry.first, name + "  (" + juce::String (entry.second / 1.0e6, 2) + " Mpx)");
-        std::sort (sorted.rbegin(), sorted.rend());
-        std::cerr << "repaints asked, by component:\n";
-        for (size_t i = 0; i < sorted.size() && i < 60; ++i)
-            std::cerr << "  " << sorted[i].first << "  " << sorted[i].second << "\n";
+        listPaintersOf (scene, host, tally);
         RepaintCounter::detach (main, counters);
     }
     pacer.stop();
@@ -480,7 +652,7 @@ void windowCost (benchmark::State& state)
 const bool registered = []
 {
     benchmark::RegisterBenchmark ("WindowCost/1440x800", windowCost)
-        ->ArgName ("scene")->Arg (0)->Arg (1)->Arg (2)->Arg (3)->Arg (4)->Arg (5)->Arg (6)
+        ->ArgName ("scene")->Arg (0)->Arg (1)->Arg (2)->Arg (3)->Arg (4)->Arg (5)->Arg (6)->Arg (7)
         ->UseManualTime()->Iterations (1)->Unit (benchmark::kSecond);
     return true;
 }();

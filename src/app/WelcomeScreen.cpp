@@ -51,6 +51,29 @@ WelcomeScreen::ChoiceBtn::ChoiceBtn (const juce::String& label, juce::Colour acc
 
 void WelcomeScreen::ChoiceBtn::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (scale != facesScale)
+    {
+        faces = {};
+        facesScale = scale;
+    }
+    auto& face = faces[(size_t) ((highlighted ? 1 : 0) + (down ? 2 : 0))];
+    if (! face.isValid())
+    {
+        // Drawn once per state; a hover or press shows the state's image.
+        face = juce::Image (juce::Image::ARGB, juce::roundToInt (std::ceil ((float) getWidth() * scale)),
+                            juce::roundToInt (std::ceil ((float) getHeight() * scale)), true);
+        juce::Graphics faceGraphics (face);
+        faceGraphics.addTransform (juce::AffineTransform::scale (scale));
+        paintFace (faceGraphics, highlighted, down);
+    }
+    WelcomeScreen::drawImage (g, face, {}, scale, 1.0f);
+}
+
+void WelcomeScreen::ChoiceBtn::paintFace (juce::Graphics& g, bool highlighted, bool down)
+{
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
@@ -121,6 +144,7 @@ WelcomeScreen::WelcomeScreen()
             onChoice (true);
     };
 
+    setOpaque (true);
     setAlpha (0.0f);
     startTimer (tickMs);
     logo = vxm::app::logoImage();
@@ -157,8 +181,36 @@ float WelcomeScreen::headingAlphaAt (int tickCount) noexcept
 
 void WelcomeScreen::timerCallback()
 {
-    ++ticks;
-    repaint();
+    tick();
+}
+
+void WelcomeScreen::tick()
+{
+    const int before = ticks++;
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    // The quote where it was and where it is, when its look changed; only
+    // the fades change it, and a new quote comes in from nothing.
+    const int from = quoteIndexAt (before), to = quoteIndexAt (ticks);
+    const float fadeFrom = quoteFadeAt (before), fadeTo = quoteFadeAt (ticks);
+    if (from != to || fadeFrom != fadeTo)
+    {
+        juce::Rectangle<int> area;
+        if (fadeFrom > 0.0f)
+            area = quoteImage (from).area;
+        if (fadeTo > 0.0f)
+            area = area.getUnion (quoteImage (to).area);
+        if (! area.isEmpty())
+            repaint (area);
+    }
+
+    if (headingAlphaAt (before) != headingAlphaAt (ticks))
+    {
+        const auto area = headingImage().area;
+        if (! area.isEmpty())
+            repaint (area);
+    }
 }
 
 void WelcomeScreen::resized()
@@ -167,12 +219,146 @@ void WelcomeScreen::resized()
     const int b = (int) ((float) getHeight() - 132.0f);
     fullControlCard.setBounds (x, b - 132, 252, 132);
     compactCard.setBounds (x + 282, b - 106, 190, 106);
+    dropImages();
+}
+
+void WelcomeScreen::lookAndFeelChanged()
+{
+    dropImages();
+    repaint();
+}
+
+void WelcomeScreen::dropImages()
+{
+    backdrop = {};
+    quote = {};
+    heading = {};
+}
+
+void WelcomeScreen::drawImage (juce::Graphics& g, const juce::Image& image, juce::Point<float> at, float scale,
+                               float opacity)
+{
+    if (! image.isValid() || opacity <= 0.0f)
+        return;
+    g.setOpacity (opacity);
+    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated (at));
+}
+
+const juce::Image& WelcomeScreen::backdropImage()
+{
+    if (! backdrop.isValid() && getWidth() > 0 && getHeight() > 0)
+    {
+        backdrop = juce::Image (juce::Image::RGB, juce::roundToInt (std::ceil ((float) getWidth() * imageScale)),
+                                juce::roundToInt (std::ceil ((float) getHeight() * imageScale)), false);
+        juce::Graphics g (backdrop);
+        g.addTransform (juce::AffineTransform::scale (imageScale));
+        paintBackdrop (g, (float) getWidth(), (float) getHeight());
+    }
+    return backdrop;
+}
+
+WelcomeScreen::Fading WelcomeScreen::makeFading (juce::Rectangle<int> band,
+                                                 const std::function<void (juce::Graphics&)>& draw) const
+{
+    Fading made;
+    const int pw = juce::roundToInt (std::ceil ((float) band.getWidth() * imageScale));
+    const int ph = juce::roundToInt (std::ceil ((float) band.getHeight() * imageScale));
+    if (pw <= 0 || ph <= 0)
+        return made;
+
+    juce::Image drawn (juce::Image::ARGB, pw, ph, true);
+    {
+        juce::Graphics g (drawn);
+        g.addTransform (juce::AffineTransform::translation ((float) -band.getX(), (float) -band.getY()).scaled (imageScale));
+        draw (g);
+    }
+
+    // Cut to the pixels the text touched: a tick repaints only those.
+    int left = pw, top = ph, right = -1, bottom = -1;
+    {
+        const juce::Image::BitmapData pixels (drawn, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x)
+                if (reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, y))->getAlpha() != 0)
+                {
+                    left = juce::jmin (left, x);
+                    right = juce::jmax (right, x);
+                    top = juce::jmin (top, y);
+                    bottom = juce::jmax (bottom, y);
+                }
+    }
+    if (right < 0)
+        return made;
+
+    const juce::Rectangle<int> ink (left, top, right - left + 1, bottom - top + 1);
+    made.image = drawn.getClippedImage (ink).createCopy();
+    made.at = band.getPosition().toFloat() + ink.getPosition().toFloat() / imageScale;
+    made.area = juce::Rectangle<float> (made.at.x, made.at.y, (float) ink.getWidth() / imageScale,
+                                        (float) ink.getHeight() / imageScale)
+                    .getSmallestIntegerContainer();
+    // Drawn off the pixel grid, the image's edge may spread into the next pixel.
+    if (imageScale != 1.0f)
+        made.area = made.area.expanded (1);
+    return made;
+}
+
+const WelcomeScreen::Fading& WelcomeScreen::quoteImage (int index)
+{
+    if (quote.key != index)
+    {
+        const auto w = (float) getWidth();
+        const auto h = (float) getHeight();
+        const float qs = juce::jmin (0.032f * w, 36.0f);
+        const float as = juce::jmin (0.022f * w, 24.0f);
+        // Room for more lines than the text's box holds, above and below.
+        const auto band = juce::Rectangle<float>::leftTopRightBottom (0.0f, 0.36f * h - 2.0f * qs, w,
+                                                                      0.36f * h + 5.5f * qs + as + 20.0f)
+                              .getSmallestIntegerContainer();
+        quote = makeFading (band, [this, index, w, h] (juce::Graphics& g) { paintQuote (g, index, w, h); });
+        quote.key = index;
+    }
+    return quote;
+}
+
+const WelcomeScreen::Fading& WelcomeScreen::headingImage()
+{
+    if (heading.key != 0)
+    {
+        const auto w = (float) getWidth();
+        const auto h = (float) getHeight();
+        const auto band = juce::Rectangle<float> (0.0f, h - 112.0f, w, 32.0f).getSmallestIntegerContainer();
+        heading = makeFading (band, [this, w, h] (juce::Graphics& g) { paintHeading (g, w, h); });
+        heading.key = 0;
+    }
+    return heading;
 }
 
 void WelcomeScreen::paint (juce::Graphics& g)
 {
-    const auto w = (float) getWidth();
-    const auto h = (float) getHeight();
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (scale != imageScale)
+    {
+        dropImages();
+        imageScale = scale;
+    }
+
+    drawImage (g, backdropImage(), {}, imageScale, 1.0f);
+
+    const float fade = quoteFadeAt (ticks);
+    if (fade > 0.0f)
+    {
+        const auto& q = quoteImage (quoteIndexAt (ticks));
+        if (g.clipRegionIntersects (q.area))
+            drawImage (g, q.image, q.at, imageScale, fade);
+    }
+
+    const auto& hd = headingImage();
+    if (g.clipRegionIntersects (hd.area))
+        drawImage (g, hd.image, hd.at, imageScale, headingAlphaAt (ticks));
+}
+
+void WelcomeScreen::paintBackdrop (juce::Graphics& g, float w, float h)
+{
     const float cx = w * 0.5f;
 
     g.fillAll (juce::Colour (0xff000000));
@@ -191,8 +377,6 @@ void WelcomeScreen::paint (juce::Graphics& g)
         g.drawImage (logo, { cx - tw / 2.0f, 0.05f * h, tw, th }, juce::RectanglePlacement::centred);
     }
 
-    paintQuote (g, w, h);
-
     // Corner brackets.
     g.setColour (juce::Colour (0x30d49a1e));
     for (const auto& corner : { juce::Point<float> (20.0f, 20.0f), juce::Point<float> (w - 20.0f, 20.0f),
@@ -210,22 +394,25 @@ void WelcomeScreen::paint (juce::Graphics& g)
                 juce::Justification::centred, false);
 
     paintNewsLine (g, w, h);
+}
 
+void WelcomeScreen::paintHeading (juce::Graphics& g, float w, float h) const
+{
     g.setFont (helvetica (11.0f).withExtraKerningFactor (0.34f));
-    g.setColour (juce::Colour (0xffd49a1e).withAlpha (headingAlphaAt (ticks)));
+    g.setColour (juce::Colour (0xffd49a1e));
     g.drawText ("CHOOSE YOUR EXPERIENCE", juce::Rectangle<float> (0.0f, h - 104.0f, w, 16.0f),
                 juce::Justification::centred, false);
 }
 
-void WelcomeScreen::paintQuote (juce::Graphics& g, float w, float h)
+// At full strength: the fade is applied where the image is drawn.
+void WelcomeScreen::paintQuote (juce::Graphics& g, int index, float w, float h) const
 {
-    const float f = quoteFadeAt (ticks);
-    const auto& quote = quotes[(size_t) quoteIndexAt (ticks)];
+    const auto& q = quotes[(size_t) index];
     const float cx = w * 0.5f;
 
     const float qs = juce::jmin (0.032f * w, 36.0f);
     juce::AttributedString text;
-    text.append (quote.text, georgia (qs, juce::Font::italic), juce::Colour (0xfff0e8d8).withAlpha (0.85f * f));
+    text.append (q.text, georgia (qs, juce::Font::italic), juce::Colour (0xfff0e8d8).withAlpha (0.85f));
     text.setJustification (juce::Justification::centred);
     text.setWordWrap (juce::AttributedString::byWord);
     text.setLineSpacing (1.3f);
@@ -234,14 +421,14 @@ void WelcomeScreen::paintQuote (juce::Graphics& g, float w, float h)
     const float as = juce::jmin (0.022f * w, 24.0f);
     const auto attributionFont = georgia (as, juce::Font::plain);
     const float ay = 0.36f * h + 3.5f * qs + 12.0f;
-    const float aw = attributionFont.getStringWidthFloat (quote.attribution);
+    const float aw = attributionFont.getStringWidthFloat (q.attribution);
 
-    g.setColour (juce::Colour (0xffff9800).withAlpha (0.3f * f));
+    g.setColour (juce::Colour (0xffff9800).withAlpha (0.3f));
     g.fillRect (cx - aw / 2.0f - 58.0f, ay + 0.45f * as, 40.0f, 0.8f);
     g.fillRect (cx + aw / 2.0f + 18.0f, ay + 0.45f * as, 40.0f, 0.8f);
 
     juce::AttributedString attribution;
-    attribution.append (quote.attribution, attributionFont, juce::Colour (0xffc8a050).withAlpha (0.6f * f));
+    attribution.append (q.attribution, attributionFont, juce::Colour (0xffc8a050).withAlpha (0.6f));
     attribution.setJustification (juce::Justification::centred);
     attribution.draw (g, { 0.2f * w, ay, 0.6f * w, as + 8.0f });
 }

@@ -1,5 +1,8 @@
 #include "app/StartupTestSupport.h"
 #include "app/WelcomeScreen.h"
+#include "look/HalvaneLookAndFeel.h"
+
+#include <cstring>
 
 namespace
 {
@@ -10,6 +13,122 @@ juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> pos, juce::Point<
                              juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
                              &c, &c, now, downPos.toFloat(), now, 1, false);
 }
+
+// Stands in for the window's pixels: keeps what was painted and, as a window
+// does, paints again only what the chooser asked to be repainted.
+class ScreenCopy : public juce::CachedComponentImage
+{
+public:
+    explicit ScreenCopy (juce::Component& c) : owner (c) {}
+
+    void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, true); }
+    bool invalidateAll() override { return invalidate (owner.getLocalBounds()); }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        asked.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    // Paints what was asked for since the last call, and tells what that was.
+    juce::RectangleList<int> update()
+    {
+        if (image.getBounds() != owner.getLocalBounds())
+        {
+            image = juce::Image (juce::Image::RGB, owner.getWidth(), owner.getHeight(), true);
+            asked = owner.getLocalBounds();
+        }
+        const auto painted = asked;
+        asked.clear();
+        if (! painted.isEmpty())
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (painted);
+            owner.paintEntireComponent (g, true);
+        }
+        return painted;
+    }
+
+    juce::Image image;
+
+private:
+    juce::Component& owner;
+    juce::RectangleList<int> asked;
+};
+
+// A chooser shown at full strength, its pixels kept by a ScreenCopy.
+struct ShownChooser
+{
+    ShownChooser (int w, int h)
+    {
+        chooser.setAlpha (1.0f);
+        chooser.setVisible (true);
+        chooser.setSize (w, h);
+        chooser.setCachedComponentImage (screen); // the chooser owns it
+        screen->update();
+    }
+
+    WelcomeScreen chooser;
+    ScreenCopy* screen = new ScreenCopy (chooser);
+};
+
+// Pixels that differ between two pictures, and the first of them; the whole
+// picture when their sizes differ.
+struct Difference
+{
+    int pixels = 0;
+    juce::Point<int> first;
+};
+
+Difference compare (const juce::Image& a, const juce::Image& b)
+{
+    Difference d;
+    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return { a.getWidth() * a.getHeight(), {} };
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+    {
+        if (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y), (size_t) (pa.pixelStride * a.getWidth())) == 0)
+            continue;
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (std::memcmp (pa.getPixelPointer (x, y), pb.getPixelPointer (x, y), (size_t) pa.pixelStride) != 0)
+                if (d.pixels++ == 0)
+                    d.first = { x, y };
+    }
+    return d;
+}
+
+juce::Image fullPaint (WelcomeScreen& c)
+{
+    return c.createComponentSnapshot (c.getLocalBounds());
+}
+
+// A chooser made afresh at a size and tick count, painted whole.
+juce::Image freshPaint (int w, int h, int ticks)
+{
+    WelcomeScreen fresh;
+    fresh.setAlpha (1.0f);
+    fresh.setSize (w, h);
+    for (int i = 0; i < ticks; ++i)
+        fresh.tick();
+    return fullPaint (fresh);
+}
+
+int areaOf (const juce::RectangleList<int>& list)
+{
+    int n = 0;
+    for (const auto& r : list)
+        n += r.getWidth() * r.getHeight();
+    return n;
+}
+
+// The program's look-and-feel, whose fonts the chooser draws with.
+struct ProgramLook
+{
+    ProgramLook() { juce::LookAndFeel::setDefaultLookAndFeel (&look); }
+    ~ProgramLook() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+    HalvaneLookAndFeel look;
+};
 } // namespace
 
 TEST (WelcomeTiming, QuoteRotationFadeAndHeading)
@@ -131,4 +250,89 @@ TEST (WelcomePaint, DrawsLogoCardsAndVersionOverBlack)
         vxm::test::saveScreenshot (image, "chooser-alone");
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+TEST (WelcomePaint, EveryTickLeavesTheScreenAsAFullPaintWouldAndRepaintsOnlyWhatMoves)
+{
+    ProgramLook look;
+    constexpr int w = 1152, h = 800;
+    ShownChooser shown (w, h);
+    // Ticked alongside, painted whole every time.
+    WelcomeScreen reference;
+    reference.setAlpha (1.0f);
+    reference.setSize (w, h);
+
+    // The heading's rise, each of the nine quotes in and out, and the first again.
+    const int lastTick = WelcomeScreen::ticksPerQuote * WelcomeScreen::numQuotes + 30;
+    int ticksThatAsked = 0;
+    for (int t = 1; t <= lastTick; ++t)
+    {
+        shown.chooser.tick();
+        reference.tick();
+        const auto asked = shown.screen->update();
+        ticksThatAsked += asked.isEmpty() ? 0 : 1;
+
+        EXPECT_LT (areaOf (asked), w * h / 4) << "tick " << t << " asked for " << asked.getBounds().toString();
+        for (auto* card : shown.chooser.getChildren())
+            EXPECT_FALSE (asked.intersects (card->getBounds())) << "tick " << t << " repaints a card";
+        const int phase = t % WelcomeScreen::ticksPerQuote;
+        if (t > 40 && phase > 25 && phase <= 125)
+            EXPECT_TRUE (asked.isEmpty()) << "tick " << t << ": nothing moves while the quote stands";
+
+        const auto d = compare (shown.screen->image, fullPaint (reference));
+        ASSERT_EQ (d.pixels, 0) << "tick " << t << ": stale pixels, the first at " << d.first.toString();
+    }
+    EXPECT_GT (ticksThatAsked, lastTick / 3) << "the quotes and heading still move";
+
+    // Against a chooser that never painted before: the images hold no other moment's text.
+    EXPECT_EQ (compare (shown.screen->image, freshPaint (w, h, lastTick)).pixels, 0);
+}
+
+TEST (WelcomePaint, ImagesAreRemadeForANewSizeAndTheme)
+{
+    ProgramLook look;
+    constexpr int ticks = 60;
+    ShownChooser shown (1152, 800);
+    for (int t = 0; t < ticks; ++t)
+        shown.chooser.tick();
+    shown.screen->update();
+    const auto before = shown.screen->image;
+
+    shown.chooser.setSize (1300, 760);
+    shown.screen->update();
+    auto d = compare (shown.screen->image, freshPaint (1300, 760, ticks));
+    EXPECT_EQ (d.pixels, 0) << "after a resize, the first stale pixel at " << d.first.toString();
+
+    // The chooser keeps its own colours: under another theme it still looks
+    // as a fresh one does, whatever its images held.
+    HalvaneLookAndFeel::setTheme (UiTheme::creamWhite);
+    shown.chooser.sendLookAndFeelChange();
+    shown.screen->update();
+    d = compare (shown.screen->image, freshPaint (1300, 760, ticks));
+    HalvaneLookAndFeel::setTheme (UiTheme::defaultDark);
+    EXPECT_EQ (d.pixels, 0) << "after a theme change, the first stale pixel at " << d.first.toString();
+}
+
+TEST (WelcomePaint, CardsShowHoverAndPressAndRepaintOnlyThemselves)
+{
+    ProgramLook look;
+    ShownChooser shown (1152, 800);
+    for (const auto* label : { "FULL CONTROL", "COMPACT PLAYER" })
+    {
+        auto* card = vxm::test::findCard (shown.chooser, label);
+        ASSERT_NE (card, nullptr);
+        const auto plain = shown.screen->image.getClippedImage (card->getBounds()).createCopy();
+
+        struct Step { juce::Button::ButtonState state; bool looksPlain; };
+        for (const auto& step : { Step { juce::Button::buttonOver, false }, Step { juce::Button::buttonDown, false },
+                                  Step { juce::Button::buttonNormal, true } })
+        {
+            card->setState (step.state);
+            const auto asked = shown.screen->update();
+            EXPECT_TRUE (card->getBounds().contains (asked.getBounds())) << label << " " << step.state;
+            EXPECT_EQ (compare (shown.screen->image, fullPaint (shown.chooser)).pixels, 0) << label << " " << step.state;
+            const auto now = shown.screen->image.getClippedImage (card->getBounds()).createCopy();
+            EXPECT_EQ (compare (now, plain).pixels == 0, step.looksPlain) << label << " " << step.state;
+        }
+    }
 }
