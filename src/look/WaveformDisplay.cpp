@@ -419,6 +419,13 @@ void WaveformDisplay::timerCallback()
         blinkCounter = 0;
     }
 
+    // Off screen nothing is kept up to date; the first paint back is a whole one.
+    if (! isShowing() && getCachedComponentImage() == nullptr)
+    {
+        forgetShown();
+        return;
+    }
+
     const auto next = makeFrame (position, running);
     repaintBetween (shown, next);
     for (const auto& painted : alsoPainted)
@@ -725,14 +732,12 @@ void WaveformDisplay::paint (juce::Graphics& g)
     auto f = whole ? makeFrame (playPosition(), isRunning()) : shown;
     if (! whole && f.analysed && f.length > 0.0)
         f.picture = updatePicture (f.window);
-    if (f != shown)
+    // Without a frame shown, the next tick repaints everything anyway.
+    if (shown.valid && f != shown)
     {
         alsoPainted.push_back (f);
         if (alsoPainted.size() > 16)
-        {
             forgetShown();
-            repaint();
-        }
     }
 
     g.drawImageAt (background (f.lit), 0, 0);
