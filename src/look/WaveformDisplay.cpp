@@ -57,6 +57,8 @@ WaveformDisplay::WaveformDisplay (juce::AudioThumbnail& thumb, Playhead head)
       playhead (std::move (head)),
       logo (vxm::look::decodeLogo())
 {
+    // Every pixel is painted, the corners in the deck panel's colour.
+    setOpaque (true);
     thumbnail.addChangeListener (this);
     startTimer (16);
 }
@@ -76,6 +78,8 @@ void WaveformDisplay::analyzeFile (const juce::File& file, juce::AudioFormatMana
     peaks.clear();
     analysisReady = false;
     cachedStart = cachedEnd = -1.0;
+    stripsValid = false;
+    forgetShown();
     repaint();
 
     const auto generation = ++analysisGeneration;
@@ -111,6 +115,8 @@ void WaveformDisplay::installPeaks (std::vector<BandPeak> newPeaks, int newPeaks
     peaksPerSecond = newPeaksPerSecond;
     analysisReady = true;
     cachedStart = cachedEnd = -1.0;
+    stripsValid = false;
+    forgetShown();
     repaint();
 }
 
@@ -231,8 +237,13 @@ bool WaveformDisplay::isRunning() const
 
 WaveformDisplay::Window WaveformDisplay::viewWindow() const
 {
+    return windowAt (playPosition());
+}
+
+WaveformDisplay::Window WaveformDisplay::windowAt (double position) const
+{
     const auto length = trackLength();
-    auto start = playPosition() - viewSeconds / 2.0;
+    auto start = position - viewSeconds / 2.0;
     if (start < 0.0)
         start = 0.0;
     if (start + viewSeconds > length)
@@ -345,6 +356,7 @@ void WaveformDisplay::mouseWheelMove (const juce::MouseEvent&, const juce::Mouse
 {
     viewSeconds = juce::jlimit (2.0, 60.0, viewSeconds * (wheel.deltaY > 0.0f ? 0.8 : 1.25));
     cachedStart = -1.0;
+    forgetShown();
     repaint();
 }
 
@@ -353,7 +365,22 @@ void WaveformDisplay::mouseWheelMove (const juce::MouseEvent&, const juce::Mouse
 
 void WaveformDisplay::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    // The thumbnail has more of the track: both pictures are drawn again.
+    cachedStart = -1.0;
+    stripsValid = false;
+    forgetShown();
     repaint();
+}
+
+void WaveformDisplay::resized()
+{
+    forgetShown();
+}
+
+void WaveformDisplay::forgetShown()
+{
+    shown = {};
+    alsoPainted.clear();
 }
 
 void WaveformDisplay::timerCallback()
@@ -361,7 +388,8 @@ void WaveformDisplay::timerCallback()
     if (radioMode)
     {
         marqueeOffset += 1.2f;
-        repaint();
+        forgetShown();
+        repaint (4, 6, getWidth() - 8, 32);
         return;
     }
 
@@ -391,37 +419,197 @@ void WaveformDisplay::timerCallback()
         blinkCounter = 0;
     }
 
-    if (! running && ! blink)
+    // Off screen nothing is kept up to date; the first paint back is a whole one.
+    if (! isShowing() && getCachedComponentImage() == nullptr)
     {
-        if (position != lastPosition)
-        {
-            lastPosition = position;
-            repaint();
-        }
+        forgetShown();
         return;
     }
-    repaint();
+
+    const auto next = makeFrame (position, running);
+    repaintBetween (shown, next);
+    for (const auto& painted : alsoPainted)
+        repaintBetween (painted, next);
+    alsoPainted.clear();
+    shown = next;
 }
 
 //==============================================================================
-// Painting
+// What each paint shows
 
-void WaveformDisplay::paint (juce::Graphics& g)
+bool WaveformDisplay::Frame::operator== (const Frame& o) const
 {
-    const int width = getWidth(), height = getHeight();
-    if (width < 20 || height < 40)
-        return;
+    return valid == o.valid && analysed == o.analysed && warning == o.warning && lit == o.lit && width == o.width
+        && height == o.height && countdown == o.countdown && picture == o.picture && look == o.look
+        && length == o.length && position == o.position && viewSeconds == o.viewSeconds
+        && window.start == o.window.start && window.end == o.window.end && playheadX == o.playheadX
+        && stripX == o.stripX && viewBox == o.viewBox;
+}
 
+juce::uint64 WaveformDisplay::lookKey() const
+{
     const auto& p = vxm::look::palette;
-    const auto bounds = getLocalBounds().toFloat();
-    const auto view = viewArea (width, height);
+    juce::uint64 key = 1469598103934665603ull;
+    for (const juce::uint64 v : { (juce::uint64) p.bg, (juce::uint64) p.panel, (juce::uint64) p.border,
+                                  (juce::uint64) p.accent, (juce::uint64) p.red,
+                                  (juce::uint64) vxm::look::waveformMonoColour,
+                                  (juce::uint64) (vxm::look::waveformMono ? 1 : 0) })
+        key = (key ^ v) * 1099511628211ull;
+    return key;
+}
 
-    if (radioMode)
+WaveformDisplay::Frame WaveformDisplay::makeFrame (double position, bool running)
+{
+    Frame f;
+    f.valid = true;
+    f.width = getWidth();
+    f.height = getHeight();
+    f.look = lookKey();
+    f.length = trackLength();
+    f.position = position;
+    f.viewSeconds = viewSeconds;
+    f.analysed = analysisReady;
+    if (f.length <= 0.0 || f.width < 20 || f.height < 40)
+        return f;
+
+    const auto remaining = f.length - position;
+    f.warning = running && remaining > 0.0 && remaining <= endWarningSeconds;
+    f.lit = f.warning && blink;
+    f.countdown = f.warning ? (int) std::ceil (remaining) : 0;
+
+    if (! analysisReady)
     {
-        paintRadio (g, view);
+        f.playheadX = juce::jlimit (0.0f, (float) f.width, (float) ((double) f.width * position / f.length));
+        return f;
+    }
+
+    const auto view = viewArea (f.width, f.height);
+    f.window = windowAt (position);
+    const auto span = juce::jmax (0.1, f.window.end - f.window.start);
+    f.playheadX = (float) (view.getX() + (position - f.window.start) / span * view.getWidth());
+    f.picture = updatePicture (f.window);
+
+    const int n = juce::jmax (1, f.width - 8);
+    const auto fy0 = (float) (f.height - 30);
+    f.stripX = 4.0f + (float) (position / f.length * n);
+    f.viewBox = Rect (4.0f + (float) (f.window.start / f.length * n), fy0,
+                      juce::jmax (2.0f, (float) (span / f.length * n)), 28.0f);
+    return f;
+}
+
+void WaveformDisplay::repaintBetween (const Frame& a, const Frame& b)
+{
+    if (a == b)
+        return;
+    if (! a.valid || ! b.valid || a.width != b.width || a.height != b.height || a.look != b.look
+        || a.analysed != b.analysed || a.length != b.length || a.length <= 0.0 || a.viewSeconds != b.viewSeconds
+        || a.warning != b.warning || a.lit != b.lit)
+    {
+        repaint();
         return;
     }
 
+    const int height = b.height;
+    // The columns from..to, widened by what is drawn either side of them.
+    auto repaintColumns = [this] (float from, float to, int before, int after, int top, int h)
+    {
+        const auto lo = (int) std::floor (from) - before, hi = (int) std::ceil (to) + after;
+        repaint (lo, top, hi - lo, h);
+    };
+
+    // The picture scrolled or was drawn again.
+    if (a.analysed && a.picture != b.picture)
+        repaint (viewArea (b.width, b.height));
+
+    // The playhead's line, its marks and the tone change under it.
+    if (a.playheadX != b.playheadX)
+        repaintColumns (juce::jmin (a.playheadX, b.playheadX), juce::jmax (a.playheadX, b.playheadX), 8, 9, 0, height);
+
+    if (a.analysed)
+    {
+        const int top = height - 32;
+        if (a.stripX != b.stripX)
+            repaintColumns (juce::jmin (a.stripX, b.stripX), juce::jmax (a.stripX, b.stripX), 1, 2, top, 32);
+
+        // The view box: inside both boxes nothing changes, only about its two edges.
+        if (a.viewBox != b.viewBox)
+        {
+            repaintColumns (juce::jmin (a.viewBox.getX(), b.viewBox.getX()), juce::jmax (a.viewBox.getX(), b.viewBox.getX()),
+                     2, 3, top, 32);
+            repaintColumns (juce::jmin (a.viewBox.getRight(), b.viewBox.getRight()),
+                     juce::jmax (a.viewBox.getRight(), b.viewBox.getRight()), 3, 2, top, 32);
+        }
+    }
+
+    if (a.countdown != b.countdown)
+    {
+        const int w = juce::jmin (44, b.width);
+        repaint (b.width - w + 4, 2, w - 8, height - 4);
+    }
+}
+
+int WaveformDisplay::updatePicture (Window window)
+{
+    const auto view = viewArea (getWidth(), getHeight());
+    const auto span = juce::jmax (0.1, window.end - window.start);
+    const bool mono = vxm::look::waveformMono;
+    const auto monoColour = vxm::look::waveformMonoColour;
+    const bool sameLook = view.getWidth() == cachedWidth && view.getHeight() == cachedHeight && cachedStart >= 0.0
+                       && mono == cachedMono && monoColour == cachedColour;
+    const double moved = (window.start - cachedStart) * view.getWidth() / span;
+    if (sameLook && std::abs (moved) <= 1.5)
+        return pictureVersion;
+
+    ++pictureVersion;
+    // Playing scrolls the picture left: whole pixels of it are kept.
+    const int shift = sameLook ? juce::roundToInt (moved) : 0;
+    const auto previousStart = cachedStart;
+    if (shift > 0 && shift < view.getWidth() - 2 && std::abs (cachedEnd - cachedStart - span) < 1.0e-9)
+    {
+        cachedStart = previousStart + (double) shift * span / view.getWidth();
+        cachedEnd = cachedStart + span;
+        if (! drawColouredWaveform (shift))
+        {
+            cachedStart = window.start;
+            cachedEnd = window.end;
+            drawColouredWaveform();
+        }
+    }
+    else
+    {
+        cachedWidth = view.getWidth();
+        cachedHeight = view.getHeight();
+        cachedStart = window.start;
+        cachedEnd = window.end;
+        cachedMono = mono;
+        cachedColour = monoColour;
+        drawColouredWaveform();
+    }
+    return pictureVersion;
+}
+
+const juce::Image& WaveformDisplay::background (bool lit)
+{
+    const int width = getWidth(), height = getHeight();
+    const auto key = lookKey();
+    if (key != backgroundLook || ! plainBackground.isValid() || plainBackground.getWidth() != width
+        || plainBackground.getHeight() != height)
+    {
+        plainBackground = litBackground = {};
+        backgroundLook = key;
+    }
+
+    auto& image = lit ? litBackground : plainBackground;
+    if (image.isValid())
+        return image;
+
+    const auto& p = vxm::look::palette;
+    image = juce::Image (juce::Image::RGB, width, height, false);
+    juce::Graphics g (image);
+    const auto bounds = image.getBounds().toFloat();
+    const auto view = viewArea (width, height);
+
+    g.fillAll (Colour (p.panel).withAlpha (1.0f));
     g.setColour (Colour (p.bg).darker (0.3f));
     g.fillRoundedRectangle (bounds, 4.0f);
     g.setGradientFill (juce::ColourGradient (Colour (0x30000000), 0.0f, 0.0f, Colour (0x00000000), 0.0f, 6.0f, false));
@@ -442,18 +630,7 @@ void WaveformDisplay::paint (juce::Graphics& g)
         }
     }
 
-    const auto length = trackLength();
-    if (length <= 0.0)
-    {
-        paintEmpty (g);
-        return;
-    }
-
-    const auto position = playPosition();
-    const auto remaining = length - position;
-    const bool warning = isRunning() && remaining > 0.0 && remaining <= endWarningSeconds;
-
-    if (warning && blink)
+    if (lit)
     {
         g.setColour (withAlpha (p.red, 0x12));
         g.fillRoundedRectangle (bounds, 4.0f);
@@ -465,66 +642,131 @@ void WaveformDisplay::paint (juce::Graphics& g)
         g.setColour (Colour (p.border));
         g.drawRoundedRectangle (bounds.reduced (0.5f), 4.0f, 1.0f);
     }
+    return image;
+}
 
-    float playheadX = 0.0f;
+// The overview strip's frame and the whole track's columns, in the tone of the
+// played part and of the rest: the playhead only moves the cut between them.
+void WaveformDisplay::makeStripLayers (double length)
+{
+    const int width = getWidth();
+    const auto key = lookKey();
+    if (stripsValid && key == stripLook && length == stripLength && stripPlayed.isValid()
+        && stripPlayed.getWidth() == width && stripPeaks == (int) peaks.size())
+        return;
 
-    if (! analysisReady)
+    stripsValid = true;
+    stripLook = key;
+    stripLength = length;
+    stripPeaks = (int) peaks.size();
+
+    const auto& p = vxm::look::palette;
+    const auto fw = (float) width;
+    const float fy0 = 2.0f;   // the strip's top, 30 px above the bottom
+    const int n = juce::jmax (1, width - 8);
+    const auto mono = vxm::look::waveformMono;
+    const auto monoColour = vxm::look::waveformMonoColour;
+    const auto count = (int) peaks.size();
+
+    stripPlayed = juce::Image (juce::Image::ARGB, width, 32, true);
+    stripUnplayed = juce::Image (juce::Image::ARGB, width, 32, true);
+    juce::Graphics played (stripPlayed), unplayed (stripUnplayed);
+
+    for (auto* g : { &played, &unplayed })
     {
-        playheadX = juce::jlimit (0.0f, (float) width, (float) ((double) width * position / length));
-        const auto split = juce::jlimit (view.getX(), view.getRight(), juce::roundToInt (playheadX));
+        g->setColour (withAlpha (p.accent, 0x26));
+        g->fillRect (rect (3.0f, fy0 - 2.0f, fw - 6.0f, 1.0f));
+        const auto body = rect (3.0f, fy0 - 1.0f, fw - 6.0f, 30.0f);
+        g->setColour (Colour (0xff020604));
+        g->fillRoundedRectangle (body, 3.0f);
+        g->setColour (withAlpha (p.border, 0x40));
+        g->drawRoundedRectangle (body, 3.0f, 0.5f);
+    }
+
+    if (count == 0)
+        return;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto t0 = (double) i / n * length, t1 = (double) (i + 1) / n * length;
+        float mn = 0.0f, mx = 0.0f;
+        thumbnail.getApproximateMinMax (t0, t1, 0, mn, mx);
+        const auto a = juce::jmin (1.0f, juce::jmax (std::abs (mn), std::abs (mx)));
+        const auto half = juce::jmax (0.5f, a * 13.0f * 0.96f);
+
+        const auto index = juce::jlimit (0, count - 1, (int) (peaksPerSecond * t0));
+        const auto colour = bandColour (peaks[(size_t) index], mono, monoColour);
+        const auto column = Rect (4.0f + (float) i, fy0 + 14.0f - half, 1.0f, 2.0f * half);
+        played.setColour (colour.withAlpha (0.35f));
+        played.fillRect (column);
+        unplayed.setColour (colour.withAlpha (0.72f));
+        unplayed.fillRect (column);
+    }
+}
+
+//==============================================================================
+// Painting
+
+void WaveformDisplay::paint (juce::Graphics& g)
+{
+    const int width = getWidth(), height = getHeight();
+    const auto& p = vxm::look::palette;
+    if (width < 20 || height < 40)
+    {
+        g.fillAll (Colour (p.panel).withAlpha (1.0f));
+        return;
+    }
+
+    const auto view = viewArea (width, height);
+
+    if (radioMode)
+    {
+        paintRadio (g, view);
+        return;
+    }
+
+    // A paint of the whole area shows the transport as it is now; a part of
+    // it, what the timer last asked for, so that it fits what is around it.
+    const bool whole = ! shown.valid || shown.width != width || shown.height != height
+                    || g.getClipBounds().contains (getLocalBounds());
+    auto f = whole ? makeFrame (playPosition(), isRunning()) : shown;
+    if (! whole && f.analysed && f.length > 0.0)
+        f.picture = updatePicture (f.window);
+    // Without a frame shown, the next tick repaints everything anyway.
+    if (shown.valid && f != shown)
+    {
+        alsoPainted.push_back (f);
+        if (alsoPainted.size() > 16)
+            forgetShown();
+    }
+
+    g.drawImageAt (background (f.lit), 0, 0);
+
+    if (f.length <= 0.0)
+    {
+        paintEmpty (g);
+        return;
+    }
+
+    if (! f.analysed)
+    {
+        const auto split = juce::jlimit (view.getX(), view.getRight(), juce::roundToInt (f.playheadX));
         {
             juce::Graphics::ScopedSaveState state (g);
             g.reduceClipRegion (view.withRight (split));
             g.setColour (Colour (0x994a4238));
-            thumbnail.drawChannels (g, view, 0.0, length, 0.85f);
+            thumbnail.drawChannels (g, view, 0.0, f.length, 0.85f);
         }
         {
             juce::Graphics::ScopedSaveState state (g);
             g.reduceClipRegion (view.withLeft (split));
             g.setColour (Colour (0xbf8a7e70));
-            thumbnail.drawChannels (g, view, 0.0, length, 0.85f);
+            thumbnail.drawChannels (g, view, 0.0, f.length, 0.85f);
         }
     }
     else
     {
-        const auto window = viewWindow();
-        const auto span = juce::jmax (0.1, window.end - window.start);
-        playheadX = (float) (view.getX() + (position - window.start) / span * view.getWidth());
-
-        const bool mono = vxm::look::waveformMono;
-        const auto monoColour = vxm::look::waveformMonoColour;
-        const bool sameLook = view.getWidth() == cachedWidth && view.getHeight() == cachedHeight && cachedStart >= 0.0
-                           && mono == cachedMono && monoColour == cachedColour;
-        const double moved = (window.start - cachedStart) * view.getWidth() / span;
-        if (! sameLook || std::abs (moved) > 1.5)
-        {
-            // Playing scrolls the picture left: whole pixels of it are kept.
-            const int shift = sameLook ? juce::roundToInt (moved) : 0;
-            const auto previousStart = cachedStart;
-            if (shift > 0 && shift < view.getWidth() - 2 && std::abs (cachedEnd - cachedStart - span) < 1.0e-9)
-            {
-                cachedStart = previousStart + (double) shift * span / view.getWidth();
-                cachedEnd = cachedStart + span;
-                if (! drawColouredWaveform (shift))
-                {
-                    cachedStart = window.start;
-                    cachedEnd = window.end;
-                    drawColouredWaveform();
-                }
-            }
-            else
-            {
-                cachedWidth = view.getWidth();
-                cachedHeight = view.getHeight();
-                cachedStart = window.start;
-                cachedEnd = window.end;
-                cachedMono = mono;
-                cachedColour = monoColour;
-                drawColouredWaveform();
-            }
-        }
-
-        const auto split = juce::jlimit (view.getX(), view.getRight(), juce::roundToInt (playheadX));
+        const auto split = juce::jlimit (view.getX(), view.getRight(), juce::roundToInt (f.playheadX));
         if (cacheImage.isValid())
         {
             {
@@ -543,19 +785,18 @@ void WaveformDisplay::paint (juce::Graphics& g)
             }
         }
 
-        paintOverview (g, window, position, length);
+        paintOverview (g, f);
     }
 
-    paintPlayhead (g, playheadX, view);
+    paintPlayhead (g, f.playheadX, view);
 
-    if (warning)
+    if (f.warning)
     {
         const int w = juce::jmin (44, width);
         g.setColour (Colour (p.red));
         g.setFont (juce::Font (11.0f, juce::Font::bold));
-        g.drawText ("-" + juce::String ((int) std::ceil (remaining)) + "s",
-                    juce::Rectangle<int> (width - w + 4, 2, w - 8, height - 4), juce::Justification::centredRight,
-                    false);
+        g.drawText ("-" + juce::String (f.countdown) + "s", juce::Rectangle<int> (width - w + 4, 2, w - 8, height - 4),
+                    juce::Justification::centredRight, false);
     }
 }
 
@@ -565,6 +806,7 @@ void WaveformDisplay::paintRadio (juce::Graphics& g, juce::Rectangle<int> view)
     const int width = getWidth(), height = getHeight();
     const auto fw = (float) width;
 
+    g.fillAll (Colour (p.panel).withAlpha (1.0f));
     g.setColour (Colour (0xff0a0a12));
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 4.0f);
 
@@ -639,9 +881,6 @@ void WaveformDisplay::paintEmpty (juce::Graphics& g)
     const auto& p = vxm::look::palette;
     const auto w = (float) getWidth(), h = (float) getHeight();
 
-    g.setColour (Colour (p.border));
-    g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (0.5f), 4.0f, 1.0f);
-
     if (logo.isValid())
     {
         const auto side = 0.52f * juce::jmin (w, h);
@@ -660,59 +899,37 @@ void WaveformDisplay::paintEmpty (juce::Graphics& g)
                 true);
 }
 
-void WaveformDisplay::paintOverview (juce::Graphics& g, Window window, double position, double length)
+void WaveformDisplay::paintOverview (juce::Graphics& g, const Frame& f)
 {
-    const auto& p = vxm::look::palette;
-    const int width = getWidth();
-    const auto fw = (float) width;
-    const int y0 = getHeight() - 30;
-    const auto fy0 = (float) y0;
+    const int width = f.width, top = f.height - 32;
+    const auto fy0 = (float) (f.height - 30);
     const int n = juce::jmax (1, width - 8);
-    const auto span = juce::jmax (0.1, window.end - window.start);
 
-    g.setColour (withAlpha (p.accent, 0x26));
-    g.fillRect (rect (3.0f, fy0 - 2.0f, fw - 6.0f, 1.0f));
-    const auto body = rect (3.0f, fy0 - 1.0f, fw - 6.0f, 30.0f);
-    g.setColour (Colour (0xff020604));
-    g.fillRoundedRectangle (body, 3.0f);
-    g.setColour (withAlpha (p.border, 0x40));
-    g.drawRoundedRectangle (body, 3.0f, 0.5f);
-
-    const auto stripPlayhead = 4.0f + (float) (position / length * n);
-    const auto mono = vxm::look::waveformMono;
-    const auto monoColour = vxm::look::waveformMonoColour;
-    const auto count = (int) peaks.size();
-
-    for (int i = 0; i < n; ++i)
+    makeStripLayers (f.length);
+    // Columns left of the playhead are in the played tone.
+    const int cut = (int) std::ceil (f.stripX);
     {
-        const auto t0 = (double) i / n * length, t1 = (double) (i + 1) / n * length;
-        float mn = 0.0f, mx = 0.0f;
-        thumbnail.getApproximateMinMax (t0, t1, 0, mn, mx);
-        const auto a = juce::jmin (1.0f, juce::jmax (std::abs (mn), std::abs (mx)));
-        const auto half = juce::jmax (0.5f, a * 13.0f * 0.96f);
-
-        if (count == 0)
-            continue;
-        const auto index = juce::jlimit (0, count - 1, (int) (peaksPerSecond * t0));
-        const auto x = 4.0f + (float) i;
-        const auto alpha = x < stripPlayhead ? 0.35f : 0.72f;
-        g.setColour (bandColour (peaks[(size_t) index], mono, monoColour).withAlpha (alpha));
-        g.fillRect (Rect (x, fy0 + 14.0f - half, 1.0f, 2.0f * half));
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (0, top, cut, 32);
+        g.drawImageAt (stripPlayed, 0, top);
+    }
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (cut, top, width - cut, 32);
+        g.drawImageAt (stripUnplayed, 0, top);
     }
 
     g.setColour (Colour (0x241a2030));
-    g.fillRect (rect (4.0f, fy0, stripPlayhead - 4.0f, 28.0f));
+    g.fillRect (rect (4.0f, fy0, f.stripX - 4.0f, 28.0f));
     g.setColour (Colour (0x14ffffff));
     g.fillRect (rect (4.0f, fy0 + 14.0f, (float) n, 1.0f));
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xd9));
-    g.fillRect (Rect (stripPlayhead, fy0, 1.0f, 28.0f));
+    g.fillRect (Rect (f.stripX, fy0, 1.0f, 28.0f));
 
-    const auto viewBox = Rect (4.0f + (float) (window.start / length * n), fy0,
-                               juce::jmax (2.0f, (float) (span / length * n)), 28.0f);
     g.setColour (Colour (0x1affffff));
-    g.fillRect (viewBox);
+    g.fillRect (f.viewBox);
     g.setColour (juce::Colours::white);
-    g.drawRect (viewBox, 1.4f);
+    g.drawRect (f.viewBox, 1.4f);
 }
 
 void WaveformDisplay::paintPlayhead (juce::Graphics& g, float x, juce::Rectangle<int> view)

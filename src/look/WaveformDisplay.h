@@ -95,7 +95,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
-    void resized() override {}
+    void resized() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
 
@@ -105,17 +105,41 @@ private:
         double start, end;
     };
 
+    // What one paint shows: the timer compares the last one with the next and
+    // repaints only the areas that differ.
+    struct Frame
+    {
+        bool valid = false, analysed = false, warning = false, lit = false;
+        int width = 0, height = 0, countdown = 0, picture = 0;
+        juce::uint64 look = 0;
+        double length = 0.0, position = 0.0, viewSeconds = 0.0;
+        Window window { 0.0, 0.0 };
+        float playheadX = 0.0f, stripX = 0.0f;
+        juce::Rectangle<float> viewBox;
+
+        bool operator== (const Frame&) const;
+        bool operator!= (const Frame& other) const { return ! operator== (other); }
+    };
+
     double trackLength() const;
     double playPosition() const;
     bool isRunning() const;
     Window viewWindow() const;
+    Window windowAt (double position) const;
     double positionFor (const juce::MouseEvent&) const;
     void seek (double seconds);
     void installPeaks (std::vector<BandPeak> newPeaks, int newPeaksPerSecond);
 
     void paintRadio (juce::Graphics&, juce::Rectangle<int> view);
     void paintEmpty (juce::Graphics&);
-    void paintOverview (juce::Graphics&, Window, double position, double length);
+    Frame makeFrame (double position, bool running);
+    void repaintBetween (const Frame& shownBefore, const Frame& next);
+    int updatePicture (Window);
+    void forgetShown();
+    juce::uint64 lookKey() const;
+    const juce::Image& background (bool lit);
+    void makeStripLayers (double length);
+    void paintOverview (juce::Graphics&, const Frame&);
     void paintPlayhead (juce::Graphics&, float x, juce::Rectangle<int> view);
     // Draws the cached picture of the view window; with a shift, the picture
     // scrolled left by that many pixels keeps what it has and only the
@@ -139,6 +163,21 @@ private:
     int cachedWidth = 0, cachedHeight = 0;
     std::vector<BandPeak> columns, smoothed;
     float cachedGain = -1.0f;
+    int pictureVersion = 0;
+
+    // The parts that stay put, drawn once: the field with its grid and frame
+    // (plain and lit by the end warning), and the overview strip in its played
+    // and unplayed tones.
+    juce::Image plainBackground, litBackground, stripPlayed, stripUnplayed;
+    juce::uint64 backgroundLook = 0, stripLook = 0;
+    double stripLength = -1.0;
+    int stripPeaks = -1;
+    bool stripsValid = false;
+
+    // The frame the timer last asked to be shown, and the frames of paints
+    // since then that drew another (a whole-area paint draws the live state).
+    Frame shown;
+    std::vector<Frame> alsoPainted;
 
     double viewSeconds = 7.0;
     bool blink = false;
@@ -148,7 +187,6 @@ private:
 
     juce::Rectangle<int> linkBounds;
     float marqueeOffset = 0.0f;
-    double lastPosition = -1.0;
     juce::Image logo;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformDisplay)

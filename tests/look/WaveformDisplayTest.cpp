@@ -587,3 +587,136 @@ TEST_F (WaveformViews, ScrolledPictureMatchesAFreshDrawing)
         EXPECT_LE (differing, 2 * scrolled.getHeight()) << "after a scroll of " << step << " px";
     }
 }
+
+//==============================================================================
+// Repaints while playing
+
+namespace
+{
+// Stands in for the window: keeps what was painted and paints again only the
+// areas the display asks for, as the screen does between ticks.
+class Screen : public juce::CachedComponentImage
+{
+public:
+    explicit Screen (juce::Component& c) : owner (c) {}
+
+    void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
+    bool invalidateAll() override { return invalidate (owner.getLocalBounds()); }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        dirty.add (area.getIntersection (owner.getLocalBounds()));
+        return true;
+    }
+    void releaseResources() override {}
+
+    // Paints what was asked for since the last call; the area it covered.
+    int flush()
+    {
+        if (! image.isValid())
+        {
+            image = juce::Image (juce::Image::ARGB, owner.getWidth(), owner.getHeight(), true);
+            dirty.add (owner.getLocalBounds());
+        }
+        int area = 0;
+        for (const auto& r : dirty)
+            area += r.getWidth() * r.getHeight();
+        if (! dirty.isEmpty())
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (dirty);
+            owner.paintEntireComponent (g, false);
+        }
+        dirty.clear();
+        return area;
+    }
+
+    juce::Image image;
+
+private:
+    juce::Component& owner;
+    juce::RectangleList<int> dirty;
+};
+} // namespace
+
+// Plays a track through the display's ticks; after each, what the partial
+// repaints left on screen must be what a paint of the whole display shows.
+// (Two levels apart at most: the renderer blends a clipped image's first
+// pixel one level differently; a stale playhead, picture or marker is far more.)
+TEST_F (WaveformViews, PartialRepaintsLeaveWhatAWholePaintShows)
+{
+    HalvaneLookAndFeel::setTheme (0);
+    // Loud and quiet stretches, so every scrolled pixel shows.
+    juce::AudioBuffer<float> audio (1, (int) (40 * fs));
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        audio.setSample (0, i, (i % 2 == 0 ? 1.0f : -1.0f) * (0.15f + 0.2f * (float) ((i / 5000) % 4)));
+    load (40.0, &audio);
+
+    double position = 0.0;
+    bool playing = false;
+    WaveformDisplay shown (thumbnail, { [&] { return position; }, [&] { return playing; } });
+    shown.setSize (600, 120);
+    shown.setVisible (true);
+    shown.analyzeFile (writeFile ("track.wav", audio), formats);
+    ASSERT_TRUE (waitFor ([&] { return shown.isAnalysisReady(); }));
+    shown.stopTimer();
+
+    // The display owns its screen.
+    auto& screen = *new Screen (shown);
+    shown.setCachedComponentImage (&screen);
+    const auto whole = 600 * 120;
+    int saved = 0;
+
+    // One tick of the timer and the screen's repaint after it; the area repainted.
+    auto tick = [&] (const juce::String& when)
+    {
+        shown.timerCallback();
+        const auto area = screen.flush();
+        const auto fresh = shown.createComponentSnapshot (shown.getLocalBounds());
+        juce::Rectangle<int> stale;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 600; ++x)
+                if (! near (screen.image.getPixelAt (x, y), fresh.getPixelAt (x, y), 2))
+                    stale = stale.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
+                                            : stale.getUnion ({ x, y, 1, 1 });
+        EXPECT_TRUE (stale.isEmpty()) << when << " at " << position << " s: stale pixels in " << stale.toString();
+        if (! stale.isEmpty() && saved++ == 0)
+        {
+            vxm::test::saveImage (screen.image, "waveform-stale-screen");
+            vxm::test::saveImage (fresh, "waveform-stale-fresh");
+        }
+        return area;
+    };
+    // Plays from one time to another, tick by tick; the largest area a tick repainted.
+    auto play = [&] (const juce::String& what, double from, double to)
+    {
+        int largest = 0;
+        position = from;
+        for (; position < to; position += 0.016)
+            largest = juce::jmax (largest, tick (what));
+        return largest;
+    };
+
+    tick ("stopped at the start");
+    EXPECT_EQ (tick ("stopped, nothing changed"), 0);
+
+    playing = true;
+    EXPECT_LT (play ("playhead crossing a still view", 0.0, 3.3), whole / 4);
+    play ("view starting to scroll", 3.3, 4.2);
+    EXPECT_LT (play ("scrolling", 4.2, 6.0), whole);
+    play ("sought back into the still view", 1.0, 1.6);
+    play ("sought into the scrolling view", 12.0, 12.6);
+    play ("end warning and its countdown", 14.8, 16.2);
+    play ("looped back across the scroll start", 3.1, 4.0);
+
+    HalvaneLookAndFeel::setTheme (1);
+    play ("after a theme change", 4.0, 4.2);
+
+    position = 0.0;
+    playing = false;
+    tick ("cue jump and stop");
+    playing = true;
+    play ("scroll stopping at the end", 36.0, 40.2);
+    playing = false;
+    position = 20.0;
+    tick ("stopped in the middle");
+}
