@@ -185,7 +185,7 @@ void VUMeter::paint (juce::Graphics& g)
     const auto l = layout();
     if (! l.valid)
         return;
-    const auto iw = l.iw, ih = l.ih, sw = l.sw, bw = l.bw, sx = l.sx, q = l.q, ph = l.ph, b = l.b;
+    const auto ih = l.ih, sw = l.sw, bw = l.bw, sx = l.sx, q = l.q, ph = l.ph, b = l.b;
     const int n = l.n;
 
     const auto drawBar = [&] (float x0, float display, float peak)

@@ -4,6 +4,8 @@
 
 PlaylistDrawer::PlaylistDrawer()
 {
+    // It fills its whole area: the window beneath is not drawn for it.
+    setOpaque (true);
     setVisible (false);
 }
 

@@ -46,6 +46,8 @@ void DrawerButtonLAF::drawButtonText (juce::Graphics& g, juce::TextButton& butto
 //==============================================================================
 SettingsDrawer::SettingsDrawer()
 {
+    // It fills its whole area: the window beneath is not drawn for it.
+    setOpaque (true);
     titleLabel.setText ("SETTINGS", juce::dontSendNotification);
     titleLabel.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 14.0f, juce::Font::bold));
     titleLabel.setColour (juce::Label::textColourId, DrawerButtonLAF::offTextColour());
