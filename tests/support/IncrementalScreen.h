@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace vxm::test
@@ -18,6 +19,8 @@ public:
         : component (c), backdrop (backdropColour)
     {
         component.setCachedComponentImage (new Recorder (*this));
+        // Installing the recorder asks for a full repaint: that one is the fresh paint.
+        pending.clear();
         screen = fresh();
     }
 
@@ -48,14 +51,16 @@ public:
         return image;
     }
 
-    // Pixels where the kept picture differs from a fresh paint (and the first of them).
-    int compareWithFresh (juce::Point<int>* firstDifference = nullptr)
+    // Pixels where the kept picture differs from a fresh paint (and the first
+    // of them). A tolerance forgives anti-aliasing that a clip edge across a
+    // shape shades a level differently; stale content differs by far more.
+    int compareWithFresh (juce::Point<int>* firstDifference = nullptr, int tolerance = 0)
     {
         const auto now = fresh();
         int differing = 0;
         for (int y = 0; y < now.getHeight(); ++y)
             for (int x = 0; x < now.getWidth(); ++x)
-                if (now.getPixelAt (x, y) != screen.getPixelAt (x, y))
+                if (differs (now.getPixelAt (x, y), screen.getPixelAt (x, y), tolerance))
                 {
                     if (differing++ == 0 && firstDifference != nullptr)
                         *firstDifference = { x, y };
@@ -74,6 +79,13 @@ public:
     juce::Image screen;
 
 private:
+    static bool differs (juce::Colour a, juce::Colour b, int tolerance)
+    {
+        const auto far = [tolerance] (int u, int v) { return std::abs (u - v) > tolerance; };
+        return far (a.getRed(), b.getRed()) || far (a.getGreen(), b.getGreen()) || far (a.getBlue(), b.getBlue())
+            || far (a.getAlpha(), b.getAlpha());
+    }
+
     void paintInto (juce::Graphics& g)
     {
         g.fillAll (backdrop);
