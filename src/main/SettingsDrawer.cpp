@@ -209,6 +209,9 @@ void SettingsDrawer::tick()
     if (arrived)
         openFraction = target;
 
+    // While it slides its content does not change: each step copies it from
+    // a picture in place of drawing it all again.
+    setBufferedToImage (! arrived);
     applyPositionRule();
 
     if (open)
