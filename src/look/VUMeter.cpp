@@ -74,7 +74,12 @@ void VUMeter::setClock (Clock c)
     clock = c ? std::move (c) : Clock ([] { return juce::Time::getMillisecondCounterHiRes(); });
 }
 
-void VUMeter::resized() {}
+void VUMeter::resized()
+{
+    // A new size repaints everything: what is shown is counted afresh.
+    shown[0] = shownFor (displayL, peakL);
+    shown[1] = shownFor (displayR, peakR);
+}
 
 void VUMeter::timerCallback()
 {
@@ -83,17 +88,79 @@ void VUMeter::timerCallback()
     lastTickMs = now;
     dt = juce::jlimit (0.001f, 0.1f, dt);
 
-    const float before[] { displayL, displayR, peakL, peakR };
     followChannel (levelL.load(), displayL, peakL, holdL, dt);
     followChannel (levelR.load(), displayR, peakR, holdR, dt);
-    const float after[] { displayL, displayR, peakL, peakR };
 
-    for (size_t i = 0; i < std::size (before); ++i)
-        if (std::abs (after[i] - before[i]) > 0.0005f)
-        {
-            repaint();
-            return;
-        }
+    // Only segments that change are drawn again: a meter ticks 60 times a second.
+    const Shown next[] { shownFor (displayL, peakL), shownFor (displayR, peakR) };
+    for (int bar = 0; bar < 2; ++bar)
+    {
+        if (next[bar] != shown[bar])
+            repaintChanges (bar, shown[bar], next[bar]);
+        shown[bar] = next[bar];
+    }
+}
+
+VUMeter::Layout VUMeter::layout() const noexcept
+{
+    Layout l;
+    const int w = getWidth(), h = getHeight();
+    if (w < 4 || h < 20)
+        return l;
+    l.iw = (float) juce::jmax (0, w - 4);
+    l.ih = (float) juce::jmax (0, h - 4);
+    if (l.iw < 2.0f || l.ih < 20.0f)
+        return l;
+    l.sw = juce::jlimit (24.0f, 30.0f, l.iw * 0.38f);
+    l.bw = juce::jlimit (3.0f, 9.0f, (l.iw - l.sw) * 0.5f - 1.0f);
+    l.sx = l.bw + 3.0f;
+    l.n = segmentCount ((int) l.ih);
+    l.q = juce::jmax (1.0f, (l.ih - (float) l.n) / (float) l.n);
+    l.ph = l.q + 1.0f;
+    l.b = l.ih + 2.0f;
+    l.valid = true;
+    return l;
+}
+
+VUMeter::Shown VUMeter::shownFor (float display, float peak) const noexcept
+{
+    Shown s;
+    const int n = segmentCount (juce::jmax (0, getHeight() - 4));
+    // Segment i is lit while the position is above i.
+    s.lit = juce::jlimit (0, n, (int) std::ceil (segmentPosition (display, n)));
+    if (peak > silence)
+        s.peak = juce::jlimit (0, n - 1, (int) segmentPosition (peak, n));
+    return s;
+}
+
+juce::Rectangle<int> VUMeter::segmentArea (int bar, int first, int last) const noexcept
+{
+    const auto l = layout();
+    if (! l.valid || last < first)
+        return {};
+    first = juce::jlimit (0, l.n - 1, first);
+    last = juce::jlimit (0, l.n - 1, last);
+    const auto x0 = l.barX (bar);
+    const auto top = l.b - (float) (last + 1) * l.ph, bottom = l.b - (float) (first + 1) * l.ph + l.q;
+    // The bar's whole width and a pixel more each way: a clip edge on the
+    // bar's own edge would shade its anti-aliasing differently.
+    return juce::Rectangle<float> (x0, top, l.bw, bottom - top)
+        .getSmallestIntegerContainer()
+        .expanded (1)
+        .getIntersection (getLocalBounds());
+}
+
+void VUMeter::repaintChanges (int bar, Shown before, Shown after)
+{
+    if (before.lit != after.lit)
+        repaint (segmentArea (bar, juce::jmin (before.lit, after.lit), juce::jmax (before.lit, after.lit) - 1));
+    if (before.peak != after.peak)
+    {
+        if (before.peak >= 0)
+            repaint (segmentArea (bar, before.peak, before.peak));
+        if (after.peak >= 0)
+            repaint (segmentArea (bar, after.peak, after.peak));
+    }
 }
 
 float VUMeter::segmentPosition (float v, int n) noexcept
@@ -115,25 +182,16 @@ int VUMeter::segmentCount (int innerHeight) const noexcept
 
 void VUMeter::paint (juce::Graphics& g)
 {
-    const int w = getWidth(), h = getHeight();
-    if (w < 4 || h < 20)
+    const auto l = layout();
+    if (! l.valid)
         return;
-
-    const auto iw = (float) juce::jmax (0, w - 4), ih = (float) juce::jmax (0, h - 4);
-    if (iw < 2.0f || ih < 20.0f)
-        return;
-
-    const auto sw = juce::jlimit (24.0f, 30.0f, iw * 0.38f);
-    const auto bw = juce::jlimit (3.0f, 9.0f, (iw - sw) * 0.5f - 1.0f);
-    const auto sx = bw + 3.0f;
-
-    const int n = segmentCount ((int) ih);
-    const auto q = juce::jmax (1.0f, (ih - (float) n) / (float) n);
-    const auto ph = q + 1.0f;
-    const auto b = ih + 2.0f;
+    const auto ih = l.ih, sw = l.sw, bw = l.bw, sx = l.sx, q = l.q, ph = l.ph, b = l.b;
+    const int n = l.n;
 
     const auto drawBar = [&] (float x0, float display, float peak)
     {
+        if (! g.clipRegionIntersects (juce::Rectangle<float> (x0, 2.0f, bw, ih).getSmallestIntegerContainer()))
+            return;
         g.setColour (juce::Colour (0xff020604));
         g.fillRoundedRectangle (x0, 2.0f, bw, ih, 2.0f);
 
@@ -160,10 +218,16 @@ void VUMeter::paint (juce::Graphics& g)
         }
     };
 
-    drawBar (2.0f, displayL, peakL);
-    drawBar (iw + 2.0f - bw, displayR, peakR);
+    drawBar (l.barX (0), displayL, peakL);
+    drawBar (l.barX (1), displayR, peakR);
 
-    g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 8.0f, juce::Font::bold));
+    // The scale never moves: a tick's repaint of a bar leaves it alone.
+    const juce::Rectangle<int> scaleArea ((int) sx, 0, (int) std::ceil (sw), getHeight());
+    if (! g.clipRegionIntersects (scaleArea))
+        return;
+
+    const juce::Font font (juce::Font::getDefaultMonospacedFontName(), 8.0f, juce::Font::bold);
+    g.setFont (font);
     // The scale sits on its panel: a light theme's panel takes the theme's text.
     const auto scaleInk = vxm::look::readableOn (juce::Colour (0xd1aaaaaa), juce::Colour (vxm::look::palette.panel),
                                                  vxm::look::captionContrast + 0.1, juce::Colour (vxm::look::palette.text));

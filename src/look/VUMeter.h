@@ -36,8 +36,32 @@ public:
     float holdL = 0.0f, holdR = 0.0f;
     double lastTickMs = 0.0;
 
+    // What a channel shows: lit segments and the peak's segment (-1: none).
+    struct Shown
+    {
+        int lit = 0, peak = -1;
+        bool operator== (const Shown& o) const noexcept { return lit == o.lit && peak == o.peak; }
+        bool operator!= (const Shown& o) const noexcept { return ! operator== (o); }
+    };
+    Shown shownFor (float display, float peak) const noexcept;
+
+    // The area that holds segments first..last (inclusive) of a bar (0 left, 1 right).
+    juce::Rectangle<int> segmentArea (int bar, int first, int last) const noexcept;
+
 private:
+    // The geometry paint and the repaint areas share.
+    struct Layout
+    {
+        bool valid = false;
+        float iw = 0, ih = 0, sw = 0, bw = 0, sx = 0, q = 0, ph = 0, b = 0;
+        int n = 0;
+        float barX (int bar) const noexcept { return bar == 0 ? 2.0f : iw + 2.0f - bw; }
+    };
+    Layout layout() const noexcept;
+    void repaintChanges (int bar, Shown before, Shown after);
+
     Clock clock;
+    Shown shown[2];
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VUMeter)
 };

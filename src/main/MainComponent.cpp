@@ -38,6 +38,8 @@ void markButtonsRecursively (juce::Component& root)
 MainComponent::MainComponent()
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    // Its gradients cover it whole: nothing beneath is drawn for it.
+    setOpaque (true);
 
     // The theme comes before any panel, so every panel is built in it.
     vxm::settings::restoreLook();

@@ -62,6 +62,9 @@ public:
 
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
+    // The window's gradients, and what the header draws over them.
+    void paintBackground (juce::Graphics&);
+    void paintHeader (juce::Graphics&);
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
 
@@ -263,6 +266,9 @@ private:
     AudioEngine engine;
 
     juce::Image logoImage;
+    // The gradients as last drawn, and the theme they were drawn in.
+    juce::Image background;
+    ThemePalette backgroundPalette {};
     LogoLink logoLink;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 

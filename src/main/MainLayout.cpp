@@ -210,6 +210,30 @@ void MainComponent::paint (juce::Graphics& g)
     if (W <= 0 || H <= 0)
         return;
     const auto& p = vxm::look::palette;
+
+    // The window's gradients never move: drawn once for a size and a theme,
+    // then copied, as a deck's every tick repaints a little of them.
+    if (background.getWidth() != W || background.getHeight() != H || backgroundPalette != p)
+    {
+        background = juce::Image (juce::Image::RGB, W, H, false);
+        juce::Graphics bg (background);
+        paintBackground (bg);
+        backgroundPalette = p;
+    }
+    g.drawImageAt (background, 0, 0);
+
+    // The rest lies in the header.
+    auto header = juce::Rectangle<int> (0, 0, W, juce::jmax (juce::jmin (H, headerHeightMax), 44));
+    header = header.getUnion (recButton.getBounds()).getUnion (radioButton.getBounds());
+    if (! g.clipRegionIntersects (header))
+        return;
+    paintHeader (g);
+}
+
+void MainComponent::paintBackground (juce::Graphics& g)
+{
+    const int W = getWidth(), H = getHeight();
+    const auto& p = vxm::look::palette;
     const float w = (float) W;
     const float hh = (float) juce::jmin (H, headerHeightMax);
 
@@ -227,6 +251,11 @@ void MainComponent::paint (juce::Graphics& g)
     g.fillRect (0.0f, hh - 0.5f, w, 0.5f);
     g.setColour (juce::Colour (0x08ffffff));
     g.fillRect (0.0f, 0.0f, w, 1.0f);
+}
+
+void MainComponent::paintHeader (juce::Graphics& g)
+{
+    const auto& p = vxm::look::palette;
 
     // Group boxes. A group's box spans the members that are shown, so a
     // group whose buttons wait for their actions leaves no empty frame.

@@ -4,6 +4,8 @@
 
 PlaylistDrawer::PlaylistDrawer()
 {
+    // It fills its whole area: the window beneath is not drawn for it.
+    setOpaque (true);
     setVisible (false);
 }
 
@@ -57,6 +59,9 @@ void PlaylistDrawer::tick()
     if (arrived)
         next = target;
     slideFraction = next;
+    // While it slides its list does not change: each step copies it from a
+    // picture in place of drawing it all again.
+    setBufferedToImage (! arrived);
     if (getParentComponent() != nullptr)
         place();
     if (openTarget)

@@ -46,6 +46,8 @@ void DrawerButtonLAF::drawButtonText (juce::Graphics& g, juce::TextButton& butto
 //==============================================================================
 SettingsDrawer::SettingsDrawer()
 {
+    // It fills its whole area: the window beneath is not drawn for it.
+    setOpaque (true);
     titleLabel.setText ("SETTINGS", juce::dontSendNotification);
     titleLabel.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 14.0f, juce::Font::bold));
     titleLabel.setColour (juce::Label::textColourId, DrawerButtonLAF::offTextColour());
@@ -207,6 +209,9 @@ void SettingsDrawer::tick()
     if (arrived)
         openFraction = target;
 
+    // While it slides its content does not change: each step copies it from
+    // a picture in place of drawing it all again.
+    setBufferedToImage (! arrived);
     applyPositionRule();
 
     if (open)

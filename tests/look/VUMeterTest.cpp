@@ -1,6 +1,7 @@
 #include "look/LookTestSupport.h"
 
 #include "look/VUMeter.h"
+#include "support/IncrementalScreen.h"
 
 #include <cmath>
 
@@ -240,4 +241,46 @@ TEST_F (VUMeterPaint, ScaleAndTooSmallMeters)
         const auto tiny = meter.createComponentSnapshot (meter.getLocalBounds(), false);
         EXPECT_TRUE (vxm::test::inkBounds (tiny).isEmpty()) << size.x << " x " << size.y;
     }
+}
+
+// Ticks repaint only the segments that change, and what they leave on screen
+// is what a full paint shows.
+TEST_F (VUMeterPaint, TicksRepaintOnlyChangedSegmentsAndLeaveNoStalePixels)
+{
+    meter.setSize (60, 204);
+    meter.setVisible (true);
+    vxm::test::IncrementalScreen screen (meter, juce::Colour (vxm::look::palette.panel));
+
+    juce::Random random (7);
+    for (int step = 0; step < 400; ++step)
+    {
+        // Bursts, falls, a slow swell and noise: every kind of change a tick makes.
+        const float level = step % 97 == 0 ? 1.5f
+                          : step < 150    ? 0.0f
+                          : step < 250    ? (float) (step - 150) / 100.0f
+                                          : random.nextFloat() * 0.8f;
+        meter.levelL = level;
+        meter.levelR = level * 0.5f;
+        tick (16.0);
+        screen.update();
+        juce::Point<int> at;
+        ASSERT_EQ (screen.compareWithFresh (&at), 0) << "stale at " << at.x << ", " << at.y << " after step " << step;
+    }
+
+    // A steady level asks for nothing; one more lit segment asks for that
+    // segment alone, in its own bar's column.
+    meter.levelL = meter.levelR = 0.0f;
+    for (int i = 0; i < 400; ++i)
+        tick (16.0);
+    screen.update();
+    tick (16.0);
+    EXPECT_TRUE (screen.update().isEmpty());
+
+    meter.levelL = std::pow (10.0f, (-48.0f + 54.0f * 0.5f / 40.0f) / 20.0f);   // half a segment
+    tick (16.0);
+    const auto asked = screen.update();
+    ASSERT_FALSE (asked.isEmpty());
+    const auto bounds = asked.getBounds();
+    EXPECT_TRUE (segmentBounds (0).expanded (2, 1).contains (bounds)) << bounds.toString();
+    EXPECT_EQ (screen.compareWithFresh(), 0);
 }

@@ -380,3 +380,46 @@ TEST_F (MainStart, AudioThreadTakesNoLockAndAllocatesNothingWhileBothDecksAreDri
     EXPECT_EQ (frees.load(), 0u);
     EXPECT_EQ (locks.load(), 0u);
 }
+
+// The window's gradients are copied from a picture kept for a size and a
+// theme: what the window shows is what drawing them afresh shows, after a
+// theme change and a resize as well.
+TEST_F (MainStart, KeptBackgroundShowsWhatFreshDrawingShows)
+{
+    auto& m = *main;
+    EXPECT_TRUE (m.isOpaque());
+    const auto picture = [&m] (bool kept)
+    {
+        juce::Image image (juce::Image::ARGB, m.getWidth(), m.getHeight(), true);
+        juce::Graphics g (image);
+        if (kept)
+        {
+            m.paint (g);
+        }
+        else
+        {
+            m.paintBackground (g);
+            m.paintHeader (g);
+        }
+        return image;
+    };
+    const auto differing = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); y += 1)
+            for (int x = 0; x < a.getWidth(); x += 1)
+                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return n;
+    };
+
+    const int restoreTheme = vxm::look::currentThemeId;
+    for (const int theme : { UiTheme::defaultDark, UiTheme::creamWhite, UiTheme::defaultDark })
+        for (const auto size : { juce::Point<int> (1440, 800), juce::Point<int> (1100, 700) })
+        {
+            SCOPED_TRACE (juce::String (theme) + " " + size.toString());
+            HalvaneLookAndFeel::setTheme (theme);
+            m.setSize (size.x, size.y);
+            EXPECT_EQ (differing (picture (true), picture (false)), 0);
+        }
+    HalvaneLookAndFeel::setTheme (restoreTheme);
+}

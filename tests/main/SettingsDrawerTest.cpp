@@ -379,3 +379,51 @@ TEST_F (SettingsDrawerTest, Screenshots)
         (void) image;
     }
 }
+
+// While it slides the drawer is copied from a picture of itself: each step
+// shows what drawing it afresh shows, a change in its content included, and
+// at rest it draws itself again.
+TEST_F (SettingsDrawerTest, SlidingShowsWhatAFreshPaintShows)
+{
+    parent.setOpaque (false);
+    const auto picture = [this] { return parent.createComponentSnapshot (parent.getLocalBounds(), false); };
+    const auto fresh = [this, &picture]
+    {
+        // The same window with the drawer drawn in full.
+        const bool buffered = drawer.getCachedComponentImage() != nullptr;
+        drawer.setBufferedToImage (false);
+        auto image = picture();
+        drawer.setBufferedToImage (buffered);
+        return image;
+    };
+    const auto differing = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        // The window's last column cuts through the drawer: a full paint shades
+        // the anti-aliasing there by its clip, the picture by the whole drawer.
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth() - 1; ++x)
+            {
+                // A level either way is the anti-aliasing a clip edge across a
+                // shape shades differently; stale content is far off.
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                const auto off = [] (int u, int v) { return std::abs (u - v) > 2; };
+                const bool o = off (p.getRed(), q.getRed()) || off (p.getGreen(), q.getGreen()) || off (p.getBlue(), q.getBlue());
+                n += o ? 1 : 0;
+            }
+        return n;
+    };
+
+    drawer.openDrawer();
+    for (int step = 0; step < 6; ++step)
+    {
+        drawer.tick();
+        ASSERT_NE (drawer.getCachedComponentImage(), nullptr) << "buffered while it slides";
+        (void) picture();   // the picture is made
+        if (step == 3)
+            content.child.setToggleState (! content.child.getToggleState(), juce::dontSendNotification);
+        EXPECT_EQ (differing (picture(), fresh()), 0) << "step " << step;
+    }
+    tickUntilIdle();
+    EXPECT_EQ (drawer.getCachedComponentImage(), nullptr) << "drawn as usual at rest";
+}

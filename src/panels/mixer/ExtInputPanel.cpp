@@ -678,7 +678,9 @@ void ExtInputPanel::timerCallback()
     };
     const auto repaintArea = [this] (juce::Rectangle<float> r)
     {
-        const auto area = r.getSmallestIntegerContainer().getIntersection (getLocalBounds());
+        // Two pixels more each way: a clip edge on a meter's own rounded edge
+        // would shade its anti-aliasing differently from a full paint.
+        const auto area = r.getSmallestIntegerContainer().expanded (2).getIntersection (getLocalBounds());
         if (! area.isEmpty())
             repaint (area);
     };

@@ -579,7 +579,8 @@ TEST_F (ExtInputPanelBasics, TheTimerRepaintsOnlyWhatMoved)
     EXPECT_EQ (spy->whole, 0);
     ASSERT_FALSE (spy->areas.isEmpty());
     const auto bounds = spy->areas.getBounds();
+    // The meter and its read-out, and the two pixels around them that hold their edges.
     EXPECT_TRUE (p.micMeterArea.getSmallestIntegerContainer().getUnion (p.micPeakArea.getSmallestIntegerContainer())
-                     .contains (bounds));
+                     .expanded (2).contains (bounds));
     p.setCachedComponentImage (nullptr);
 }
