@@ -59,9 +59,11 @@ void PlaylistDrawer::tick()
     if (arrived)
         next = target;
     slideFraction = next;
-    // While it slides its list does not change: each step copies it from a
-    // picture in place of drawing it all again.
-    setBufferedToImage (! arrived);
+    // Its list seldom changes, while what lies beneath it (the decks'
+    // waveforms) repaints many times a second: shown, it is copied from a
+    // picture of itself, and only what changes in it is drawn again. Hidden,
+    // the picture is let go.
+    setBufferedToImage (openTarget || ! arrived);
     if (getParentComponent() != nullptr)
         place();
     if (openTarget)

@@ -132,6 +132,83 @@ TEST (PlaylistDrawerTicks, TheLeftEdgeResizesWithinLimits)
     EXPECT_EQ (drawer.getRight(), 320);
 }
 
+// Shown, the drawer is copied from a picture of itself: what repaints beneath
+// it (the decks' waveforms, many times a second) does not draw its list again,
+// a change in its content or width shows as a full paint shows it, and hidden
+// it lets the picture go.
+TEST (PlaylistDrawerTicks, ShownItIsCopiedFromAPictureThatFollowsItsContent)
+{
+    struct Counting : juce::Component
+    {
+        int paints = 0;
+        juce::Colour colour { 0xff204060 }, mark { 0xffe0e0e0 };
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            g.fillAll (colour);
+            g.setColour (mark);
+            g.fillRect (10, 10, 50, 50);
+            g.drawText ("list", getLocalBounds(), juce::Justification::centred);
+        }
+    };
+    juce::Component parent;
+    parent.setOpaque (true);
+    parent.setSize (1000, 600);
+    Counting beneath, content;
+    beneath.setOpaque (true);
+    parent.addAndMakeVisible (beneath);
+    beneath.setBounds (parent.getLocalBounds());
+    PlaylistDrawer drawer;
+    parent.addChildComponent (drawer);
+    drawer.setContent (&content);
+    drawer.open();
+    arrive (drawer);
+    ASSERT_NE (drawer.getCachedComponentImage(), nullptr);
+
+    const auto picture = [&parent] { return parent.createComponentSnapshot (parent.getLocalBounds(), false); };
+    const auto fresh = [&]
+    {
+        drawer.setBufferedToImage (false);
+        auto image = picture();
+        drawer.setBufferedToImage (true);
+        return image;
+    };
+    const auto differing = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return n;
+    };
+
+    (void) picture(); // the picture is made
+    const int painted = content.paints;
+    beneath.repaint();
+    (void) picture();
+    EXPECT_EQ (content.paints, painted) << "a repaint beneath draws the list again";
+
+    content.mark = juce::Colour (0xff604020);
+    content.repaint (10, 10, 50, 50);
+    EXPECT_EQ (differing (picture(), fresh()), 0) << "a change in the list";
+    content.colour = juce::Colour (0xff206040);
+    content.repaint();
+    EXPECT_EQ (differing (picture(), fresh()), 0) << "the whole list";
+
+    const juce::Point<float> down (3.0f, 100.0f);
+    drawer.mouseDown (dragEvent (drawer, down, down));
+    drawer.mouseDrag (dragEvent (drawer, down.translated (-120.0f, 0.0f), down));
+    drawer.mouseUp (dragEvent (drawer, down.translated (-120.0f, 0.0f), down));
+    ASSERT_EQ (drawer.getDrawerWidth(), 820);
+    EXPECT_EQ (differing (picture(), fresh()), 0) << "a wider drawer";
+
+    drawer.close();
+    arrive (drawer);
+    EXPECT_FALSE (drawer.isVisible());
+    EXPECT_EQ (drawer.getCachedComponentImage(), nullptr);
+    drawer.setContent (nullptr);
+}
+
 //==============================================================================
 TEST_F (PlaylistWindow, PlaylistAndItsPopOutButtonAreShownAndTheDrawerReturnsThePanel)
 {

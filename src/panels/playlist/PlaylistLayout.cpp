@@ -296,7 +296,8 @@ void PlaylistPanel::paint (juce::Graphics& g)
         g.drawLine ((float) a.getX(), a.getY() + 0.5f, (float) a.getRight(), a.getY() + 0.5f, 1.0f);
         g.setColour (colourOf (p.textdim));
         g.setFont (uiFont (12.0f));
-        g.drawText (statusText(), a.getX() + 12, a.getY(), juce::jmax (a.getWidth() - 24, 0), a.getHeight(),
+        shownStatusText = statusText();
+        g.drawText (shownStatusText, a.getX() + 12, a.getY(), juce::jmax (a.getWidth() - 24, 0), a.getHeight(),
                     juce::Justification::centredLeft, true);
     }
     if (! embeddedInCompactPlayer)
@@ -391,6 +392,9 @@ void PlaylistPanel::updateDeckStatus()
     const DeckState decks[2] = { stateOf (deck1), stateOf (deck2) };
 
     int playingTrack = -1, playingDeck = -1, loadedTrack = -1, loadedDeck = -1;
+    // A deck's change touches its tracks' rows alone: those are drawn again,
+    // not the whole table.
+    bool rowsChanged = false;
     for (size_t i = 0; i < tracks.size(); ++i)
     {
         auto& t = tracks[i];
@@ -399,10 +403,19 @@ void PlaylistPanel::updateDeckStatus()
         for (int d = 0; d < 2 && on < 0; ++d)
             if (decks[d].loaded && t.path == decks[d].path)
                 on = d;
+        const bool playing = on >= 0 && decks[on].playing;
+        const bool paused = on >= 0 && ! playing && decks[on].pastStart;
+        if (t.deck != on || t.onDeck != (on >= 0) || t.deckPlaying != playing || t.pausedOnDeck != paused)
+        {
+            rowsChanged = true;
+            const int row = rowForTrack ((int) i);
+            if (row >= 0)
+                table.repaintRow (row);
+        }
         t.deck = on;
         t.onDeck = on >= 0;
-        t.deckPlaying = on >= 0 && decks[on].playing;
-        t.pausedOnDeck = on >= 0 && ! t.deckPlaying && decks[on].pastStart;
+        t.deckPlaying = playing;
+        t.pausedOnDeck = paused;
         if (t.deckPlaying)
         {
             playingTrack = (int) i;
@@ -415,14 +428,17 @@ void PlaylistPanel::updateDeckStatus()
         }
     }
 
-    juce::String signature;
-    for (const auto& d : decks)
-        signature << (d.loaded ? "L" : "-") << (d.playing ? "P" : "-") << (d.pastStart ? "S" : "-") << d.path << "\n";
-    if (signature != deckStateSignature)
-    {
-        deckStateSignature = signature;
+    if (rowsChanged)
         ++deckRepaintsAsked;
-        table.repaint();
+    // The status bar counts what was played: a load or an end changes it.
+    if (statusBarArea.getWidth() > 0 && statusBarArea.getHeight() > 0)
+    {
+        auto text = statusText();
+        if (text != shownStatusText)
+        {
+            shownStatusText = std::move (text);
+            repaint (statusBarArea);
+        }
     }
 
     int focus = -1, focusDeck = -1;

@@ -153,9 +153,10 @@ public:
     std::vector<juce::Line<float>> separatorLines;
     juce::Rectangle<int> statusBarArea;
     int lastScrolledRow = -1;
-    juce::String deckStateSignature;
+    // The status bar's text as last drawn: a tick that changes it repaints the bar.
+    juce::String shownStatusText;
     double totalSeconds = 0.0;
-    // How many times the deck status asked the table to repaint.
+    // How many times the deck status asked the table to repaint rows.
     int deckRepaintsAsked = 0;
 
     void setPoppedOut (bool popped);
