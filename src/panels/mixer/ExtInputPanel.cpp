@@ -59,6 +59,13 @@ public:
 
     void paint (juce::Graphics& g) override
     {
+        // Only a raster paint, as the window's, is served from the picture:
+        // any other context (one that prints or records) gets the panel drawn.
+        if (dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()) == nullptr)
+        {
+            owner.paintEntireComponent (g, false);
+            return;
+        }
         const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
         const auto bounds = owner.getLocalBounds();
         const auto imageBounds = bounds * scale;
