@@ -1,5 +1,7 @@
 #include "main/PlaylistDrawer.h"
 
+#include "look/KeptPicture.h"
+
 #include <cmath>
 
 PlaylistDrawer::PlaylistDrawer()
@@ -63,7 +65,9 @@ void PlaylistDrawer::tick()
     // waveforms) repaints many times a second: shown, it is copied from a
     // picture of itself, and only what changes in it is drawn again. Hidden,
     // the picture is let go.
-    setBufferedToImage (openTarget || ! arrived);
+    const bool keep = openTarget || ! arrived;
+    if (keep != (getCachedComponentImage() != nullptr))
+        setCachedComponentImage (keep ? new vxm::look::KeptPicture (*this) : nullptr);
     if (getParentComponent() != nullptr)
         place();
     if (openTarget)

@@ -1,5 +1,7 @@
 #include "main/SettingsDrawer.h"
 
+#include "look/KeptPicture.h"
+
 #include "look/PanelDrawing.h"
 #include "look/ThemePalette.h"
 
@@ -209,9 +211,13 @@ void SettingsDrawer::tick()
     if (arrived)
         openFraction = target;
 
-    // While it slides its content does not change: each step copies it from
-    // a picture in place of drawing it all again.
-    setBufferedToImage (! arrived);
+    // Shown, it lies over the decks, whose meters and waveforms repaint
+    // beneath it many times a second, and while it slides its content does
+    // not change: it is copied from a picture of itself, and only what changes
+    // in it is drawn again. Hidden, the picture is let go.
+    const bool keep = open || ! arrived;
+    if (keep != (getCachedComponentImage() != nullptr))
+        setCachedComponentImage (keep ? new vxm::look::KeptPicture (*this) : nullptr);
     applyPositionRule();
 
     if (open)

@@ -1,4 +1,7 @@
 #include "main/PlaylistDrawer.h"
+#include "look/HalvaneLookAndFeel.h"
+#include "look/KeptPicture.h"
+#include "look/LookTestSupport.h"
 #include "panels/deck/DeckTestSupport.h"
 #include "panels/playlist/PlaylistTestSupport.h"
 #include "support/UiTestSupport.h"
@@ -138,6 +141,7 @@ TEST (PlaylistDrawerTicks, TheLeftEdgeResizesWithinLimits)
 // it lets the picture go.
 TEST (PlaylistDrawerTicks, ShownItIsCopiedFromAPictureThatFollowsItsContent)
 {
+    LookStateGuard look;
     struct Counting : juce::Component
     {
         int paints = 0;
@@ -148,6 +152,7 @@ TEST (PlaylistDrawerTicks, ShownItIsCopiedFromAPictureThatFollowsItsContent)
             g.fillAll (colour);
             g.setColour (mark);
             g.fillRect (10, 10, 50, 50);
+            g.setColour (juce::Colour (vxm::look::palette.text));
             g.drawText ("list", getLocalBounds(), juce::Justification::centred);
         }
     };
@@ -166,11 +171,12 @@ TEST (PlaylistDrawerTicks, ShownItIsCopiedFromAPictureThatFollowsItsContent)
     ASSERT_NE (drawer.getCachedComponentImage(), nullptr);
 
     const auto picture = [&parent] { return parent.createComponentSnapshot (parent.getLocalBounds(), false); };
+    // What a full paint shows, without the picture; then a new picture is kept.
     const auto fresh = [&]
     {
-        drawer.setBufferedToImage (false);
+        drawer.setCachedComponentImage (nullptr);
         auto image = picture();
-        drawer.setBufferedToImage (true);
+        drawer.setCachedComponentImage (new vxm::look::KeptPicture (drawer));
         return image;
     };
     const auto differing = [] (const juce::Image& a, const juce::Image& b)
@@ -181,6 +187,11 @@ TEST (PlaylistDrawerTicks, ShownItIsCopiedFromAPictureThatFollowsItsContent)
                 n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
         return n;
     };
+    const auto showsAsAFullPaint = [&]
+    {
+        const auto shown = picture();
+        return differing (shown, fresh()) == 0;
+    };
 
     (void) picture(); // the picture is made
     const int painted = content.paints;
@@ -190,17 +201,23 @@ TEST (PlaylistDrawerTicks, ShownItIsCopiedFromAPictureThatFollowsItsContent)
 
     content.mark = juce::Colour (0xff604020);
     content.repaint (10, 10, 50, 50);
-    EXPECT_EQ (differing (picture(), fresh()), 0) << "a change in the list";
+    EXPECT_TRUE (showsAsAFullPaint()) << "a change in the list";
     content.colour = juce::Colour (0xff206040);
     content.repaint();
-    EXPECT_EQ (differing (picture(), fresh()), 0) << "the whole list";
+    EXPECT_TRUE (showsAsAFullPaint()) << "the whole list";
+
+    // A theme chosen from the menu repaints the window, not the drawer.
+    (void) picture();
+    HalvaneLookAndFeel::setTheme (UiTheme::creamWhite);
+    parent.repaint();
+    EXPECT_TRUE (showsAsAFullPaint()) << "a new theme";
 
     const juce::Point<float> down (3.0f, 100.0f);
     drawer.mouseDown (dragEvent (drawer, down, down));
     drawer.mouseDrag (dragEvent (drawer, down.translated (-120.0f, 0.0f), down));
     drawer.mouseUp (dragEvent (drawer, down.translated (-120.0f, 0.0f), down));
     ASSERT_EQ (drawer.getDrawerWidth(), 820);
-    EXPECT_EQ (differing (picture(), fresh()), 0) << "a wider drawer";
+    EXPECT_TRUE (showsAsAFullPaint()) << "a wider drawer";
 
     drawer.close();
     arrive (drawer);

@@ -1,4 +1,6 @@
 #include "main/SettingsDrawer.h"
+#include "look/KeptPicture.h"
+#include "look/LookTestSupport.h"
 #include "panels/effects/EffectPanelTestSupport.h"
 
 #include <cmath>
@@ -380,9 +382,9 @@ TEST_F (SettingsDrawerTest, Screenshots)
     }
 }
 
-// While it slides the drawer is copied from a picture of itself: each step
-// shows what drawing it afresh shows, a change in its content included, and
-// at rest it draws itself again.
+// While it slides and while it is shown the drawer is copied from a picture
+// of itself: each step shows what drawing it afresh shows, a change in its
+// content and a new theme included, and hidden it lets the picture go.
 TEST_F (SettingsDrawerTest, SlidingShowsWhatAFreshPaintShows)
 {
     parent.setOpaque (false);
@@ -390,10 +392,11 @@ TEST_F (SettingsDrawerTest, SlidingShowsWhatAFreshPaintShows)
     const auto fresh = [this, &picture]
     {
         // The same window with the drawer drawn in full.
-        const bool buffered = drawer.getCachedComponentImage() != nullptr;
-        drawer.setBufferedToImage (false);
+        const bool kept = drawer.getCachedComponentImage() != nullptr;
+        drawer.setCachedComponentImage (nullptr);
         auto image = picture();
-        drawer.setBufferedToImage (buffered);
+        if (kept)
+            drawer.setCachedComponentImage (new vxm::look::KeptPicture (drawer));
         return image;
     };
     const auto differing = [] (const juce::Image& a, const juce::Image& b)
@@ -422,8 +425,21 @@ TEST_F (SettingsDrawerTest, SlidingShowsWhatAFreshPaintShows)
         (void) picture();   // the picture is made
         if (step == 3)
             content.child.setToggleState (! content.child.getToggleState(), juce::dontSendNotification);
-        EXPECT_EQ (differing (picture(), fresh()), 0) << "step " << step;
+        const auto shown = picture();
+        EXPECT_EQ (differing (shown, fresh()), 0) << "step " << step;
     }
     tickUntilIdle();
-    EXPECT_EQ (drawer.getCachedComponentImage(), nullptr) << "drawn as usual at rest";
+    ASSERT_NE (drawer.getCachedComponentImage(), nullptr) << "kept while it is shown";
+
+    // A theme chosen from the menu repaints the window, not the drawer.
+    (void) picture();
+    LookStateGuard look;
+    HalvaneLookAndFeel::setTheme (UiTheme::creamWhite);
+    parent.repaint();
+    const auto shown = picture();
+    EXPECT_EQ (differing (shown, fresh()), 0) << "a new theme";
+
+    drawer.closeDrawer();
+    tickUntilIdle();
+    EXPECT_EQ (drawer.getCachedComponentImage(), nullptr) << "let go when hidden";
 }

@@ -1,5 +1,6 @@
 #include "look/Contrast.h"
 #include "look/HalvaneLookAndFeel.h"
+#include "panels/deck/PadLook.h"
 #include "panels/deck/PlayerPanel.h"
 
 #include <cmath>
@@ -9,8 +10,6 @@ namespace
 using juce::Colour;
 using Button = PlayerPanel::SamplePadButton;
 
-constexpr const char* emptyCaption = "---";
-
 // A pad takes one more container than the deck body: ".mp4".
 bool isPadAudioPath (const juce::String& path)
 {
@@ -19,11 +18,6 @@ bool isPadAudioPath (const juce::String& path)
         if (ext == accepted)
             return true;
     return false;
-}
-
-float pulseNow()
-{
-    return (float) std::sin (juce::Time::getMillisecondCounterHiRes() * 0.011) * 0.5f + 0.5f;
 }
 
 // The names and letters keep their green but stay readable on the dark body
@@ -98,7 +92,7 @@ void Button::handleMenuResult (int result)
     {
         if (onClearRequested)
             onClearRequested (padIndex);
-        sampleName = emptyCaption;
+        sampleName = vxm::pads::emptyCaption;
         playing = false;
         repaint();
     }
@@ -208,7 +202,7 @@ void Button::paint (juce::Graphics& g)
     const float w = (float) W, h = (float) H;
     const juce::Rectangle<float> inner (2.0f, 2.0f, w - 4.0f, h - 4.0f);
     const juce::Rectangle<float> ring (2.4f, 2.4f, juce::jmax (w - 4.8f, 0.0f), juce::jmax (h - 4.8f, 0.0f));
-    const float pulse = pulseNow();
+    const float pulse = vxm::pads::pulseNow();
     const bool loaded = isLoaded();
 
     g.setColour (Colour (0x66000000));

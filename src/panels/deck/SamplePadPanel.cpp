@@ -1,4 +1,5 @@
 #include "panels/deck/SamplePadPanel.h"
+#include "panels/deck/PadLook.h"
 
 #include "look/PanelDrawing.h"
 #include "look/ThemePalette.h"
@@ -9,14 +10,7 @@ namespace
 {
 using juce::Colour;
 
-constexpr const char* emptyCaption = "---";
-
 Colour paletteColour (juce::uint32 argb) { return Colour (argb); }
-
-float pulseNow()
-{
-    return (float) std::sin (juce::Time::getMillisecondCounterHiRes() * 0.011) * 0.5f + 0.5f;
-}
 
 // The first dropped path the pads can take, or empty.
 juce::String firstAcceptedPath (const juce::StringArray& files)
@@ -60,7 +54,7 @@ void SamplePadPanel::PadButton::handleMenuResult (int result)
     }
     else if (result == 2)
     {
-        sampleName = emptyCaption;
+        sampleName = vxm::pads::emptyCaption;
         playing = false;
         repaint();
         if (onClearRequested)
@@ -149,7 +143,7 @@ void SamplePadPanel::PadButton::paint (juce::Graphics& g)
     const auto& palette = vxm::look::palette;
     const auto w = (float) W, h = (float) H;
     const juce::Rectangle<float> body (2.0f, 2.0f, w - 4.0f, h - 4.0f);
-    const float pulse = pulseNow();
+    const float pulse = vxm::pads::pulseNow();
     const bool loaded = isLoaded();
 
     g.setColour (Colour (0x66000000));
@@ -219,7 +213,7 @@ SamplePadPanel::SamplePadPanel (SamplePlayer& player)
     {
         auto& pad = pads[(size_t) k];
         pad.padIndex = k;
-        pad.sampleName = emptyCaption;
+        pad.sampleName = vxm::pads::emptyCaption;
         pad.onPadClicked = [this] (int p) { padClicked (p); };
         pad.onDragActivity = [this] { repaint(); };
         pad.onFileDropped = [this] (int p, const juce::File& f) { loadPadFile (p, f); };
@@ -277,7 +271,7 @@ void SamplePadPanel::refreshSamplePadCaptions()
     {
         const auto& bank = samplePlayer.pads[(size_t) k];
         auto& pad = pads[(size_t) k];
-        pad.sampleName = bank.loaded.load() ? bank.name : juce::String (emptyCaption);
+        pad.sampleName = bank.loaded.load() ? bank.name : juce::String (vxm::pads::emptyCaption);
         pad.repaint();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "look/Contrast.h"
 #include "look/HalvaneLookAndFeel.h"
+#include "look/KeptPicture.h"
 #include "look/PanelDrawing.h"
 #include "look/ThemePalette.h"
 #include "platform/MicrophonePermission.h"
@@ -45,96 +46,6 @@ void setToggleIfDifferent (juce::Button& b, bool on)
 }
 
 } // namespace
-
-//==============================================================================
-// The panel's picture, kept. The drawer lies over the decks, whose meters and
-// waveforms repaint beneath it many times a second: each such paint copies
-// the picture in place of drawing the panel again. Only what the panel or a
-// child asked to repaint is drawn into it anew, and all of it after a change
-// of theme (the program then repaints the window, not the panel).
-class ExtInputPanel::KeptPicture : public juce::CachedComponentImage
-{
-public:
-    explicit KeptPicture (ExtInputPanel& p) : owner (p) {}
-
-    void paint (juce::Graphics& g) override
-    {
-        // Only a raster paint, as the window's, is served from the picture:
-        // any other context (one that prints or records) gets the panel drawn.
-        if (dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()) == nullptr)
-        {
-            owner.paintEntireComponent (g, false);
-            return;
-        }
-        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-        const auto bounds = owner.getLocalBounds();
-        const auto imageBounds = bounds * scale;
-        if (imageBounds.isEmpty())
-            return;
-        if (image.isNull() || image.getBounds() != imageBounds)
-        {
-            image = juce::Image (juce::Image::RGB, imageBounds.getWidth(), imageBounds.getHeight(), false);
-            validArea.clear();
-        }
-        if (! sameLook())
-            validArea.clear();
-
-        if (! validArea.containsRectangle (bounds))
-        {
-            juce::Graphics ig (image);
-            auto& context = ig.getInternalContext();
-            context.addTransform (juce::AffineTransform::scale (scale));
-            for (const auto& r : validArea)
-                context.excludeClipRectangle (r);
-            owner.paintEntireComponent (ig, true);
-        }
-        validArea = bounds;
-
-        g.setColour (juce::Colours::black.withAlpha (owner.getAlpha()));
-        g.drawImageTransformed (image,
-                                juce::AffineTransform::scale ((float) bounds.getWidth() / (float) imageBounds.getWidth(),
-                                                              (float) bounds.getHeight() / (float) imageBounds.getHeight()),
-                                false);
-    }
-
-    bool invalidateAll() override
-    {
-        validArea.clear();
-        return true;
-    }
-
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        validArea.subtract (area);
-        return true;
-    }
-
-    void releaseResources() override
-    {
-        image = {};
-        validArea.clear();
-    }
-
-private:
-    // The theme the picture was drawn in is still the one in force.
-    bool sameLook()
-    {
-        namespace look = vxm::look;
-        if (look::palette == palette && look::currentThemeId == themeId && look::knobRingAmber == amber)
-            return true;
-        palette = look::palette;
-        themeId = look::currentThemeId;
-        amber = look::knobRingAmber;
-        return false;
-    }
-
-    ExtInputPanel& owner;
-    juce::Image image;
-    juce::RectangleList<int> validArea;
-    ThemePalette palette {};
-    int themeId = -1;
-    bool amber = false;
-};
 
 //==============================================================================
 ExtInputPanel::ExtInputPanel (AudioEngine& e) : engine (e)
@@ -440,7 +351,8 @@ ExtInputPanel::ExtInputPanel (AudioEngine& e) : engine (e)
     fbHighButton.setTooltip ("Feedback Killer sensitivity HIGH - reacts aggressively, most notches, may colour the tone.");
 
     setOpaque (true);
-    setCachedComponentImage (new KeptPicture (*this));
+    // It lies over the decks, which repaint beneath it many times a second.
+    setCachedComponentImage (new vxm::look::KeptPicture (*this));
     startTimer ((int) timerMs);
 }
 

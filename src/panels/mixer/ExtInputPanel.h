@@ -150,7 +150,5 @@ private:
 
     juce::uint32 inkPanel = 0, inkText = 0;
 
-    class KeptPicture;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExtInputPanel)
 };
