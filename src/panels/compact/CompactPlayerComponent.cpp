@@ -9,6 +9,7 @@
 #include "platform/FileChooserService.h"
 #include "platform/FolderReveal.h"
 
+#include "look/PanelDrawing.h"
 #include "look/ThemePalette.h"
 
 namespace
@@ -17,7 +18,6 @@ constexpr int baseHeight = 278, sectionHeight = 117, playlistHeight = 240;
 constexpr const char* bandNames[] = { "SUB", "BASS", "MID", "HI" };
 constexpr const char* padPatterns = "*.wav;*.aiff;*.aif;*.mp3;*.flac;*.ogg";
 
-juce::Colour pal (juce::uint32 ThemePalette::*key) { return juce::Colour (vxm::look::palette.*key); }
 
 void setColours (juce::TextButton& b, juce::Colour button, juce::Colour on, juce::Colour textOff, juce::Colour textOn)
 {
@@ -44,7 +44,7 @@ CompactPlayerComponent::CompactPlayerComponent (AudioEngine& e, PlayerPanel* dec
     : engine (e), deckPanel (deck1)
 {
     setOpaque (true);
-    const auto green = pal (&ThemePalette::green);
+    const auto green = vxm::look::colourOf (vxm::look::palette.green);
 
     expandButton.setComponentID ("header");
     expandButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffffffff));
@@ -813,7 +813,7 @@ void CompactPlayerComponent::tick()
 
     const bool playing = deckPlaying();
     playButton.glyph = playing ? 2 : 1;
-    playButton.glyphColour = playing ? pal (&ThemePalette::green) : juce::Colour (0xff558855);
+    playButton.glyphColour = playing ? vxm::look::colourOf (vxm::look::palette.green) : juce::Colour (0xff558855);
     playButton.repaint();
 
     float v = 0.0f;
@@ -875,7 +875,7 @@ void CompactPlayerComponent::tick()
         const auto& p = engine.samplePlayer.pads[(size_t) i];
         padButtons[i]->setToggleState (p.playing.load(), juce::dontSendNotification);
         padButtons[i]->setColour (juce::TextButton::buttonColourId,
-                                  p.loaded.load() ? juce::Colour (0xff1a5a2a) : pal (&ThemePalette::panel));
+                                  p.loaded.load() ? juce::Colour (0xff1a5a2a) : vxm::look::colourOf (vxm::look::palette.panel));
         if (padLoaded[(size_t) i] != p.loaded.load())
         {
             padLoaded[(size_t) i] = p.loaded.load();

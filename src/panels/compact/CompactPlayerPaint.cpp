@@ -7,7 +7,6 @@
 
 namespace
 {
-juce::Colour pal (juce::uint32 ThemePalette::*key) { return juce::Colour (vxm::look::palette.*key); }
 juce::Colour withAlpha (juce::Colour c, int a) { return c.withAlpha ((juce::uint8) a); }
 juce::Font font (float h, bool bold) { return juce::Font (uiTypefaceName(), h, bold ? juce::Font::bold : juce::Font::plain); }
 juce::Colour darker (juce::Colour c, float by)
@@ -37,15 +36,15 @@ void CompactPlayerComponent::paint (juce::Graphics& g)
     const int w = getWidth(), h = getHeight();
 
     g.fillAll (juce::Colour (vxm::compact::compactBackgroundColour));
-    g.setColour (withAlpha (pal (&ThemePalette::accent), 0x47));
+    g.setColour (withAlpha (vxm::look::colourOf (vxm::look::palette.accent), 0x47));
     g.drawRect (getLocalBounds().toFloat(), 1.2f);
 
     const int headerH = juce::jmin (h, 32);
-    g.setColour (pal (&ThemePalette::panel));
+    g.setColour (vxm::look::colourOf (vxm::look::palette.panel));
     g.fillRect (0, 0, w, headerH);
     if (w > 0)
     {
-        g.setColour (pal (&ThemePalette::border));
+        g.setColour (vxm::look::colourOf (vxm::look::palette.border));
         g.fillRect (0, headerH - 1, w, 1);
     }
 
@@ -121,7 +120,7 @@ void CompactPlayerComponent::paint (juce::Graphics& g)
             else
                 path.lineTo (x, y);
         }
-        g.setColour (active ? withAlpha (pal (&ThemePalette::green), 0xe6) : juce::Colour (0x4c00aa22));
+        g.setColour (active ? withAlpha (vxm::look::colourOf (vxm::look::palette.green), 0xe6) : juce::Colour (0x4c00aa22));
         g.strokePath (path, juce::PathStrokeType (1.0f));
     }
 
@@ -129,10 +128,10 @@ void CompactPlayerComponent::paint (juce::Graphics& g)
     {
         const float v = juce::jlimit (0.0f, 1.0f, engine.masterVolume.load());
         const auto l = volumeLabelArea;
-        g.setColour (onBackground (pal (&ThemePalette::textdim)));
+        g.setColour (onBackground (vxm::look::colourOf (vxm::look::palette.textdim)));
         g.setFont (font (8.5f, true).withExtraKerningFactor (0.1f));
         g.drawText ("VOL", l.getX(), l.getY(), juce::jmin (l.getWidth(), 26), l.getHeight(), juce::Justification::centredLeft, false);
-        g.setColour (onBackground (withAlpha (pal (&ThemePalette::text), 0xa6)));
+        g.setColour (onBackground (withAlpha (vxm::look::colourOf (vxm::look::palette.text), 0xa6)));
         g.setFont (font (9.0f, true));
         g.drawText (juce::String ((int) (100.0f * v)) + "%", l.withTrimmedLeft (juce::jmin (l.getWidth(), 26)),
                     juce::Justification::centredRight, false);
@@ -140,13 +139,13 @@ void CompactPlayerComponent::paint (juce::Graphics& g)
         const auto vb = volumeBarArea.toFloat();
         g.setColour (juce::Colour (0xff0c0a08));
         g.fillRoundedRectangle (vb, 3.0f);
-        g.setColour (withAlpha (pal (&ThemePalette::text), 0x29));
+        g.setColour (withAlpha (vxm::look::colourOf (vxm::look::palette.text), 0x29));
         g.drawRoundedRectangle (vb.reduced (0.5f), 3.0f, 1.4f);
         g.setColour (juce::Colour (0xff1e1a16));
         for (int k = 1; k <= 9; ++k)
             g.fillRect ((float) (int) (vb.getX() + (float) k * vb.getWidth() / 10.0f), vb.getY() + 2.0f, 1.0f,
                         juce::jmax (vb.getHeight() - 4.0f, 0.0f));
-        const auto accent = pal (&ThemePalette::accent);
+        const auto accent = vxm::look::colourOf (vxm::look::palette.accent);
         if (v > 0.001f)
         {
             const float fw = juce::jmax (juce::jmax (v * vb.getWidth(), 0.0f) - 2.0f, 0.0f);
@@ -185,12 +184,12 @@ void CompactPlayerComponent::paint (juce::Graphics& g)
         const int ay = sectionTop;
         if (w > 12)
         {
-            g.setColour (pal (&ThemePalette::border));
+            g.setColour (vxm::look::colourOf (vxm::look::palette.border));
             g.fillRect (6, ay, w - 12, 1);
         }
         drawSectionTitle (g, "CROSSOVER  KILL", ay + 2);
         drawSectionRule (g, ay + 44);
-        g.setColour (onBackground (withAlpha (pal (&ThemePalette::text), 0x75)));
+        g.setColour (onBackground (withAlpha (vxm::look::colourOf (vxm::look::palette.text), 0x75)));
         g.setFont (font (7.5f, true).withExtraKerningFactor (0.1f));
         g.drawText ("LINK PAIRS", (w - 120) / 2, ay + 51, 56, 12, juce::Justification::centredLeft, false);
         drawSectionRule (g, ay + 68);
@@ -208,11 +207,11 @@ void CompactPlayerComponent::paint (juce::Graphics& g)
     if (playlistShown)
     {
         const int by = playlistTop;
-        g.setColour (pal (&ThemePalette::panel));
+        g.setColour (vxm::look::colourOf (vxm::look::palette.panel));
         g.fillRect (0, by, w, 240);
         if (w > 8)
         {
-            g.setColour (pal (&ThemePalette::border));
+            g.setColour (vxm::look::colourOf (vxm::look::palette.border));
             g.fillRect (4, by, w - 8, 1);
         }
     }
@@ -226,7 +225,7 @@ void CompactPlayerComponent::paintScreen (juce::Graphics& g)
         return;
     }
     const auto s = screenArea.toFloat();
-    const auto green = pal (&ThemePalette::green);
+    const auto green = vxm::look::colourOf (vxm::look::palette.green);
     g.setColour (juce::Colour (0xff020604));
     g.fillRoundedRectangle (s, 5.0f);
     g.setColour (juce::Colour (0x1a000000));
@@ -358,9 +357,9 @@ void CompactPlayerComponent::drawLedMeter (juce::Graphics& g, juce::Rectangle<in
 
 void CompactPlayerComponent::drawSectionTitle (juce::Graphics& g, const juce::String& text, int y) const
 {
-    g.setColour (withAlpha (pal (&ThemePalette::accent), 0xd9));
+    g.setColour (withAlpha (vxm::look::colourOf (vxm::look::palette.accent), 0xd9));
     g.fillRect (12.0f, (float) y + 1.5f, 2.5f, 8.0f);
-    g.setColour (onBackground (withAlpha (pal (&ThemePalette::text), 0xe0)));
+    g.setColour (onBackground (withAlpha (vxm::look::colourOf (vxm::look::palette.text), 0xe0)));
     g.setFont (font (9.0f, true).withExtraKerningFactor (0.14f));
     g.drawText (text, 19, y, 193, 11, juce::Justification::centredLeft, false);
 }
@@ -370,7 +369,7 @@ void CompactPlayerComponent::drawSectionRule (juce::Graphics& g, int y) const
     const int w = getWidth();
     if (w <= 20)
         return;
-    const auto accent = pal (&ThemePalette::accent);
+    const auto accent = vxm::look::colourOf (vxm::look::palette.accent);
     juce::ColourGradient grad (withAlpha (accent, 0), 10.0f, (float) y, withAlpha (accent, 0), (float) w - 10.0f, (float) y, false);
     grad.addColour (0.5, withAlpha (accent, 0x38));
     g.setGradientFill (grad);
