@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -390,6 +391,42 @@ void listPaintersOf (int scene, const CountingHost& host, const std::map<juce::S
         std::cerr << "  " << sorted[i].first << "  " << sorted[i].second << "\n";
 }
 
+// The measured run: the message thread's CPU, the window's paints and the X
+// server's CPU while run() turns the message loop; with WINDOW_COST_PAINTERS
+// set, what the paints covered and who asked for them.
+void measureWindow (benchmark::State& state, int scene, CountingHost& host, juce::Component& root,
+                    const std::function<void()>& run)
+{
+    const bool listPainters = std::getenv ("WINDOW_COST_PAINTERS") != nullptr;
+    std::map<juce::String, std::pair<int, double>> tally;
+    std::vector<RepaintCounter*> counters;
+    if (listPainters)
+        RepaintCounter::attach (root, tally, counters);
+
+    for (auto _ : state)
+    {
+        host.paints = 0;
+        host.pixels = 0.0;
+        host.painter.clear();
+        const double cpu0 = threadCpuSeconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        const XServerClock xServer;
+        run();
+        const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wall0).count();
+        const double cpu = threadCpuSeconds() - cpu0;
+        state.SetIterationTime (wall);
+        state.counters["msg_cpu_of_core"] = cpu / wall;
+        state.counters["repaints_per_s"] = host.paints / wall;
+        state.counters["repainted_mpx_per_s"] = host.pixels / wall / 1.0e6;
+        xServer.report (state, wall);
+    }
+    if (listPainters)
+    {
+        listPaintersOf (scene, host, tally);
+        RepaintCounter::detach (root, counters);
+    }
+}
+
 // Scene 7: the start-up chooser while it waits for a choice.
 void chooserCost (benchmark::State& state)
 {
@@ -414,35 +451,8 @@ void chooserCost (benchmark::State& state)
         juce::Desktop::getInstance().getAnimator().fadeIn (&chooser, MainWindow::welcomeFadeInMs);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (3000);
 
-        const bool listPainters = std::getenv ("WINDOW_COST_PAINTERS") != nullptr;
-        std::map<juce::String, std::pair<int, double>> tally;
-        std::vector<RepaintCounter*> counters;
-        if (listPainters)
-            RepaintCounter::attach (chooser, tally, counters);
-
-        for (auto _ : state)
-        {
-            host.paints = 0;
-            host.pixels = 0.0;
-            host.painter.clear();
-            const double cpu0 = threadCpuSeconds();
-            const auto wall0 = std::chrono::steady_clock::now();
-            const XServerClock xServer;
-            runMessageLoopFor (windowSeconds / 2 * 1000);
-            const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wall0).count();
-            const double cpu = threadCpuSeconds() - cpu0;
-            state.SetIterationTime (wall);
-            state.counters["msg_cpu_of_core"] = cpu / wall;
-            state.counters["repaints_per_s"] = host.paints / wall;
-            state.counters["repainted_mpx_per_s"] = host.pixels / wall / 1.0e6;
-            xServer.report (state, wall);
-        }
+        measureWindow (state, 7, host, chooser, [] { runMessageLoopFor (windowSeconds / 2 * 1000); });
         state.counters["chooser_alpha"] = chooser.getAlpha();
-        if (listPainters)
-        {
-            listPaintersOf (7, host, tally);
-            RepaintCounter::detach (chooser, counters);
-        }
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
@@ -583,40 +593,17 @@ void windowCost (benchmark::State& state)
     }
     mm->runDispatchLoopUntil (3000);
 
-    const bool listPainters = std::getenv ("WINDOW_COST_PAINTERS") != nullptr;
-    std::map<juce::String, std::pair<int, double>> tally;
-    std::vector<RepaintCounter*> counters;
-    if (listPainters)
-        RepaintCounter::attach (main, tally, counters);
-
-    for (auto _ : state)
-    {
-        host.paints = 0;
-        host.pixels = 0.0;
-        host.painter.clear();
-        const double cpu0 = threadCpuSeconds();
-        const auto wall0 = std::chrono::steady_clock::now();
-        const XServerClock xServer;
-        const int seconds = scene == 0 ? windowSeconds : windowSeconds / 2;
-        for (int row = 0; row < 3; ++row)
-        {
-            if (scene == 0 || scene == 2 || scene == 4)
-                openOnly (row);
-            runMessageLoopFor (seconds * 1000 / 3);
-        }
-        const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wall0).count();
-        const double cpu = threadCpuSeconds() - cpu0;
-        state.SetIterationTime (wall);
-        state.counters["msg_cpu_of_core"] = cpu / wall;
-        state.counters["repaints_per_s"] = host.paints / wall;
-        state.counters["repainted_mpx_per_s"] = host.pixels / wall / 1.0e6;
-        xServer.report (state, wall);
-    }
-    if (listPainters)
-    {
-        listPaintersOf (scene, host, tally);
-        RepaintCounter::detach (main, counters);
-    }
+    measureWindow (state, scene, host, main,
+                   [&]
+                   {
+                       const int seconds = scene == 0 ? windowSeconds : windowSeconds / 2;
+                       for (int row = 0; row < 3; ++row)
+                       {
+                           if (scene == 0 || scene == 2 || scene == 4)
+                               openOnly (row);
+                           runMessageLoopFor (seconds * 1000 / 3);
+                       }
+                   });
     pacer.stop();
     if (! pacer.isRealtime())
         std::cerr << "audio thread at normal priority: real-time priority not allowed (" << pacer.notRealtimeBecause()
