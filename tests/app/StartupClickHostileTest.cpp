@@ -166,7 +166,14 @@ TEST (HostileStartup, CardsClickedAtRandomMomentsOfTheStartUp)
         for (int i = 0; i < 4 && app.isRunning(); ++i)
         {
             juce::Thread::sleep (delay);
-            const auto area = x.size (currentWindow());
+            // A window found as it was made may be gone or not yet mapped a
+            // moment later: look again until one shows.
+            auto area = x.size (currentWindow());
+            for (int waited = 0; area.isEmpty() && app.isRunning() && waited < patienceMs; waited += 10)
+            {
+                juce::Thread::sleep (10);
+                area = x.size (currentWindow());
+            }
             if (area.isEmpty())
                 break;
             const auto cards = cardsFor (area);
