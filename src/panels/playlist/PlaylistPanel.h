@@ -227,6 +227,8 @@ public:
 
     // "m:ss" of whole seconds; an hour and more keeps counting minutes.
     static juce::String formatDuration (double seconds);
+    // The BPM column's text of a tempo above 0: the nearest whole number.
+    static juce::String tempoText (float bpm);
 
     // Analysis jobs queued and not yet come back (for tests and the bench).
     int analysisOutstanding() const noexcept { return outstanding; }
