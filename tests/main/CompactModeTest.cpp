@@ -244,3 +244,51 @@ TEST_F (CompactMode, AnOpenDrawerClosesOnTheWayIn)
     for (int i = kids.indexOf (main->getCompactPlayer()) + 1; i < kids.size(); ++i)
         EXPECT_FALSE (kids[i]->isVisible() && kids[i]->getBounds().intersects (main->getLocalBounds())) << typeid (*kids[i]).name();
 }
+
+// The compact player moves the set on only while it is shown: once FULL
+// CONTROL has hidden it, deck 1's end loads nothing (there AUTO decides),
+// also when the end came just before the switch.
+TEST_F (CompactMode, OnlyTheShownPlayerMovesTheSetOnAtATracksEnd)
+{
+    const auto first = writeTrack ("1 First.wav", 3.0);
+    const auto second = writeTrack ("2 Second.wav", 3.0);
+    auto& list = *main->getPlaylistPanel();
+    list.addFiles ({ first.getFullPathName(), second.getFullPathName() });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! list.analysing; }, 20000));
+    auto& d1 = engine().deck1Player;
+    main->setCompactMode (true);
+    auto* cp = main->getCompactPlayer();
+
+    // Deck 1 plays its last half second and runs out.
+    auto runToTheEnd = [&]
+    {
+        ASSERT_TRUE (d1.loadFile (first));
+        d1.setPosition (2.5);
+        d1.play();
+        renderPeak (0.02);
+        cp->tick();
+        renderPeak (1.0);
+        ASSERT_FALSE (d1.isPlaying());
+    };
+
+    enum When { hiddenBefore, hiddenWithinTheDelay, shown };
+    for (const auto when : { hiddenBefore, hiddenWithinTheDelay, shown })
+    {
+        SCOPED_TRACE ((int) when);
+        main->setCompactMode (when != hiddenBefore);
+        runToTheEnd();
+        cp->tick();
+        if (when == hiddenWithinTheDelay)
+            main->setCompactMode (false);
+        pumpMessages (500);
+        if (when == shown)
+        {
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return d1.getCurrentFile() == second; }, 3000));
+        }
+        else
+        {
+            EXPECT_EQ (d1.getCurrentFile().getFileName(), first.getFileName());
+            EXPECT_FALSE (d1.isPlaying());
+        }
+    }
+}

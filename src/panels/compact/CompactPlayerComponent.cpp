@@ -883,9 +883,11 @@ void CompactPlayerComponent::tick()
         }
     }
 
+    // Only the player on show moves the set on: hidden behind the full
+    // window it leaves that to the playlist's AUTO.
     if (! radioActive)
     {
-        if (wasPlaying && ! playing)
+        if (wasPlaying && ! playing && isVisible())
         {
             const double length = engine.deck1Player.getLengthInSeconds();
             const double position = engine.deck1Player.getCurrentPosition();
@@ -894,7 +896,7 @@ void CompactPlayerComponent::tick()
                 juce::Component::SafePointer<CompactPlayerComponent> safe (this);
                 juce::Timer::callAfterDelay (autoAdvanceDelayMs, [safe]
                 {
-                    if (safe != nullptr && safe->onNext)
+                    if (safe != nullptr && safe->isVisible() && safe->onNext)
                         safe->onNext();
                 });
             }
