@@ -1,5 +1,8 @@
 #include "panels/compact/CompactTestSupport.h"
 
+#include "look/LookTestSupport.h"
+#include "support/UiTestSupport.h"
+
 #include "panels/playlist/PlaylistPanel.h"
 
 #include <sys/stat.h>
@@ -291,4 +294,44 @@ TEST_F (CompactMode, OnlyTheShownPlayerMovesTheSetOnAtATracksEnd)
             EXPECT_FALSE (d1.isPlaying());
         }
     }
+}
+
+// "TOP" shows what the window is: the compact hook puts the window on top
+// at every entry, also after TOP was switched off, and each click then
+// switches what it shows and what the window does together.
+TEST_F (CompactMode, TopShowsWhetherTheWindowStaysOnTop)
+{
+    // As the main window's compact hook does.
+    main->onCompactModeChanged = [this] (bool on) { window->setAlwaysOnTop (on); };
+    main->setCompactMode (true);
+    auto* cp = main->getCompactPlayer();
+    auto& top = cp->alwaysOnTopButton;
+    ASSERT_TRUE (window->isAlwaysOnTop());
+    EXPECT_TRUE (top.getToggleState());
+
+    pressOn (top);
+    EXPECT_FALSE (window->isAlwaysOnTop());
+    EXPECT_FALSE (top.getToggleState());
+
+    main->setCompactMode (false);
+    main->setCompactMode (true);
+    ASSERT_TRUE (window->isAlwaysOnTop());
+    EXPECT_TRUE (top.getToggleState()) << "entered again after TOP was switched off";
+    cp->tick();
+    EXPECT_TRUE (top.getToggleState());
+    for (const auto theme : { UiTheme::defaultDark, UiTheme::creamWhite })
+    {
+        HalvaneLookAndFeel::setTheme (theme);
+        cp->sendLookAndFeelChange();
+        writePng (cp->createComponentSnapshot (cp->getLocalBounds()),
+                  juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getChildFile ("compact-images"),
+                  juce::String ("compact-top-after-reentry-") + (theme == UiTheme::creamWhite ? "cream" : "dark"));
+    }
+
+    pressOn (top);
+    EXPECT_FALSE (window->isAlwaysOnTop());
+    EXPECT_FALSE (top.getToggleState());
+    pressOn (top);
+    EXPECT_TRUE (window->isAlwaysOnTop());
+    EXPECT_TRUE (top.getToggleState());
 }
