@@ -142,11 +142,14 @@ void VintageSwitch::paintButton (juce::Graphics& g, bool, bool)
     const juce::Colour slotGround (0xff0c0b09);
     // The tiniest letters of the window: their ink stands further off the slot.
     constexpr double idleRatio = 7.0;
+    // Each word sits where the lever is not in its state, so the word left
+    // uncovered is the state in force: "ON" at the left, "OFF" at the right.
+    const juce::Rectangle<float> leftWord (5.0f, sy, 2.0f * k + 4.0f, slotH),
+        rightWord (slotW + 5.0f - 2.0f * k - 4.0f, sy, 2.0f * k + 4.0f, slotH);
     g.setColour (vxm::look::switchLabelOn (juce::Colour (on ? 0x4c2c2822 : 0x99a09682), ! on, slotGround, idleRatio));
-    g.drawText ("OFF", juce::Rectangle<float> (5.0f, sy, 2.0f * k + 4.0f, slotH), juce::Justification::centred, false);
+    g.drawText ("OFF", rightWord, juce::Justification::centred, false);
     g.setColour (vxm::look::switchLabelOn (juce::Colour (on ? 0x99a09682 : 0x4c2c2822), on, slotGround, idleRatio));
-    g.drawText ("ON", juce::Rectangle<float> (slotW + 5.0f - 2.0f * k - 4.0f, sy, 2.0f * k + 4.0f, slotH),
-                juce::Justification::centred, false);
+    g.drawText ("ON", leftWord, juce::Justification::centred, false);
 
     g.setColour (juce::Colours::black);
     g.drawRoundedRectangle (slot.reduced (0.5f), r - 0.5f, 1.0f);
