@@ -113,7 +113,8 @@ void VintageSwitch::paintButton (juce::Graphics& g, bool, bool)
     const bool on = getToggleState();
     const float w = (float) getWidth(), h = (float) getHeight();
     const float slotH = h - 4.0f, r = slotH / 2.0f, sy = 2.0f, slotW = w - 28.0f, k = r - 2.0f;
-    const float lx = on ? slotW + 5.0f - k - 3.0f : k + 8.0f, ly = h / 2.0f;
+    const float offLeverX = k + 8.0f, onLeverX = slotW + 5.0f - k - 3.0f;
+    const float lx = on ? onLeverX : offLeverX, ly = h / 2.0f;
     const juce::Rectangle<float> slot (5.0f, sy, slotW, slotH);
 
     g.setColour (juce::Colour (0x8c000000));
@@ -142,10 +143,10 @@ void VintageSwitch::paintButton (juce::Graphics& g, bool, bool)
     const juce::Colour slotGround (0xff0c0b09);
     // The tiniest letters of the window: their ink stands further off the slot.
     constexpr double idleRatio = 7.0;
-    // Each word sits where the lever is not in its state, so the word left
+    // Each word sits under the lever of the other state, so the word left
     // uncovered is the state in force: "ON" at the left, "OFF" at the right.
-    const juce::Rectangle<float> leftWord (5.0f, sy, 2.0f * k + 4.0f, slotH),
-        rightWord (slotW + 5.0f - 2.0f * k - 4.0f, sy, 2.0f * k + 4.0f, slotH);
+    const juce::Rectangle<float> leftWord (offLeverX - k - 2.0f, sy, 2.0f * k + 4.0f, slotH),
+        rightWord (onLeverX - k - 2.0f, sy, 2.0f * k + 4.0f, slotH);
     g.setColour (vxm::look::switchLabelOn (juce::Colour (on ? 0x4c2c2822 : 0x99a09682), ! on, slotGround, idleRatio));
     g.drawText ("OFF", rightWord, juce::Justification::centred, false);
     g.setColour (vxm::look::switchLabelOn (juce::Colour (on ? 0x99a09682 : 0x4c2c2822), on, slotGround, idleRatio));
