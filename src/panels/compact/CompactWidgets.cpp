@@ -143,14 +143,12 @@ void VintageSwitch::paintButton (juce::Graphics& g, bool, bool)
     const juce::Colour slotGround (0xff0c0b09);
     // The tiniest letters of the window: their ink stands further off the slot.
     constexpr double idleRatio = 7.0;
-    // Each word sits under the lever of the other state, so the word left
-    // uncovered is the state in force: "ON" at the left, "OFF" at the right.
-    const juce::Rectangle<float> leftWord (offLeverX - k - 2.0f, sy, 2.0f * k + 4.0f, slotH),
-        rightWord (onLeverX - k - 2.0f, sy, 2.0f * k + 4.0f, slotH);
-    g.setColour (vxm::look::switchLabelOn (juce::Colour (on ? 0x4c2c2822 : 0x99a09682), ! on, slotGround, idleRatio));
-    g.drawText ("OFF", rightWord, juce::Justification::centred, false);
-    g.setColour (vxm::look::switchLabelOn (juce::Colour (on ? 0x99a09682 : 0x4c2c2822), on, slotGround, idleRatio));
-    g.drawText ("ON", leftWord, juce::Justification::centred, false);
+    // The word of the state in force, centred where the lever of the other
+    // state would sit: "ON" at the left, "OFF" at the right, never under the lever.
+    const float wordX = on ? offLeverX : onLeverX;
+    g.setColour (vxm::look::switchLabelOn (juce::Colour (0x99a09682), true, slotGround, idleRatio));
+    g.drawText (on ? "ON" : "OFF", juce::Rectangle<float> (wordX - k - 2.0f, sy, 2.0f * k + 4.0f, slotH),
+                juce::Justification::centred, false);
 
     g.setColour (juce::Colours::black);
     g.drawRoundedRectangle (slot.reduced (0.5f), r - 0.5f, 1.0f);

@@ -181,8 +181,7 @@ TEST_F (CompactWidgets, VintageSwitchMovesItsLeverAndLamp)
     saveImage (onImage, "compact-switch-on");
 }
 
-// The lever covers one of the switch's two words; the word left to read is
-// the state in force.
+// The word the switch can be read by, beside its lever, is the state in force.
 TEST_F (CompactWidgets, TheSwitchReadsTheStateItIsIn)
 {
     constexpr float scale = 4.0f;
