@@ -114,6 +114,8 @@ void MainComponent::setCompactMode (bool compact)
         if (onCompactModeChanged)
             onCompactModeChanged (true);
 
+        // The hook has just put the window on top, whatever TOP showed when compact mode was left.
+        compactPlayer->showWindowOnTop();
         compactPlayer->applySectionToggles();
         if (compactPlayer->onHeightChanged)
             compactPlayer->onHeightChanged (compactPlayer->heightRule());

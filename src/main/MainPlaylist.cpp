@@ -13,6 +13,14 @@ bool isAudioPath (const juce::String& path)
     return accepted.contains (juce::File (path).getFileExtension().toLowerCase());
 }
 
+// A loaded track with some of it still ahead: a deck stopped at its end has
+// nothing left to start.
+bool hasSomethingToPlay (const AudioFilePlayer& player)
+{
+    const double length = player.getLengthInSeconds();
+    return player.isLoaded() && player.getCurrentPosition() < length - 0.001;
+}
+
 std::mt19937& sirenDice()
 {
     static std::mt19937 dice { std::random_device {}() };
@@ -41,20 +49,30 @@ void MainComponent::wirePlaylist()
     {
         if (safe == nullptr)
             return;
-        auto& e = safe->engine;
-        const bool p1 = e.deck1Player.isPlaying(), p2 = e.deck2Player.isPlaying();
-        if (! p1)
+        auto& d1 = safe->engine.deck1Player;
+        auto& d2 = safe->engine.deck2Player;
+        const bool p1 = d1.isPlaying(), p2 = d2.isPlaying();
+        if (p1 && p2)
         {
-            e.deck1Player.play();
-            if (p2)
-                safe->stopDeckForPlaylist (1);
+            safe->stopDeckForPlaylist (0);
+            safe->stopDeckForPlaylist (1);
             return;
         }
-        if (! p2)
-            e.deck2Player.play();
-        safe->stopDeckForPlaylist (0);
-        if (p2)
-            safe->stopDeckForPlaylist (1);
+        if (! p1 && ! p2)
+        {
+            if (hasSomethingToPlay (d1))
+                d1.play();
+            else if (hasSomethingToPlay (d2))
+                d2.play();
+            return;
+        }
+        // The playing deck stops only when the idle one has something to
+        // play: the hand-over must not end in silence.
+        auto& idle = p1 ? d2 : d1;
+        if (! hasSomethingToPlay (idle))
+            return;
+        idle.play();
+        safe->stopDeckForPlaylist (p1 ? 0 : 1);
     };
     pl.onSirenHoldStart = [safe] { if (safe != nullptr) safe->sirenSlotPressed (0); };
     pl.onSirenHoldStop = [safe] { if (safe != nullptr) safe->engine.siren.gate.store (false); };

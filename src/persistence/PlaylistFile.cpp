@@ -85,6 +85,9 @@ juce::String toText (const std::vector<Entry>& entries)
         track->setAttribute ("bpm", (double) e.bpm);
         track->setAttribute ("key", e.key);
         track->setAttribute ("keyIndex", e.keyIndex);
+        // Only where it is set: files of earlier versions have no such attribute.
+        if (e.unplayable)
+            track->setAttribute ("unplayable", 1);
     }
     return vxm::settings::toDocumentText (root);
 }
@@ -149,6 +152,7 @@ ReadResult read (const juce::File& source)
         const bool keyOk = keyIndex >= 0 && keyIndex <= 23;
         e.keyIndex = keyOk ? keyIndex : 0;
         e.needsAnalysis = ! (bpmOk && keyOk);
+        e.unplayable = element->getStringAttribute ("unplayable").trim() == "1";
         result.entries.push_back (std::move (e));
     }
     result.ok = true;

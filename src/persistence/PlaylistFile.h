@@ -30,10 +30,13 @@ struct Entry
     int keyIndex = 0;
     // Set on reading when the stored tempo or key cannot be trusted.
     bool needsAnalysis = false;
+    // Marked "BAD": it could not be loaded when it was tried.
+    bool unplayable = false;
 };
 
 // The document: "VexmoorPlaylist" (version 1) with one "Track" (path, bpm,
-// key, keyIndex) per entry in order, as every persistence file is written.
+// key, keyIndex, and unplayable="1" on a track marked so) per entry in order,
+// as every persistence file is written.
 juce::String toText (const std::vector<Entry>& entries);
 
 // Writes through a temporary sibling renamed over the target; false when

@@ -1,5 +1,8 @@
 #include "panels/compact/CompactTestSupport.h"
 
+#include "look/LookTestSupport.h"
+#include "support/UiTestSupport.h"
+
 #include "panels/playlist/PlaylistPanel.h"
 
 #include <sys/stat.h>
@@ -243,4 +246,92 @@ TEST_F (CompactMode, AnOpenDrawerClosesOnTheWayIn)
     const auto& kids = main->getChildren();
     for (int i = kids.indexOf (main->getCompactPlayer()) + 1; i < kids.size(); ++i)
         EXPECT_FALSE (kids[i]->isVisible() && kids[i]->getBounds().intersects (main->getLocalBounds())) << typeid (*kids[i]).name();
+}
+
+// The compact player moves the set on only while it is shown: once FULL
+// CONTROL has hidden it, deck 1's end loads nothing (there AUTO decides),
+// also when the end came just before the switch.
+TEST_F (CompactMode, OnlyTheShownPlayerMovesTheSetOnAtATracksEnd)
+{
+    const auto first = writeTrack ("1 First.wav", 3.0);
+    const auto second = writeTrack ("2 Second.wav", 3.0);
+    auto& list = *main->getPlaylistPanel();
+    list.addFiles ({ first.getFullPathName(), second.getFullPathName() });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! list.analysing; }, 20000));
+    auto& d1 = engine().deck1Player;
+    main->setCompactMode (true);
+    auto* cp = main->getCompactPlayer();
+
+    // Deck 1 plays its last half second and runs out.
+    auto runToTheEnd = [&]
+    {
+        ASSERT_TRUE (d1.loadFile (first));
+        d1.setPosition (2.5);
+        d1.play();
+        renderPeak (0.02);
+        cp->tick();
+        renderPeak (1.0);
+        ASSERT_FALSE (d1.isPlaying());
+    };
+
+    enum When { hiddenBefore, hiddenWithinTheDelay, shown };
+    for (const auto when : { hiddenBefore, hiddenWithinTheDelay, shown })
+    {
+        SCOPED_TRACE ((int) when);
+        main->setCompactMode (when != hiddenBefore);
+        runToTheEnd();
+        cp->tick();
+        if (when == hiddenWithinTheDelay)
+            main->setCompactMode (false);
+        pumpMessages (500);
+        if (when == shown)
+        {
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return d1.getCurrentFile() == second; }, 3000));
+        }
+        else
+        {
+            EXPECT_EQ (d1.getCurrentFile().getFileName(), first.getFileName());
+            EXPECT_FALSE (d1.isPlaying());
+        }
+    }
+}
+
+// "TOP" shows what the window is: the compact hook puts the window on top
+// at every entry, also after TOP was switched off, and each click then
+// switches what it shows and what the window does together.
+TEST_F (CompactMode, TopShowsWhetherTheWindowStaysOnTop)
+{
+    // As the main window's compact hook does.
+    main->onCompactModeChanged = [this] (bool on) { window->setAlwaysOnTop (on); };
+    main->setCompactMode (true);
+    auto* cp = main->getCompactPlayer();
+    auto& top = cp->alwaysOnTopButton;
+    ASSERT_TRUE (window->isAlwaysOnTop());
+    EXPECT_TRUE (top.getToggleState());
+
+    pressOn (top);
+    EXPECT_FALSE (window->isAlwaysOnTop());
+    EXPECT_FALSE (top.getToggleState());
+
+    main->setCompactMode (false);
+    main->setCompactMode (true);
+    ASSERT_TRUE (window->isAlwaysOnTop());
+    EXPECT_TRUE (top.getToggleState()) << "entered again after TOP was switched off";
+    cp->tick();
+    EXPECT_TRUE (top.getToggleState());
+    for (const auto theme : { UiTheme::defaultDark, UiTheme::creamWhite })
+    {
+        HalvaneLookAndFeel::setTheme (theme);
+        cp->sendLookAndFeelChange();
+        writePng (cp->createComponentSnapshot (cp->getLocalBounds()),
+                  juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getChildFile ("compact-images"),
+                  juce::String ("compact-top-after-reentry-") + (theme == UiTheme::creamWhite ? "cream" : "dark"));
+    }
+
+    pressOn (top);
+    EXPECT_FALSE (window->isAlwaysOnTop());
+    EXPECT_FALSE (top.getToggleState());
+    pressOn (top);
+    EXPECT_TRUE (window->isAlwaysOnTop());
+    EXPECT_TRUE (top.getToggleState());
 }

@@ -375,6 +375,72 @@ TEST_F (PlaylistWindow, AFailedLoadNamesNothingOnDeckOne)
     EXPECT_EQ (main->getDeck1Panel()->loadedName, "Good.wav");
 }
 
+// The play-next PLAY hands over from the playing deck to the idle one, and
+// only to a deck with something to play: an empty deck, or one stopped at the
+// end of its track, never takes the music into silence.
+TEST_F (PlaylistWindow, PlayNextHandsOverOnlyToADeckWithSomethingToPlay)
+{
+    enum Deck { empty, loaded, playing, ended };
+    struct Case
+    {
+        const char* what;
+        Deck d1, d2;
+        bool expect1, expect2;
+    };
+    const Case cases[] = {
+        { "deck 1 plays, deck 2 empty: deck 1 plays on", playing, empty, true, false },
+        { "deck 2 plays, deck 1 empty: deck 2 plays on", empty, playing, false, true },
+        { "deck 1 plays, deck 2 at its end: deck 1 plays on", playing, ended, true, false },
+        { "deck 2 plays, deck 1 at its end: deck 2 plays on", ended, playing, false, true },
+        { "deck 1 plays, deck 2 loaded: over to deck 2", playing, loaded, false, true },
+        { "deck 2 plays, deck 1 loaded: over to deck 1", loaded, playing, true, false },
+        { "both idle and loaded: deck 1 starts", loaded, loaded, true, false },
+        { "both idle, only deck 2 loaded: deck 2 starts", empty, loaded, false, true },
+        { "both idle and empty: nothing", empty, empty, false, false },
+        { "both play: both stop", playing, playing, false, false },
+    };
+    const auto longTrack = tone ("Long.wav", 440.0, 6.0);
+    const auto shortTrack = tone ("Short.wav", 330.0, 0.3);
+    dynamic_cast<juce::Button*> (main->getHeaderControl ("VINYL STOP MODE"))->setToggleState (false, juce::sendNotificationSync);
+    main->popOutPlaylist();
+    auto& button = playlist().playNextButton;
+    EXPECT_FALSE (button.getTooltip().containsIgnoreCase ("load")) << "it loads nothing: " << button.getTooltip();
+
+    AudioFilePlayer* players[] = { &engine().deck1Player, &engine().deck2Player };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const Deck states[] = { c.d1, c.d2 };
+        for (auto* p : players)
+            p->unload();
+        // Ended decks first: rendering them to their end moves nothing else yet.
+        for (int d = 0; d < 2; ++d)
+            if (states[d] == ended)
+            {
+                ASSERT_TRUE (players[d]->loadFile (shortTrack));
+                players[d]->play();
+                ASSERT_TRUE (pumpMessagesUntil ([&] { renderPeak (0.05); return ! players[d]->isPlaying(); }, 2000));
+            }
+        for (int d = 0; d < 2; ++d)
+            if (states[d] == loaded || states[d] == playing)
+            {
+                ASSERT_TRUE (players[d]->loadFile (longTrack));
+                if (states[d] == playing)
+                    players[d]->play();
+            }
+        renderPeak (0.05);
+
+        pressButton (button);
+        for (int i = 0; i < 25; ++i)
+        {
+            renderPeak (0.02);
+            pumpMessages (5);
+        }
+        EXPECT_EQ (players[0]->isPlaying(), c.expect1);
+        EXPECT_EQ (players[1]->isPlaying(), c.expect2);
+    }
+}
+
 TEST_F (PlaylistWindow, TempoFromThePlaylistIsClampedAndMatchedByExactPath)
 {
     auto& pl = playlist();

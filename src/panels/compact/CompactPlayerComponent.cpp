@@ -57,7 +57,15 @@ CompactPlayerComponent::CompactPlayerComponent (AudioEngine& e, PlayerPanel* dec
     alwaysOnTopButton.setClickingTogglesState (true);
     alwaysOnTopButton.setToggleState (true, juce::dontSendNotification);
     alwaysOnTopButton.setTooltip ("Keep the player window always on top");
-    alwaysOnTopButton.onClick = [this] { if (onAlwaysOnTop) onAlwaysOnTop (alwaysOnTopButton.getToggleState()); };
+    alwaysOnTopButton.onClick = [this]
+    {
+        juce::Component::SafePointer<CompactPlayerComponent> safe (this);
+        if (onAlwaysOnTop)
+            onAlwaysOnTop (alwaysOnTopButton.getToggleState());
+        // Whatever the owner did, the button shows what the window is.
+        if (safe != nullptr)
+            showWindowOnTop();
+    };
     addAndMakeVisible (alwaysOnTopButton);
 
     minimiseButton.glyph = 4;
@@ -264,6 +272,13 @@ void CompactPlayerComponent::applySectionToggles()
     sectionButton.setToggleState (sectionShown, juce::dontSendNotification);
     playlistButton.setToggleState (playlistShown, juce::dontSendNotification);
     updateSectionVisibility();
+}
+
+void CompactPlayerComponent::showWindowOnTop()
+{
+    auto* window = getTopLevelComponent();
+    if (window != nullptr && window->isOnDesktop())
+        alwaysOnTopButton.setToggleState (window->isAlwaysOnTop(), juce::dontSendNotification);
 }
 
 void CompactPlayerComponent::updateSectionVisibility()
@@ -810,6 +825,7 @@ void CompactPlayerComponent::tick()
     playlistButton.setToggleState (playlistShown, juce::dontSendNotification);
     sectionButton.setToggleState (sectionShown, juce::dontSendNotification);
     eqButton.setToggleState (engine.eq.enabled.load(), juce::dontSendNotification);
+    showWindowOnTop();
 
     const bool playing = deckPlaying();
     playButton.glyph = playing ? 2 : 1;
@@ -883,9 +899,11 @@ void CompactPlayerComponent::tick()
         }
     }
 
+    // Only the player on show moves the set on: hidden behind the full
+    // window it leaves that to the playlist's AUTO.
     if (! radioActive)
     {
-        if (wasPlaying && ! playing)
+        if (wasPlaying && ! playing && isVisible())
         {
             const double length = engine.deck1Player.getLengthInSeconds();
             const double position = engine.deck1Player.getCurrentPosition();
@@ -894,7 +912,7 @@ void CompactPlayerComponent::tick()
                 juce::Component::SafePointer<CompactPlayerComponent> safe (this);
                 juce::Timer::callAfterDelay (autoAdvanceDelayMs, [safe]
                 {
-                    if (safe != nullptr && safe->onNext)
+                    if (safe != nullptr && safe->isVisible() && safe->onNext)
                         safe->onNext();
                 });
             }

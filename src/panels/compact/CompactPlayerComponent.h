@@ -75,6 +75,9 @@ public:
     bool isPlaylistShown() const noexcept { return playlistShown; }
     // Sets the section flag and the button without asking for a height (the owner's re-entry).
     void applySectionToggles();
+    // "TOP" shows whether the window it is in stays on top (at every entry,
+    // after its click and at every tick).
+    void showWindowOnTop();
 
     void paint (juce::Graphics&) override;
     void resized() override;

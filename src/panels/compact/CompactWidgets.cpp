@@ -113,7 +113,8 @@ void VintageSwitch::paintButton (juce::Graphics& g, bool, bool)
     const bool on = getToggleState();
     const float w = (float) getWidth(), h = (float) getHeight();
     const float slotH = h - 4.0f, r = slotH / 2.0f, sy = 2.0f, slotW = w - 28.0f, k = r - 2.0f;
-    const float lx = on ? slotW + 5.0f - k - 3.0f : k + 8.0f, ly = h / 2.0f;
+    const float offLeverX = k + 8.0f, onLeverX = slotW + 5.0f - k - 3.0f;
+    const float lx = on ? onLeverX : offLeverX, ly = h / 2.0f;
     const juce::Rectangle<float> slot (5.0f, sy, slotW, slotH);
 
     g.setColour (juce::Colour (0x8c000000));
@@ -142,10 +143,11 @@ void VintageSwitch::paintButton (juce::Graphics& g, bool, bool)
     const juce::Colour slotGround (0xff0c0b09);
     // The tiniest letters of the window: their ink stands further off the slot.
     constexpr double idleRatio = 7.0;
-    g.setColour (vxm::look::switchLabelOn (juce::Colour (on ? 0x4c2c2822 : 0x99a09682), ! on, slotGround, idleRatio));
-    g.drawText ("OFF", juce::Rectangle<float> (5.0f, sy, 2.0f * k + 4.0f, slotH), juce::Justification::centred, false);
-    g.setColour (vxm::look::switchLabelOn (juce::Colour (on ? 0x99a09682 : 0x4c2c2822), on, slotGround, idleRatio));
-    g.drawText ("ON", juce::Rectangle<float> (slotW + 5.0f - 2.0f * k - 4.0f, sy, 2.0f * k + 4.0f, slotH),
+    // The word of the state in force, centred where the lever of the other
+    // state would sit: "ON" at the left, "OFF" at the right, never under the lever.
+    const float wordX = on ? offLeverX : onLeverX;
+    g.setColour (vxm::look::switchLabelOn (juce::Colour (0x99a09682), true, slotGround, idleRatio));
+    g.drawText (on ? "ON" : "OFF", juce::Rectangle<float> (wordX - k - 2.0f, sy, 2.0f * k + 4.0f, slotH),
                 juce::Justification::centred, false);
 
     g.setColour (juce::Colours::black);

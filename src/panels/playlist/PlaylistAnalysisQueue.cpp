@@ -108,7 +108,6 @@ void AnalysisQueue::run()
 
         AnalysisResult result;
         result.path = job.path;
-        result.fromPlaylistFile = job.fromPlaylistFile;
         ++opened;
         auto reader = audiofile::openReader (formats, juce::File (job.path));
         if (measuring)

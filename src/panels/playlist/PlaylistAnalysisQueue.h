@@ -18,7 +18,6 @@ struct AnalysisJob
 {
     juce::String path;
     bool analyse = true;
-    bool fromPlaylistFile = false; // listed by a playlist file, not added by hand
 };
 
 // What the worker found for one path. A length result comes for every job
@@ -28,7 +27,6 @@ struct AnalysisResult
     enum class Kind { length, analysis };
     juce::String path;
     Kind kind = Kind::length;
-    bool fromPlaylistFile = false;
     bool readable = false;     // length: a reader opened and the file holds audio
     bool analysisFollows = false;
     double seconds = 0.0;

@@ -61,7 +61,7 @@ void PlaylistPanel::handleEnd (int deckThatEnded)
     {
         const int count = (int) tracks.size();
         const int next = currentIndex >= 0 && currentIndex < count - 1 ? currentIndex + 1 : 0;
-        loadGuarded (next, deckThatEnded == 0 ? 1 : 0, true, count - 1);
+        loadGuarded (next, deckThatEnded == 0 ? 1 : 0, true, { LoadRun::By::autoPlay, count - 1 });
         closeBetweenTracksSiren();
         autoLoadCooldown = cooldownTicks;
     }

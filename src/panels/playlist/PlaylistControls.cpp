@@ -50,7 +50,7 @@ void PlaylistPanel::buildControls()
         { &bigButton, "40+ mode: big high-contrast display for dark stages and 40+ year old eyes", "", true, false, true,
           0xff1a140a, 0xff3e2e0e, 0xffff9800 },
         { &nextTuneButton, "Load next track to whichever deck is not playing", "pl_load_next", false, true, true, 0xff081408 },
-        { &playNextButton, "Play next: load next track to idle deck and play", "pl_playnext", false, true, true,
+        { &playNextButton, "Play next: start the idle deck and stop the playing one", "pl_playnext", false, true, true,
           0xff081410, 0xff00aaaa, 0xff001a1a },
         { &s1Button, "S1 siren: hold to play, release to stop", "", false, false, true, 0xff1a140a },
         { &rewindButton, "Rewind: hold to rewind active deck, release to stop", "", false, false, true },

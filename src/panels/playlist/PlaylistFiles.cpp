@@ -78,7 +78,7 @@ bool PlaylistPanel::savePlaylistTo (const juce::File& file)
     std::vector<vxm::playlistfile::Entry> entries;
     entries.reserve (tracks.size());
     for (const auto& t : tracks)
-        entries.push_back ({ t.path, t.bpm, t.keyText, t.keyIndex, false });
+        entries.push_back ({ t.path, t.bpm, t.keyText, t.keyIndex, false, t.unplayable });
     if (vxm::playlistfile::write (file, entries))
         return true;
     showFileProblem ("Playlist Not Saved", file, "it could not be written: " + whyNotWritten (file));
@@ -123,6 +123,7 @@ bool PlaylistPanel::loadPlaylistFrom (const juce::File& file)
         t.path = f.getFullPathName();
         t.name = f.getFileNameWithoutExtension();
         t.durationText = "...";
+        t.unplayable = e.unplayable;
         if (e.needsAnalysis)
         {
             t.bpmText = "...";
@@ -131,13 +132,13 @@ bool PlaylistPanel::loadPlaylistFrom (const juce::File& file)
         else
         {
             t.bpm = e.bpm;
-            t.bpmText = juce::String ((int) e.bpm);
+            t.bpmText = tempoText (e.bpm);
             t.keyIndex = e.keyIndex;
             // Only a name of the stored key is shown, in the spelling it was saved in.
             t.keyText = e.key == "--" ? e.key : vxm::keyNameAsStored (e.key, e.keyIndex);
         }
         tracks.push_back (t);
-        jobs.push_back ({ t.path, e.needsAnalysis, true });
+        jobs.push_back ({ t.path, e.needsAnalysis });
     }
     listChanged();
     updateDeckStatus();

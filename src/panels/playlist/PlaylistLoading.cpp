@@ -6,26 +6,26 @@
 
 void PlaylistPanel::loadToDeck (int index, int deck, bool play)
 {
-    loadGuarded (index, deck, play, byHand);
+    loadGuarded (index, deck, play, {});
 }
 
 void PlaylistPanel::loadToDeckUnconfirmed (int index, int deck, bool play)
 {
-    startLoad (index, deck, play, byHand);
+    startLoad (index, deck, play, {});
 }
 
-void PlaylistPanel::loadGuarded (int index, int deck, bool play, int autoTriesLeft)
+void PlaylistPanel::loadGuarded (int index, int deck, bool play, LoadRun run)
 {
     if (index < 0 || index >= (int) tracks.size())
         return;
     const bool vinylStopMode = vinylStopModeFlag != nullptr && *vinylStopModeFlag;
     if (playerFor (deck).isPlaying() && ! vinylStopMode)
-        askToReplace (index, deck, play, autoTriesLeft);
+        askToReplace (index, deck, play, run);
     else
-        startLoad (index, deck, play, autoTriesLeft);
+        startLoad (index, deck, play, run);
 }
 
-void PlaylistPanel::askToReplace (int index, int deck, bool play, int autoTriesLeft)
+void PlaylistPanel::askToReplace (int index, int deck, bool play, LoadRun run)
 {
     using Dialogs = vxm::platform::DialogService;
     const auto& t = tracks[(size_t) index];
@@ -39,37 +39,37 @@ void PlaylistPanel::askToReplace (int index, int deck, bool play, int autoTriesL
     // or a removal has moved it meanwhile, and nothing when it has gone.
     juce::WeakReference<PlaylistPanel> weak (this);
     const auto path = t.path;
-    Dialogs::current().show (box, [weak, path, deck, play, autoTriesLeft] (int result)
+    Dialogs::current().show (box, [weak, path, deck, play, run] (int result)
     {
         auto* self = weak.get();
         if (self == nullptr || result != 1)
             return;
         const int i = self->indexOfPath (path);
         if (i >= 0)
-            self->startLoad (i, deck, play, autoTriesLeft);
+            self->startLoad (i, deck, play, run);
     });
 }
 
-void PlaylistPanel::startLoad (int index, int deck, bool play, int autoTriesLeft)
+void PlaylistPanel::startLoad (int index, int deck, bool play, LoadRun run)
 {
     if (index < 0 || index >= (int) tracks.size())
         return;
     deck = deck == 0 ? 0 : 1;
     const auto path = tracks[(size_t) index].path;
     juce::WeakReference<PlaylistPanel> weak (this);
-    playerFor (deck).loadFileAsync (juce::File (path), [weak, path, deck, play, autoTriesLeft] (bool ok)
+    playerFor (deck).loadFileAsync (juce::File (path), [weak, path, deck, play, run] (bool ok)
     {
         if (auto* self = weak.get())
-            self->completeLoad (ok, path, deck, play, autoTriesLeft);
+            self->completeLoad (ok, path, deck, play, run);
     });
 }
 
-void PlaylistPanel::completeLoad (bool ok, const juce::String& path, int deck, bool play, int autoTriesLeft)
+void PlaylistPanel::completeLoad (bool ok, const juce::String& path, int deck, bool play, LoadRun run)
 {
     if (! ok)
     {
-        if (autoTriesLeft != byHand)
-            autoLoadFailed (path, deck, autoTriesLeft);
+        if (run.by != LoadRun::By::hand)
+            nextLoadFailed (path, deck, play, run);
         return;
     }
     // The entry is found by its path: the one loaded is the one marked.
@@ -109,27 +109,32 @@ void PlaylistPanel::completeLoad (bool ok, const juce::String& path, int deck, b
         playerFor (deck).play();
 }
 
-// An entry AUTO could not load is marked and the next one is tried on the
-// same deck; a set must not fall silent at a broken file. Once every entry
-// has failed, AUTO goes off.
-void PlaylistPanel::autoLoadFailed (const juce::String& path, int deck, int triesLeft)
+// An entry AUTO or NEXT TUNE could not load is marked and the next one is
+// tried on the same deck; a set must not stop at a broken file. Once every
+// entry has failed, AUTO goes off; NEXT TUNE leaves the marks to say so.
+void PlaylistPanel::nextLoadFailed (const juce::String& path, int deck, bool play, LoadRun run)
 {
     const int index = indexOfPath (path);
     if (index >= 0)
         tracks[(size_t) index].unplayable = true;
     table.repaint();
     repaint();
-    if (! autoPlay)
+    if (run.by == LoadRun::By::autoPlay && ! autoPlay)
         return;
     const int count = (int) tracks.size();
-    if (triesLeft > 0 && count > 0)
+    if (run.triesLeft > 0 && count > 0)
     {
         const int next = index >= 0 && index < count - 1 ? index + 1 : 0;
-        loadGuarded (next, deck, true, triesLeft - 1);
+        loadGuarded (next, deck, play, { run.by, run.triesLeft - 1 });
+        if (run.by == LoadRun::By::nextTune)
+            scrollToAndSelect (next);
         return;
     }
-    setAutoPlay (false);
-    autoGaveUp = true;
+    if (run.by == LoadRun::By::autoPlay)
+    {
+        setAutoPlay (false);
+        autoGaveUp = true;
+    }
 }
 
 void PlaylistPanel::loadNextTrack (int deck)
@@ -152,7 +157,7 @@ void PlaylistPanel::loadNextToIdleDeck()
         return;
     const int next = currentIndex >= 0 && currentIndex < count - 1 ? currentIndex + 1 : 0;
     const int target = deck1.isPlaying() && ! deck2.isPlaying() ? 1 : 0;
-    loadToDeck (next, target, false);
+    loadGuarded (next, target, false, { LoadRun::By::nextTune, count - 1 });
     scrollToAndSelect (next);
 }
 

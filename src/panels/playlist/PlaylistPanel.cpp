@@ -6,6 +6,7 @@
 #include "persistence/PlaylistFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -44,6 +45,11 @@ juce::String PlaylistPanel::formatDuration (double seconds)
         seconds = 0.0;
     const auto whole = (juce::int64) juce::jmin (seconds, 1.0e12);
     return juce::String::formatted ("%d:%02d", (int) (whole / 60), (int) (whole % 60));
+}
+
+juce::String PlaylistPanel::tempoText (float bpm)
+{
+    return juce::String ((int) std::lround (bpm));
 }
 
 int PlaylistPanel::indexOfPath (const juce::String& path) const
@@ -90,7 +96,7 @@ void PlaylistPanel::addFiles (const juce::StringArray& paths, bool keepOrder)
         t.bpmText = pending;
         t.keyText = pending;
         tracks.push_back (t);
-        jobs.push_back ({ t.path, true, false });
+        jobs.push_back ({ t.path, true });
     }
     listChanged();
     queueAnalysis (std::move (jobs));
@@ -142,7 +148,7 @@ void PlaylistPanel::applyAnalysis (std::vector<vxm::playlist::AnalysisResult> ba
             else
             {
                 t.durationSeconds = 0.0;
-                t.durationText = r.fromPlaylistFile ? juce::String() : juce::String ("--:--");
+                t.durationText = "--:--";
             }
             if (! r.analysisFollows)
             {
@@ -159,7 +165,8 @@ void PlaylistPanel::applyAnalysis (std::vector<vxm::playlist::AnalysisResult> ba
                 t.bpm = a.bpm;
             if (a.keyText != "--")
                 t.keyIndex = a.keyIndex;
-            t.bpmText = a.bpmText;
+            // Shown from the stored tempo, as a playlist file brings it back.
+            t.bpmText = a.bpm > 0.0f ? tempoText (a.bpm) : a.bpmText;
             t.keyText = a.keyText;
         }
     }

@@ -227,6 +227,8 @@ public:
 
     // "m:ss" of whole seconds; an hour and more keeps counting minutes.
     static juce::String formatDuration (double seconds);
+    // The BPM column's text of a tempo above 0: the nearest whole number.
+    static juce::String tempoText (float bpm);
 
     // Analysis jobs queued and not yet come back (for tests and the bench).
     int analysisOutstanding() const noexcept { return outstanding; }
@@ -274,15 +276,21 @@ private:
     void dropAnalysis();
     void applyAnalysis (std::vector<vxm::playlist::AnalysisResult> batch);
     void listChanged();
-    // A load by hand; AUTO's loads carry how many more entries may be tried
-    // when this one cannot be loaded, so a failing list is gone round once.
-    static constexpr int byHand = -1;
-    void loadGuarded (int index, int deck, bool play, int autoTriesLeft);
-    void startLoad (int index, int deck, bool play, int autoTriesLeft);
-    void completeLoad (bool ok, const juce::String& path, int deck, bool play, int autoTriesLeft);
-    void autoLoadFailed (const juce::String& path, int deck, int triesLeft);
+    // Who asked for a load. A load by hand that fails changes nothing; AUTO and
+    // NEXT TUNE mark an entry they cannot load and go on to the next one,
+    // carrying how many more may be tried, so a failing list is gone round once.
+    struct LoadRun
+    {
+        enum class By { hand, autoPlay, nextTune };
+        By by = By::hand;
+        int triesLeft = 0;
+    };
+    void loadGuarded (int index, int deck, bool play, LoadRun run);
+    void startLoad (int index, int deck, bool play, LoadRun run);
+    void completeLoad (bool ok, const juce::String& path, int deck, bool play, LoadRun run);
+    void nextLoadFailed (const juce::String& path, int deck, bool play, LoadRun run);
     void scrollToAndSelect (int index);
-    void askToReplace (int index, int deck, bool play, int autoTriesLeft);
+    void askToReplace (int index, int deck, bool play, LoadRun run);
     void saveChosen (const juce::File& chosen);
     void showFileProblem (const juce::String& title, const juce::File& file, const juce::String& why);
 

@@ -570,6 +570,7 @@ TEST_F (CompactPlayer, AutoAdvanceFiresOnceAtTheEndAndNeverAfterThePlayerIsGone)
 {
     const auto track = writeTrack ("end.wav", 3.0);
     ASSERT_TRUE (engine().deck1Player.loadFile (track));
+    player->setVisible (true); // only a player on show moves the set on
     int advanced = 0;
     player->onNext = [&] { ++advanced; };
     engine().deck1Player.setPosition (2.5);

@@ -2,7 +2,11 @@
 
 #include "look/LookTestSupport.h"
 #include "support/UiTestSupport.h"
+#include "look/PanelDrawing.h"
 #include "panels/playlist/PlaylistPanel.h"
+
+#include <cmath>
+#include <vector>
 
 using namespace vxm::test;
 
@@ -25,6 +29,67 @@ int opaquePixels (const juce::Image& image, juce::Rectangle<int> area)
         for (int x = area.getX(); x < area.getRight(); ++x)
             n += image.getPixelAt (x, y).getAlpha() > 0x80 ? 1 : 0;
     return n;
+}
+
+// Brightness of every pixel, row by row.
+std::vector<float> brightness (const juce::Image& image)
+{
+    std::vector<float> v ((size_t) (image.getWidth() * image.getHeight()));
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            v[(size_t) (y * image.getWidth() + x)] = image.getPixelAt (x, y).getPerceivedBrightness();
+    return v;
+}
+
+// How plainly a word can be read somewhere in an image: the word in the
+// switch's letters at the given scale is slid over it, and the best
+// normalised correlation of brightness is returned (1: the word exactly).
+double bestMatch (const juce::Image& image, const juce::String& word, float scale)
+{
+    const juce::Font font (uiTypefaceName(), 5.5f * scale, juce::Font::bold);
+    juce::Image drawn (juce::Image::ARGB, (int) (20 * scale), (int) (12 * scale), true);
+    {
+        juce::Graphics g (drawn);
+        g.fillAll (juce::Colours::black);
+        g.setColour (juce::Colours::white);
+        g.setFont (font);
+        g.drawText (word, drawn.getBounds(), juce::Justification::centred, false);
+    }
+    juce::Rectangle<int> ink;
+    for (int y = 0; y < drawn.getHeight(); ++y)
+        for (int x = 0; x < drawn.getWidth(); ++x)
+            if (drawn.getPixelAt (x, y).getPerceivedBrightness() > 0.1f)
+                ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+    const auto tmpl = drawn.getClippedImage (ink.expanded ((int) scale).getIntersection (drawn.getBounds()));
+    const int tw = tmpl.getWidth(), th = tmpl.getHeight(), iw = image.getWidth(), ih = image.getHeight();
+    const auto t = brightness (tmpl), im = brightness (image);
+    const double n = (double) t.size();
+    double tMean = 0.0;
+    for (float v : t)
+        tMean += v;
+    tMean /= n;
+    double tVar = 0.0;
+    for (float v : t)
+        tVar += (v - tMean) * (v - tMean);
+
+    double best = -1.0;
+    for (int oy = 0; oy + th <= ih; ++oy)
+        for (int ox = 0; ox + tw <= iw; ++ox)
+        {
+            double sum = 0.0, sumSq = 0.0, cross = 0.0;
+            for (int y = 0; y < th; ++y)
+                for (int x = 0; x < tw; ++x)
+                {
+                    const double a = im[(size_t) ((oy + y) * iw + ox + x)];
+                    sum += a;
+                    sumSq += a * a;
+                    cross += a * (t[(size_t) (y * tw + x)] - tMean);
+                }
+            const double var = sumSq - sum * sum / n;
+            if (var > 1.0e-9)
+                best = juce::jmax (best, cross / std::sqrt (var * tVar));
+        }
+    return best;
 }
 
 class CompactWidgets : public ::testing::Test
@@ -114,6 +179,30 @@ TEST_F (CompactWidgets, VintageSwitchMovesItsLeverAndLamp)
     EXPECT_GT (onImage.getPixelAt (51, 9).getRed(), 0xa0);
     EXPECT_LT (offImage.getPixelAt (51, 9).getRed(), 0x40);
     saveImage (onImage, "compact-switch-on");
+}
+
+// The word the switch can be read by, beside its lever, is the state in force.
+TEST_F (CompactWidgets, TheSwitchReadsTheStateItIsIn)
+{
+    constexpr float scale = 4.0f;
+    VintageSwitch sw;
+    sw.setSize (62, 18);
+    for (const bool on : { false, true })
+    {
+        sw.setToggleState (on, juce::dontSendNotification);
+        juce::Image image (juce::Image::ARGB, (int) (62 * scale), (int) (18 * scale), true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (juce::Colour (0xff161616));
+            g.addTransform (juce::AffineTransform::scale (scale));
+            sw.paintButton (g, false, false);
+        }
+        const double shown = bestMatch (image, on ? "ON" : "OFF", scale);
+        const double other = bestMatch (image, on ? "OFF" : "ON", scale);
+        EXPECT_GT (shown, 0.9) << (on ? "on" : "off");
+        EXPECT_GT (shown, other + 0.1) << (on ? "on" : "off") << ": reads " << shown << " against " << other;
+        saveImage (image, on ? "compact-switch-on-large" : "compact-switch-off-large");
+    }
 }
 
 TEST_F (CompactShots, PlayerInEveryThemeAndBackground)

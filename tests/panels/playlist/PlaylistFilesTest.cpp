@@ -95,8 +95,8 @@ TEST_F (PlaylistFiles, AFailedSaveIsShown)
 }
 
 // Saved and loaded: tempo 120 written "120.0" comes back "120"; 120.9 as
-// "120"; entries whose files have gone are dropped; the deck state and the
-// other panel state stay.
+// "121", as it was shown; entries whose files have gone are dropped; the deck
+// state and the other panel state stay.
 TEST_F (PlaylistFiles, ARoundTripKeepsTempoAndKey)
 {
     panel->tracks[0].bpm = 120.0f;
@@ -123,7 +123,7 @@ TEST_F (PlaylistFiles, ARoundTripKeepsTempoAndKey)
     EXPECT_EQ (panel->tracks[0].bpmText, "120");
     EXPECT_EQ (panel->tracks[0].keyText, "Am");
     EXPECT_EQ (panel->tracks[0].keyIndex, 21);
-    EXPECT_EQ (panel->tracks[1].bpmText, "120");
+    EXPECT_EQ (panel->tracks[1].bpmText, "121");
     EXPECT_EQ (panel->tracks[1].keyText, "F#");
     EXPECT_EQ (panel->tracks[0].durationText, "...");
     ASSERT_TRUE (waitForAnalysis());
@@ -139,6 +139,60 @@ TEST_F (PlaylistFiles, ARoundTripKeepsTempoAndKey)
     a.deleteFile();
     ASSERT_TRUE (panel->loadPlaylistFrom (f));
     EXPECT_EQ (panel->getNumTracks(), 0);
+}
+
+// A saved and loaded list shows what it showed, column by column: tempos that
+// were shown rounded, a key, none found, an unreadable file's "--:--" and a
+// row marked "BAD".
+TEST_F (PlaylistFiles, ASavedAndLoadedListShowsWhatItShowed)
+{
+    const auto c = writeTrack (folder, "c.wav", 4.0);
+    const auto broken = writeUndecodable (folder, "d broken.flac");
+    add ({ c, broken });
+    ASSERT_TRUE (waitForAnalysis());
+    ASSERT_EQ (names(), juce::StringArray ({ "a.wav", "b.wav", "c.wav", "d broken.flac" }));
+    const struct
+    {
+        float bpm;
+        const char* bpmText;
+        const char* key;
+        int keyIndex;
+    } analysed[] = { { 112.5f, "113", "Am", 21 }, { 124.53f, "125", "F#", 6 }, { 107.67f, "108", "--", 0 } };
+    for (size_t i = 0; i < 3; ++i)
+    {
+        auto& t = panel->tracks[i];
+        t.bpm = analysed[i].bpm;
+        t.bpmText = analysed[i].bpmText;
+        t.keyText = analysed[i].key;
+        t.keyIndex = analysed[i].keyIndex;
+    }
+    panel->tracks[3].unplayable = true; // AUTO tried it
+    auto shown = [this]
+    {
+        juce::StringArray rows;
+        for (const auto& t : panel->tracks)
+            rows.add (t.name + " | " + t.bpmText + " | " + t.keyText + " | " + t.durationText
+                      + (t.unplayable ? " | BAD" : ""));
+        return rows.joinIntoString ("\n");
+    };
+    const auto before = shown();
+    ASSERT_TRUE (before.endsWith ("d broken | -- | -- | --:-- | BAD")) << before;
+
+    const auto f = folder.file ("set.vxmpl");
+    ASSERT_TRUE (panel->savePlaylistTo (f));
+    panel->clearTracks();
+    ASSERT_TRUE (panel->loadPlaylistFrom (f));
+    ASSERT_TRUE (waitForAnalysis());
+    EXPECT_EQ (shown(), before);
+    EXPECT_TRUE (panel->statusText().contains ("1 could not be played")) << panel->statusText();
+
+    // A file of an earlier version, without the mark, still loads.
+    f.replaceWithText (f.loadFileAsString().replace (" unplayable=\"1\"", ""));
+    ASSERT_TRUE (panel->loadPlaylistFrom (f));
+    ASSERT_TRUE (waitForAnalysis());
+    ASSERT_EQ (panel->getNumTracks(), 4);
+    EXPECT_FALSE (panel->tracks[3].unplayable);
+    EXPECT_EQ (panel->tracks[3].durationText, "--:--");
 }
 
 // An entry saved while its analysis was pending is analysed on loading, on

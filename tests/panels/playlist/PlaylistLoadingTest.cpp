@@ -118,6 +118,83 @@ TEST_F (PlaylistLoading, NextRules)
     }
 }
 
+// NEXT TUNE goes on past rows it cannot load as AUTO does: each is marked
+// "BAD" and counted in the status bar, and the next row is tried on the same
+// deck, without play; a list with nothing readable is gone round once, and
+// AUTO is left as it was.
+TEST_F (PlaylistLoading, NextTuneGoesOnPastUnreadableRows)
+{
+    struct Case
+    {
+        const char* what;
+        const char* rows; // 'g' a good file, 'x' one no reader decodes
+        int current;
+        bool deck1Plays;
+        int expectDeck, expectEntry; // -1: nothing loaded
+    };
+    const Case cases[] = {
+        { "nothing loaded, the first row unreadable: the second on deck 1", "xgg", -1, false, 0, 1 },
+        { "the row after the current one unreadable: the one after it", "gxg", 0, false, 0, 2 },
+        { "two unreadable rows in a row", "gxxg", 0, false, 0, 3 },
+        { "the last row unreadable: round to the first", "ggx", 1, false, 0, 0 },
+        { "deck 1 plays: the readable row goes to deck 2", "gxg", 0, true, 1, 2 },
+        { "nothing readable: nothing loaded", "xxx", -1, false, -1, -1 },
+    };
+    int made = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        deck1.unload();
+        deck2.unload();
+        loaded.clear();
+        plays[0] = plays[1] = 0;
+        panel->clearTracks();
+        juce::StringArray paths;
+        const juce::String rows (c.rows);
+        for (int i = 0; i < rows.length(); ++i)
+        {
+            // Named in list order, which adding sorts by.
+            const auto name = juce::String (++made).paddedLeft ('0', 3) + (rows[i] == 'g' ? " good.wav" : " bad.wav");
+            paths.add ((rows[i] == 'g' ? writeTrack (folder, name, 2.0) : writeUndecodable (folder, name)).getFullPathName());
+        }
+        panel->addFiles (paths);
+        ASSERT_TRUE (waitForAnalysis());
+        panel->currentIndex = c.current;
+        if (c.deck1Plays)
+            playOn (deck1, other);
+
+        pressButton (panel->nextTuneButton);
+
+        auto allTried = [&]
+        {
+            for (int i = 0; i < rows.length(); ++i)
+                if (rows[i] == 'x' && ! panel->tracks[(size_t) i].unplayable)
+                    return false;
+            return true;
+        };
+        if (c.expectDeck >= 0)
+        {
+            ASSERT_TRUE (waitForLoad());
+            EXPECT_EQ (loaded[0], std::make_pair (juce::File (paths[c.expectEntry]), c.expectDeck));
+            EXPECT_EQ (panel->currentIndex, c.expectEntry);
+            EXPECT_EQ (panel->getSelectedTrack(), c.expectEntry);
+        }
+        else
+        {
+            ASSERT_TRUE (pumpMessagesUntil (allTried, 5000));
+        }
+        pumpMessages (200);
+        EXPECT_LE (loaded.size(), 1u);
+        EXPECT_EQ (plays[0] + plays[1], 0);
+        for (int i = 0; i < rows.length(); ++i)
+            EXPECT_EQ (panel->tracks[(size_t) i].unplayable, rows[i] == 'x') << "row " << i;
+        EXPECT_TRUE (panel->statusText().contains ("could not be played")) << panel->statusText();
+        EXPECT_FALSE (panel->autoPlay);
+        EXPECT_FALSE (panel->statusText().startsWith ("AUTO")) << panel->statusText();
+        EXPECT_TRUE (dialogs.shown.empty());
+    }
+}
+
 // The guarded load asks while the deck plays: its title, text and buttons;
 // Cancel changes nothing; Replace loads the named file.
 TEST_F (PlaylistLoading, ReplacingAPlayingTrackAsksFirst)

@@ -87,7 +87,7 @@ TEST (HostilePlaylistAnalysisQueue, NothingArrivesAfterDestruction)
     });
     std::vector<vxm::playlist::AnalysisJob> jobs;
     for (int i = 0; i < 500; ++i)
-        jobs.push_back ({ one.getFullPathName(), true, false });
+        jobs.push_back ({ one.getFullPathName(), true });
     queue->add (std::move (jobs));
     juce::Thread::sleep (30); // let the worker post batches that are still on their way
     queue.reset();
