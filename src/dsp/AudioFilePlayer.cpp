@@ -271,7 +271,17 @@ void AudioFilePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
     // A looping track goes on from its start within the same block, so the
     // seam has no gap; a very short one may come round several times.
     int done = renderRun (start, n, pos);
-    pos = juce::jmin ((double) length, pos + step * done);
+    // A jump past what is decoded waits where it was asked until that part is
+    // there, instead of being pulled back to the decoded edge.
+    if (done > 0 || finished)
+        pos = juce::jmin ((double) length, pos + step * done);
+    // Sound that comes back after a wait for the decoder fades in, as a start does.
+    if (done > 0 && waitedForDecoder && fadeLength > 0)
+    {
+        fadeIn.setCurrentAndTargetValue (0.0f);
+        fadeIn.setTargetValue (1.0f);
+    }
+    waitedForDecoder = done < n && ! finished;
     for (int rounds = 0; done < n && finished && length > 0 && looping.load() && rounds < maxLoopRounds; ++rounds)
     {
         const int more = renderRun (start + done, n - done, 0.0);

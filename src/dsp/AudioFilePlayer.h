@@ -13,7 +13,8 @@
 // track is decoded into memory, so the render neither waits for the disk nor
 // takes a lock. loadFileAsync shows the track once its first seconds are
 // decoded; the rest follows on the worker while the deck may already play,
-// and the render never reads past what is decoded. It it varispeeds by interpolation and makes every
+// and the render never reads past what is decoded: a jump beyond it waits
+// there, silent, until that part is decoded. It it varispeeds by interpolation and makes every
 // start, pause, stop and jump click-free with short fades. Fades are asked for
 // on the message thread, finished on the audio thread and completed by a 5 ms
 // timer back on the message thread.
@@ -154,6 +155,7 @@ private:
     // Audio thread only.
     vxm::LinearRamp volumeRamp, fadeIn, fadeOut;
     int fadeLength = 0;
+    bool waitedForDecoder = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AudioFilePlayer)
     JUCE_DECLARE_NON_COPYABLE (AudioFilePlayer)

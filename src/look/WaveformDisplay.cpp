@@ -800,6 +800,11 @@ void WaveformDisplay::paint (juce::Graphics& g)
     }
 }
 
+juce::String WaveformDisplay::marqueeShown() const
+{
+    return marqueeText.isNotEmpty() ? marqueeText : ">>  You are listening to " + radioTitle + "  --  24/7 Live          ";
+}
+
 void WaveformDisplay::paintRadio (juce::Graphics& g, juce::Rectangle<int> view)
 {
     const auto& p = vxm::look::palette;
@@ -819,14 +824,15 @@ void WaveformDisplay::paintRadio (juce::Graphics& g, juce::Rectangle<int> view)
     {
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (band.toNearestInt());
-        const auto text = marqueeText.isNotEmpty()
-                              ? marqueeText
-                              : ">>  You are listening to " + radioTitle + "  --  24/7 Live          ";
+        const auto text = marqueeShown();
         const juce::Font font (16.0f);
-        const auto textWidth = font.getStringWidthFloat (text);
+        // A text that brings no trailing gap of its own is given one, so its
+        // end never runs into its start.
+        const auto textWidth = font.getStringWidthFloat (text)
+                             + (text.endsWithChar (' ') ? 0.0f : font.getStringWidthFloat ("          "));
         g.setFont (font);
         g.setColour (Colour (0xddcccccc));
-        if (textWidth > 0.0f)
+        if (text.isNotEmpty())
         {
             const auto o = std::fmod (marqueeOffset, textWidth);
             g.drawSingleLineText (text, juce::roundToInt (4.0f - o), 27);

@@ -54,6 +54,9 @@ public:
     juce::String supportUrl;    // empty: defaultSupportUrl
     juce::String marqueeText;   // empty: built from radioTitle
 
+    // The text the radio view's marquee runs.
+    juce::String marqueeShown() const;
+
     // The page the support link opens when the station gives none; empty
     // leaves the link inert.
     static inline juce::String defaultSupportUrl;

@@ -217,7 +217,11 @@ void MainComponent::applyDeckLayout()
     deck2Panel->showCueButton = true;
     deck2Panel->resized();
 
-    if (radio.radioOn)
+    if (radio.radioOn && radio.radioSwitchPending)
+    {
+        showStationUnavailable();
+    }
+    else if (radio.radioOn)
     {
         juce::String name, page;
         {

@@ -253,6 +253,8 @@ private:
     void updateLimiterIndicator();
     void updateRadioDisplay();
     void runStationFailover();
+    // Deck 1 while the radio's station has failed and the next is waiting.
+    void showStationUnavailable();
     void loadSavedSamplePads();
     void wireEffectPanels();
     void wireDecks();

@@ -139,6 +139,9 @@ void MainComponent::runStationFailover()
         deck1Panel->setStreamTitle (row.name);
         ++heartbeatRepaints;
         repaint();
+        // A station without a stream address says so now, not a tick later.
+        if (radio.stationHasNoAddress())
+            runStationFailover();
         return;
     }
     if (result != RadioControl::TickResult::stationFailed)
@@ -146,11 +149,7 @@ void MainComponent::runStationFailover()
 
     const auto& failed = radio.station (radio.radioStation);
     const auto& next = radio.station (radio.radioSwitchStation);
-    deck1Panel->setRadioMode (true, "STATION UNAVAILABLE", failed.webPage, {});
-    // The support link still names the station whose page it opens.
-    if (deck1Panel->waveform != nullptr)
-        deck1Panel->waveform->supportName = failed.name;
-    deck1Panel->setStreamTitle (stationUnavailableMessage (failed.name, next.name));
+    showStationUnavailable();
     if (compactPlayer != nullptr)
     {
         compactPlayer->timedStatusText = failed.name + " unavailable - switching to " + next.name;

@@ -167,7 +167,7 @@ void MainComponent::setUpMidiLearn()
         const auto now = juce::Time::getMillisecondCounter();
         m.learnFlashComponent = LearnOverlayState::pickedComponent.getComponent();
         m.learnFlashUntilMs = now + 550;
-        m.learnMessage = formatParamLabel (id) + "  ->  CC " + juce::String (number) + "  ch " + juce::String (channel);
+        m.learnMessage = formatParamLabel (id) + "  ->  " + MidiMapping::sourceName (number, channel);
         m.learnMessageUntilMs = now + 2200;
         LearnOverlayState::pickedComponent = nullptr;
         m.repaint();
@@ -390,8 +390,7 @@ MainComponent::LearnMenu MainComponent::buildMidiLearnMenu()
     {
         auto text = entry.name;
         if (const auto* m = firstMappingOf (midiMapper, id))
-            text << "  [" << (m->number < 128 ? "CC " + juce::String (m->number) : "Note " + juce::String (m->number - 128))
-                 << " Ch " << juce::String (m->channel + 1) << "]";
+            text << "  [" << MidiMapping::sourceName (m->number, m->channel) << "]";
         entries.push_back ({ id, text });
     }
 

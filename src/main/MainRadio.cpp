@@ -77,6 +77,20 @@ void MainComponent::startRadioStation (int index)
     repaint();
 }
 
+void MainComponent::showStationUnavailable()
+{
+    if (deck1Panel == nullptr)
+        return;
+    const auto& failed = radio.station (radio.radioStation);
+    const auto sentence = stationUnavailableMessage (failed.name, radio.station (radio.radioSwitchStation).name);
+    // The marquee says what happens, alone: no station is being listened to.
+    deck1Panel->setRadioMode (true, "STATION UNAVAILABLE", failed.webPage, sentence);
+    // The support link still names the station whose page it opens.
+    if (deck1Panel->waveform != nullptr)
+        deck1Panel->waveform->supportName = failed.name;
+    deck1Panel->setStreamTitle (sentence);
+}
+
 void MainComponent::stopRadio()
 {
     radio.stopRadio();

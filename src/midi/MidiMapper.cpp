@@ -634,6 +634,12 @@ int MidiMapper::effectiveModeFor (const juce::String& param, int storedMode) con
     return it->second.isMomentary ? 1 : 2;
 }
 
+juce::String MidiMapping::sourceName (int number, int channel)
+{
+    const auto source = number >= 128 ? "Note " + juce::String (number - 128) : "CC " + juce::String (number);
+    return source + "  Ch " + (channel < 0 ? juce::String ("Any") : juce::String (channel + 1));
+}
+
 MidiMapper::MappingView MidiMapper::viewOfMapping (int mapKey, const MidiMapping& m) const
 {
     MappingView v;

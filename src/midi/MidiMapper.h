@@ -36,6 +36,10 @@ struct MidiMapping
     bool lastOn = false;
 
     static int keyFor (int channel, int number) noexcept { return (channel + 1) * 256 + number; }
+
+    // A source as the performer reads it everywhere: "CC 7  Ch 1",
+    // "Note 36  Ch 10" or "Note 60  Ch Any" (channels counted from 1).
+    static juce::String sourceName (int number, int channel);
 };
 
 // The one way MIDI controllers and computer keys change the program's

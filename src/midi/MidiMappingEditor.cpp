@@ -56,8 +56,7 @@ juce::String sourceTextOf (const MidiMapper::MappingView& v)
 {
     if (v.isKey)
         return "Key: " + juce::KeyPress (v.keyCode).getTextDescription();
-    juce::String text = v.isNote ? "Note " + juce::String (v.number - 128) : "CC " + juce::String (v.number);
-    return text + "  Ch " + (v.channel < 0 ? juce::String ("Any") : juce::String (v.channel + 1));
+    return MidiMapping::sourceName (v.number, v.channel);
 }
 } // namespace
 

@@ -30,88 +30,6 @@ namespace
 constexpr double fileRate = 44100.0;
 constexpr double trackSeconds = 3600.0;
 
-// The bytes of the MPEG-1 layer III frame whose header is at h; 0 for any other header.
-size_t frameLength (const juce::uint8* h)
-{
-    static constexpr int kbps[] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 };
-    static constexpr int rates[] = { 44100, 48000, 32000, 0 };
-    if (h[0] != 0xff || (h[1] & 0xfe) != 0xfa)
-        return 0;
-    const int bitrate = kbps[h[2] >> 4], rate = rates[(h[2] >> 2) & 3];
-    if (bitrate == 0 || rate == 0)
-        return 0;
-    return (size_t) (144000 * bitrate / rate + ((h[2] >> 1) & 1));
-}
-
-// The MPEG-1 layer III frames of an encoded stream, without the tags and the
-// header frame that give the stream's length: repeated, they make a longer
-// stream whose length the reader takes from its size. Empty when the stream
-// holds anything else.
-juce::MemoryBlock audioFramesOf (const juce::File& mp3)
-{
-    juce::MemoryBlock data, frames;
-    if (! mp3.loadFileAsData (data))
-        return {};
-    const auto* b = static_cast<const juce::uint8*> (data.getData());
-    const size_t size = data.getSize();
-    size_t at = 0;
-    if (size > 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3')
-        at = 10 + (((size_t) (b[6] & 0x7f) << 21) | ((size_t) (b[7] & 0x7f) << 14) | ((size_t) (b[8] & 0x7f) << 7) | (b[9] & 0x7f));
-    bool first = true;
-    while (at + 4 <= size)
-    {
-        const auto* h = b + at;
-        const size_t length = frameLength (h);
-        if (length == 0)
-            break; // the ID3v1 tag at the end
-        if (at + length > size)
-            break;
-        const size_t sideInfo = (h[3] >> 6) == 3 ? 17 : 32;
-        const bool header = first && at + 4 + sideInfo + 4 <= size
-                            && (std::memcmp (h + 4 + sideInfo, "Xing", 4) == 0 || std::memcmp (h + 4 + sideInfo, "Info", 4) == 0);
-        if (! header)
-            frames.append (h, length);
-        first = false;
-        at += length;
-    }
-    return frames;
-}
-
-// A constant-bit-rate MP3 of the given length: a short encoded piece, its
-// frames repeated (the encoder's first frame leans on no earlier one, so the
-// joins decode cleanly). Encoding a whole hour would take minutes.
-bool writeLongMp3 (const juce::File& file, const juce::File& scratch, double seconds)
-{
-    const auto piece = makeTrack (7, fileRate, 30.0, 124.0);
-    if (! vxm::test::writeCompressedFile (scratch, piece, fileRate, vxm::test::Codec::mp3))
-        return false;
-    const auto frames = audioFramesOf (scratch);
-    if (frames.isEmpty())
-        return false;
-    // 192 kb/s throughout.
-    const auto* bytes = static_cast<const juce::uint8*> (frames.getData());
-    const auto wanted = (size_t) (seconds * 192000.0 / 8.0);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (! out.openedOk())
-        return false;
-    size_t written = 0;
-    while (written + frames.getSize() <= wanted)
-    {
-        if (! out.write (bytes, frames.getSize()))
-            return false;
-        written += frames.getSize();
-    }
-    // The last part, cut at a frame's end.
-    size_t tail = 0;
-    while (tail + 4 <= frames.getSize() && written + tail < wanted)
-        tail += frameLength (bytes + tail);
-    if (! out.write (bytes, tail))
-        return false;
-    out.flush();
-    return out.getStatus().wasOk();
-}
-
 // "-59:58.3" as seconds; nothing when the text is no remaining time.
 std::optional<double> remainingSeconds (const juce::String& text)
 {
@@ -153,7 +71,8 @@ TEST_F (LongTrackOnScreen, AnHourLongMp3PlaysWithinTwoSecondsOfLoad)
 
     const auto fixtureStart = Clock::now();
     const auto track = work.file ("Long Night Dub.mp3");
-    if (! writeLongMp3 (track, work.file ("piece.mp3"), trackSeconds))
+    if (! vxm::test::writeLongMp3 (track, work.file ("piece.mp3"), makeTrack (7, fileRate, 30.0, 124.0), fileRate,
+                                   trackSeconds))
         VXM_SKIP_OR_FAIL_IN_CI ("no MP3 encoder to make the track with");
     // The same file under a second name, for a LOAD press the window missed:
     // the title then tells which press loaded it.

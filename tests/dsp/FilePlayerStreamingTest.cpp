@@ -1,4 +1,5 @@
 #include "dsp/AudioFilePlayer.h"
+#include "support/CompressedFixtures.h"
 #include "support/Fixtures.h"
 #include "support/PlayerHelpers.h"
 
@@ -160,6 +161,88 @@ TEST (FilePlayerStreaming, PlaysTheFirstPartWhileTheRestDecodesAndWaitsAtWhatIsR
         EXPECT_NEAR (exact.getSample (0, i), sampleAt (from + i, 0), 2.0e-3f) << i;
     renderPlayer (player, (int) (length - from) + 1024);
     EXPECT_FALSE (player.isRunning());
+}
+
+// Fault: a jump past what was decoded was pulled back to the decoded edge and
+// played from there. It waits where it was asked, silent, and plays from
+// there once that part is decoded, fading in: whether the deck was paused or
+// playing at the jump.
+TEST (FilePlayerStreaming, AJumpPastWhatIsDecodedPlaysFromThereOnceItIsDecoded)
+{
+    for (const bool playing : { false, true })
+    {
+        SCOPED_TRACE (playing ? "playing at the jump" : "paused at the jump");
+        StreamingDeck deck (4 * part);
+        deck.gate.holdAt = part + 1;
+        auto& player = deck.player;
+        ASSERT_TRUE (deck.load());
+        const juce::int64 target = 3 * part + 12345;
+
+        if (playing)
+        {
+            player.play();
+            renderPlayer (player, 4096);
+        }
+        player.setPosition ((double) target / fileRate);
+        // A playing deck's jump completes through its fade and its timer.
+        for (int i = 0; i < 40; ++i)
+        {
+            renderPlayer (player, 256);
+            pumpMessages (2);
+        }
+        if (! playing)
+            player.play();
+        const auto waiting = renderPlayer (player, 8192);
+        EXPECT_EQ (peakBetween (waiting, 0, 8192), 0.0f) << "nothing plays from elsewhere meanwhile";
+        EXPECT_TRUE (player.isRunning());
+        EXPECT_NEAR (player.getCurrentPosition() * fileRate, (double) target, 1.0) << "it waits where it was asked";
+
+        deck.gate.released.signal();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return player.isFullyDecoded(); }));
+        const auto out = renderPlayer (player, 4096);
+        EXPECT_LT (std::abs (out.getSample (0, 0)), 0.01f) << "it fades in";
+        EXPECT_GT (peakBetween (out, 512, 4096), 0.45f);
+        for (int i = 1024; i < 4096; i += 97)
+            EXPECT_NEAR (out.getSample (0, i), sampleAt (target + i, 0), 2.0e-3f) << i;
+        EXPECT_NEAR (player.getCurrentPosition() * fileRate, (double) (target + 4096), 1.0);
+    }
+}
+
+// The performer's case: an 11-minute MP3 on a playing deck, sent to 97 % the
+// moment it shows. Once that part is decoded the deck plays from 97 %.
+TEST (FilePlayerStreaming, ALongMp3SentTo97PercentRightAfterLoadPlaysFromThere)
+{
+    TempFolder temp;
+    const auto file = temp.file ("eleven minutes.mp3");
+    ASSERT_TRUE (writeLongMp3 (file, temp.file ("piece.mp3"), makeSine (441.0, fileRate, 30 * (int) fileRate, 0.5f),
+                               fileRate, 660.0));
+    AudioFilePlayer player;
+    player.prepareToPlay (256, fileRate);
+    bool done = false, ok = false;
+    player.loadFileAsync (file, [&] (bool loaded) { ok = loaded; done = true; });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return done; }, 10000) && ok);
+    ASSERT_NEAR (player.getLengthInSeconds(), 660.0, 1.0);
+
+    player.play();
+    renderPlayer (player, 256);
+    const double target = 0.97 * player.getLengthInSeconds();
+    player.setPosition (target);
+    EXPECT_LT ((double) player.getDecodedFrames() / fileRate, target) << "the click lands past what is decoded";
+
+    // Played on, block by block, while the rest decodes.
+    int renderedSinceClick = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while ((! player.isFullyDecoded() || renderedSinceClick < 44100) && juce::Time::getMillisecondCounter() < deadline)
+    {
+        renderPlayer (player, 512);
+        renderedSinceClick += 512;
+        pumpMessages (1);
+    }
+    ASSERT_TRUE (player.isFullyDecoded());
+    const double position = player.getCurrentPosition();
+    EXPECT_GE (position, target - 0.01);
+    EXPECT_LE (position, target + (double) renderedSinceClick / fileRate);
+    EXPECT_GT (peakBetween (renderPlayer (player, 4096), 0, 4096), 0.3f) << "and it is heard there";
 }
 
 // A part that cannot be read ends the track where its good audio ends: it

@@ -165,16 +165,17 @@ inline FakeCaptureType& installFakeInputs (juce::AudioDeviceManager& manager)
     return ref;
 }
 
-// Renders numSamples of engine output while the device delivers source (at
-// its own rate and block size) on a shared timeline.
-inline juce::AudioBuffer<float> renderWithInput (EngineHarness& h, FakeCaptureDevice& device,
-                                                 const juce::AudioBuffer<float>& source, int numSamples)
+// Renders numSamples of engine output, in blocks that renderBlock (n) returns,
+// while the device delivers source (at its own rate and block size) on a
+// shared timeline.
+template <typename RenderBlock>
+juce::AudioBuffer<float> renderWithInput (RenderBlock&& renderBlock, double engineRate, int engineBlock,
+                                          FakeCaptureDevice& device, const juce::AudioBuffer<float>& source,
+                                          int numSamples)
 {
     juce::AudioBuffer<float> out (2, numSamples);
-    const double engineRate = h.sampleRate();
     const double deviceRate = device.getCurrentSampleRate();
     const int deviceBlock = device.getCurrentBufferSizeSamples();
-    const int engineBlock = h.blockSize();
 
     int delivered = 0, rendered = 0;
     while (rendered < numSamples)
@@ -188,11 +189,18 @@ inline juce::AudioBuffer<float> renderWithInput (EngineHarness& h, FakeCaptureDe
             delivered += deviceBlock;
             continue;
         }
-        const auto& b = h.renderBlock (n);
+        const auto& b = renderBlock (n);
         for (int ch = 0; ch < 2; ++ch)
             out.copyFrom (ch, rendered, b, ch, 0, n);
         rendered += n;
     }
     return out;
+}
+
+inline juce::AudioBuffer<float> renderWithInput (EngineHarness& h, FakeCaptureDevice& device,
+                                                 const juce::AudioBuffer<float>& source, int numSamples)
+{
+    return renderWithInput ([&h] (int n) -> const juce::AudioBuffer<float>& { return h.renderBlock (n); },
+                            h.sampleRate(), h.blockSize(), device, source, numSamples);
 }
 } // namespace vxm::test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
 using namespace vxm::test;
 
 namespace
@@ -191,6 +193,182 @@ TEST_F (ExtInputDrawer, Screenshots)
             EXPECT_EQ (drawn.getPixelAt (4, 200), juce::Colour (0xff141414));
             EXPECT_EQ (drawn.getPixelAt (20, 92), juce::Colour (vxm::look::palette.panel));
         }
+    }
+}
+
+namespace
+{
+// Every control of the input panel that shows now: its buttons, dials and
+// lists, and each knob's dial and value box.
+std::vector<juce::Component*> controlsShown (ExtInputPanel& p)
+{
+    std::vector<juce::Component*> found;
+    const auto add = [&found] (juce::Component& c)
+    {
+        if (c.isVisible() && c.getWidth() > 4 && c.getHeight() > 4)
+            found.push_back (&c);
+    };
+    for (auto* c : p.getChildren())
+    {
+        if (! c->isVisible())
+            continue;
+        if (auto* knob = dynamic_cast<KnobComponent*> (c))
+        {
+            add (knob->slider);
+            add (knob->valueLabel);
+        }
+        else if (dynamic_cast<juce::Button*> (c) != nullptr || dynamic_cast<juce::Slider*> (c) != nullptr
+                 || dynamic_cast<juce::ComboBox*> (c) != nullptr)
+        {
+            add (*c);
+        }
+    }
+    return found;
+}
+
+juce::String nameOf (const juce::Component& c)
+{
+    if (auto* b = dynamic_cast<const juce::Button*> (&c))
+        return "button " + b->getButtonText();
+    if (auto* knob = dynamic_cast<const KnobComponent*> (c.getParentComponent()))
+        return "knob at " + knob->getBounds().toString();
+    return juce::String (typeid (c).name()) + " at " + c.getBounds().toString();
+}
+} // namespace
+
+// Fault: DELAY and REVERB lay under their level knobs, which took every
+// click. A press anywhere on a control of the drawer, as the window's mouse
+// finds the component under it, reaches that control: MIC and LINE, with and
+// without an interface.
+TEST_F (ExtInputDrawer, EveryControlTakesItsOwnClicks)
+{
+    // The window as it takes presses once started.
+    main->setVisible (true);
+    main->setInterceptsMouseClicks (true, true);
+    for (const bool withDevice : { false, true })
+    {
+        SCOPED_TRACE (withDevice ? "with a device" : "without a device");
+        press (header ("MIC"));
+        auto* p = panel();
+        ASSERT_NE (p, nullptr);
+        auto* drawer = main->getExtInputDrawer();
+        arrive (*drawer);
+        if (withDevice)
+        {
+            installFakeInputs (engine().inputCapture.captureDeviceManager);
+            p->refreshDeviceList();
+            p->deviceBox.setSelectedId (p->deviceNames.indexOf ("Fake Eight") + 1, juce::sendNotificationSync);
+            pressOn (p->micOnButton);
+            ASSERT_TRUE (engine().inputs.micOn.load());
+            p->timerCallback();
+            ASSERT_TRUE (p->line1Available && p->line2Available);
+        }
+
+        for (const char* page : { "MIC", "LINE" })
+        {
+            SCOPED_TRACE (page);
+            if (juce::String (page) == "LINE")
+                press (header ("LINE"));
+            ASSERT_TRUE (drawerOpen());
+            arrive (*drawer);
+            const auto controls = controlsShown (*p);
+            EXPECT_GE (controls.size(), juce::String (page) == "MIC" ? 20u : 9u);
+            for (auto* c : controls)
+            {
+                SCOPED_TRACE (nameOf (*c));
+                // Scrolled into the drawer's view first, as a performer would.
+                const auto inPanel = p->getLocalArea (c, c->getLocalBounds());
+                drawer->viewport.setViewPosition (0, juce::jmax (0, inPanel.getY() - 40));
+                const auto view = main->getLocalArea (&drawer->viewport, drawer->viewport.getLocalBounds());
+                const auto r = c->getLocalBounds().reduced (2);
+                for (auto at : { r.getCentre(), r.getTopLeft(), r.getTopRight().translated (-1, 0),
+                                 r.getBottomLeft().translated (0, -1), r.getBottomRight().translated (-1, -1) })
+                {
+                    const auto point = main->getLocalPoint (c, at);
+                    ASSERT_TRUE (view.contains (point)) << at.toString();
+                    auto* hit = main->getComponentAt (point);
+                    EXPECT_TRUE (hit == c || c->isParentOf (hit))
+                        << "at " << at.toString() << " the press goes to " << (hit != nullptr ? nameOf (*hit) : "nothing");
+                }
+            }
+        }
+        press (header ("LINE"));
+        EXPECT_FALSE (drawerOpen());
+        arrive (*drawer);
+    }
+}
+
+// DELAY and REVERB clicked where they are drawn light up, and the microphone
+// is heard through them on the master: an echo, and a reverb tail.
+TEST_F (ExtInputDrawer, TheMicSendsClickedInTheDrawerAreHeard)
+{
+    main->setVisible (true);
+    main->setInterceptsMouseClicks (true, true);
+    auto& type = installFakeInputs (engine().inputCapture.captureDeviceManager);
+    press (header ("MIC"));
+    auto* p = panel();
+    ASSERT_NE (p, nullptr);
+    auto* drawer = main->getExtInputDrawer();
+    arrive (*drawer);
+    p->refreshDeviceList();
+    p->deviceBox.setSelectedId (p->deviceNames.indexOf ("Fake Stereo") + 1, juce::sendNotificationSync);
+    pressOn (p->micOnButton);
+    ASSERT_TRUE (engine().inputs.micOn.load());
+    ASSERT_NE (type.current, nullptr);
+    p->echoLevelKnob->slider.setValue (0.35, juce::sendNotificationSync);
+    p->reverbLevelKnob->slider.setValue (0.35, juce::sendNotificationSync);
+
+    // A click where the button is drawn, through the window's component tree.
+    const auto clickOn = [&] (juce::Button& b)
+    {
+        drawer->viewport.setViewPosition (0, juce::jmax (0, p->getLocalArea (&b, b.getLocalBounds()).getY() - 40));
+        auto* hit = main->getComponentAt (main->getLocalPoint (&b, b.getLocalBounds().getCentre()));
+        ASSERT_NE (hit, nullptr);
+        pressOn (*hit);
+    };
+
+    // A short burst on the mic, then the level of what follows it on the master.
+    juce::AudioBuffer<float> burst (2, 96000);
+    burst.clear();
+    juce::Random random (7);
+    for (int i = 0; i < 2400; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            burst.setSample (ch, 4800 + i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+    const auto tailAfterBurst = [&]
+    {
+        const auto out = renderWithInput (
+            [this, buffer = juce::AudioBuffer<float> (2, block)] (int n) mutable -> const juce::AudioBuffer<float>&
+            {
+                buffer.setSize (2, n, false, false, true);
+                buffer.clear();
+                engine().getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, n));
+                return buffer;
+            },
+            rate, block, *type.current, burst, 96000);
+        // From 150 ms after the burst: the dry mic has long gone.
+        return out.getRMSLevel (0, 14400, 96000 - 14400);
+    };
+
+    const float dry = tailAfterBurst();
+    EXPECT_LT (dry, 1.0e-4f) << "without a send nothing follows the burst";
+
+    struct Step
+    {
+        const char* what;
+        juce::Button* send;
+    };
+    for (const Step step : { Step { "DELAY", &p->delayButton }, Step { "REVERB", &p->reverbButton } })
+    {
+        SCOPED_TRACE (step.what);
+        clickOn (*step.send);
+        EXPECT_TRUE (step.send->getToggleState()) << "the button lights";
+        const float tail = tailAfterBurst();
+        EXPECT_GT (tail, 30.0f * juce::jmax (dry, 1.0e-5f)) << "the send is heard after the burst";
+        clickOn (*step.send);
+        EXPECT_FALSE (step.send->getToggleState());
+        // What the send left behind dies away before the next step.
+        for (int i = 0; i < 4; ++i)
+            tailAfterBurst();
     }
 }
 

@@ -135,7 +135,7 @@ TEST_F (MidiLearn, ClickPitchThenAControllerMapsItFlashesSavesAndKeepsLearning)
     sendFromController (juce::MidiMessage::controllerEvent (1, 7, 1));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return mapper().mappings.count (MidiMapping::keyFor (0, 7)) == 1; }));
     EXPECT_EQ (mapper().mappings.at (MidiMapping::keyFor (0, 7)).param, "d1_pitch");
-    EXPECT_EQ (main->getLearnMessage(), "DECK 1 PITCH  ->  CC 7  ch 0");
+    EXPECT_EQ (main->getLearnMessage(), "DECK 1 PITCH  ->  CC 7  Ch 1");
     EXPECT_EQ (main->getLearnFlashComponent(), &pitch);
     EXPECT_TRUE (MainComponent::getMidiMappingsFile().loadFileAsString().contains ("param=\"d1_pitch\""));
     EXPECT_TRUE (main->isMidiLearnActive());
@@ -147,12 +147,51 @@ TEST_F (MidiLearn, ClickPitchThenAControllerMapsItFlashesSavesAndKeepsLearning)
 
     sendFromController (juce::MidiMessage::controllerEvent (1, 7, 127));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return pitch.getValue() > 17.0; })) << "the next CC moves the pitch";
+}
 
-    // A note shows its stored number.
-    click (deck1().volumeSlider);
-    sendFromController (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return main->getLearnMessage() == "DECK 1 VOL  ->  CC 164  ch 0"; }))
-        << main->getLearnMessage();
+// What was learned reads the same in the learn box, the mapping editor and
+// the MIDI Learn menu: a note as a note, the channel counted from 1.
+TEST_F (MidiLearn, ALearnedSourceIsNamedAsTheEditorNamesIt)
+{
+    struct Case
+    {
+        juce::MidiMessage message;
+        const char* source;
+    };
+    const Case cases[] {
+        { juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), "Note 36  Ch 1" },
+        { juce::MidiMessage::noteOn (10, 0, (juce::uint8) 1), "Note 0  Ch 10" },
+        { juce::MidiMessage::noteOn (16, 127, (juce::uint8) 127), "Note 127  Ch 16" },
+        { juce::MidiMessage::controllerEvent (1, 7, 1), "CC 7  Ch 1" },
+        { juce::MidiMessage::controllerEvent (16, 0, 64), "CC 0  Ch 16" },
+    };
+    pressOn (main->getMidiLearnButton());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.source);
+        mapper().mappings.clear();
+        click (deck1().playButton);
+        ASSERT_EQ (mapper().learnTarget, "d1_playstop");
+        sendFromController (c.message);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return mapper().mappings.size() == 1; }));
+
+        EXPECT_EQ (main->getLearnMessage(), juce::String ("DECK 1 PLAYSTOP  ->  ") + c.source);
+
+        MidiMappingEditor editor (mapper(), [] {});
+        ASSERT_EQ (editor.getNumRows(), 1);
+        EXPECT_EQ (editor.getRow (0)->sourceText(), c.source);
+
+        const auto built = main->buildMidiLearnMenu();
+        const auto lines = itemsOf (built.menu);
+        EXPECT_EQ (lines[(size_t) built.ids.indexOf ("d1_playstop")].text, juce::String ("Deck 1 Play/Stop  [") + c.source + "]");
+    }
+
+    // A mapping for any channel, from a file or the editor, never reads as channel 0.
+    mapper().mappings.clear();
+    mapper().mappings[MidiMapping::keyFor (-1, 164)] = MidiMapping { -1, 164, "d1_playstop" };
+    const auto built = main->buildMidiLearnMenu();
+    EXPECT_EQ (itemsOf (built.menu)[(size_t) built.ids.indexOf ("d1_playstop")].text,
+               "Deck 1 Play/Stop  [Note 36  Ch Any]");
 }
 
 TEST_F (MidiLearn, ModeTable)
@@ -340,9 +379,9 @@ TEST_F (MidiLearn, MidiLearnMenu)
         EXPECT_TRUE (lines[(size_t) i].text.startsWith (mapper().params.at (built.ids[i]).name));
     }
     const auto textOf = [&] (const char* id) { return lines[(size_t) built.ids.indexOf (id)].text; };
-    EXPECT_EQ (textOf ("d1_vol"), "Deck 1 Volume  [CC 7 Ch 1]");
-    EXPECT_EQ (textOf ("d1_playstop"), "Deck 1 Play/Stop  [Note 60 Ch 1]");
-    EXPECT_EQ (textOf ("d2_vol"), "Deck 2 Volume  [CC 9 Ch 0]") << "the first mapping, any channel";
+    EXPECT_EQ (textOf ("d1_vol"), "Deck 1 Volume  [CC 7  Ch 1]");
+    EXPECT_EQ (textOf ("d1_playstop"), "Deck 1 Play/Stop  [Note 60  Ch 1]");
+    EXPECT_EQ (textOf ("d2_vol"), "Deck 2 Volume  [CC 9  Ch Any]") << "the first mapping, any channel";
     EXPECT_EQ (textOf ("d1_pitch"), "Deck 1 Pitch/Tempo");
     EXPECT_EQ (lines[(size_t) built.ids.size() - 1].submenu, "Other");
     EXPECT_EQ (lines[(size_t) built.ids.indexOf ("eq_test")].submenu, "Other");
@@ -564,8 +603,8 @@ TEST_F (MidiLearnOnScreen, LearnModesInDarkAndCream)
         SCOPED_TRACE (name);
         HalvaneLookAndFeel::setTheme (theme);
         pressOn (main->getMidiLearnButton());
-        click (deck1().pitchSlider);
-        sendFromController (juce::MidiMessage::controllerEvent (1, 8, 100));
+        click (deck1().playButton);
+        sendFromController (juce::MidiMessage::noteOn (10, 36, (juce::uint8) 100));
         ASSERT_TRUE (pumpMessagesUntil ([&] { return main->getLearnMessage().isNotEmpty(); }));
         click (deck1().phaserButton);
         writePng (main->createComponentSnapshot (main->getLocalBounds()), folder,
@@ -578,7 +617,7 @@ TEST_F (MidiLearnOnScreen, LearnModesInDarkAndCream)
         writePng (main->createComponentSnapshot (main->getLocalBounds()), folder,
                   juce::String ("key-assign-") + name);
         pressOn (main->getKeyAssignButton());
-        mapper().mappings.erase (MidiMapping::keyFor (0, 8));
+        mapper().mappings.erase (MidiMapping::keyFor (9, 164));
         mapper().keyMappings.erase ('r');
     }
     main->removeFromDesktop();

@@ -338,6 +338,87 @@ TEST_F (Radio, AStationWithoutAnAddressIsUnavailableAtOnceAndHandsOverToStationZ
     ASSERT_TRUE (waitFor ([&] { return fakes.opens.load() == 1; }, 2000));
 }
 
+// With no station reachable the radio hands over round the ring. While a
+// station fails, deck 1's marquee runs the failure sentence alone (never
+// "You are listening to" before it), in every way deck 1 can be redrawn; a
+// station that plays again brings its own marquee back.
+TEST_F (Radio, WhileAStationFailsTheMarqueeRunsTheFailureSentenceAlone)
+{
+    LookStateGuard look;
+    control().stations = builtInRadioStations();
+    control().stations[0].streamUrl = "nowhere://alpha";
+    control().stations[1].streamUrl = "nowhere://roots";
+    auto& display = *deck (0).waveform;
+
+    const auto expectFailing = [&] (int failed, int next)
+    {
+        const auto sentence = stationUnavailableMessage (control().station (failed).name, control().station (next).name);
+        EXPECT_TRUE (control().radioSwitchPending);
+        EXPECT_EQ (display.marqueeShown(), sentence);
+        EXPECT_TRUE (display.radioMode) << "the LIVE view stays";
+        EXPECT_EQ (display.radioTitle, sentence);
+        EXPECT_EQ (display.supportName, control().station (failed).name);
+        EXPECT_EQ (deck (0).titleLabel.getText(), "STATION UNAVAILABLE");
+    };
+    const auto failAfterGrace = [&]
+    {
+        ASSERT_TRUE (waitFor ([&] { return streamer().failed.load(); }, 5000));
+        now += RadioControl::graceMs + 100.0;
+        main->heartbeat();
+    };
+
+    main->radioMenuChosen (2);
+    EXPECT_EQ (display.marqueeShown(), control().station (1).marquee);
+    failAfterGrace();
+    expectFailing (1, 2);
+
+    // Deck 1 laid out again meanwhile (one deck or two) says the same.
+    main->applyDeckLayout();
+    expectFailing (1, 2);
+
+    // Scratch Radio, without an address, fails the moment it is handed over.
+    now += RadioControl::switchDelayMs;
+    main->heartbeat();
+    EXPECT_EQ (control().radioStation, 2);
+    expectFailing (2, 0);
+
+    // Alpha Boys is tried and fails too; by then Real Roots is back.
+    now += RadioControl::switchDelayMs;
+    main->heartbeat();
+    EXPECT_EQ (control().radioStation, 0);
+    EXPECT_FALSE (control().radioSwitchPending);
+    EXPECT_EQ (display.marqueeShown(), control().station (0).marquee);
+    control().stations[1].streamUrl = "fake://0.2";
+    failAfterGrace();
+    expectFailing (0, 1);
+
+    // How a performer sees it, on a dark and a light theme, small and large.
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                            .getParentDirectory().getChildFile ("main-images");
+    const std::pair<int, const char*> themes[] { { UiTheme::defaultDark, "dark" }, { UiTheme::creamWhite, "cream" } };
+    for (auto [theme, name] : themes)
+        for (auto [w, h] : { std::pair { 1152, 648 }, std::pair { 1440, 800 } })
+        {
+            HalvaneLookAndFeel::setTheme (theme);
+            main->setSize (w, h);
+            writePng (main->createComponentSnapshot (main->getLocalBounds()), folder,
+                      juce::String ("radio-unavailable-") + name + "-" + juce::String (w));
+        }
+
+    now += RadioControl::switchDelayMs;
+    main->heartbeat();
+    EXPECT_EQ (control().radioStation, 1);
+    ASSERT_TRUE (waitFor ([&] { return streamer().audioStarted.load(); }, 5000));
+    for (int i = 0; i < 3; ++i)
+    {
+        now += 100.0;
+        main->heartbeat();
+    }
+    EXPECT_EQ (deck (0).streamTitle, "Title 0.2");
+    EXPECT_EQ (display.marqueeShown(), control().station (1).marquee);
+    EXPECT_TRUE (display.marqueeShown().startsWith (">>  You are listening to Real Roots Radio"));
+}
+
 // The audio thread renders on while stations and cue devices change on the
 // message thread: it neither allocates nor locks.
 TEST_F (Radio, AudioThreadStaysRealTimeWhileStationsAndCueDevicesChange)

@@ -16,4 +16,9 @@ enum class Codec
 // Encodes the buffer (1 or 2 channels) and writes it to file; false when the
 // encoder is missing or any step fails.
 bool writeCompressedFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, Codec codec);
+
+// A constant-bit-rate MP3 (192 kb/s) of the given length: piece encoded into
+// scratch, its frames repeated. Encoding a long track whole would take minutes.
+bool writeLongMp3 (const juce::File& file, const juce::File& scratch, const juce::AudioBuffer<float>& piece,
+                   double sampleRate, double seconds);
 } // namespace vxm::test

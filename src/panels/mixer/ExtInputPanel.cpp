@@ -112,6 +112,10 @@ ExtInputPanel::ExtInputPanel (AudioEngine& e) : engine (e)
         k->updateValueLabel();
         addAndMakeVisible (*k);
     }
+    // DELAY and REVERB sit in their level knobs' title rows: above the knobs,
+    // or the knobs would take their clicks.
+    delayButton.toFront (false);
+    reverbButton.toFront (false);
 
     echoTimeKnob->slider.onValueChange = [this]
     {
