@@ -269,6 +269,11 @@ private:
     // The gradients as last drawn, and the theme they were drawn in.
     juce::Image background;
     ThemePalette backgroundPalette {};
+    // The frames the header draws behind its button groups and RADIO, where
+    // its buttons now stand; empty where a frame is not drawn.
+    std::array<juce::Rectangle<float>, 4> headerFrames() const;
+    // Places every child for the current size and state (resized's work).
+    void layOut();
     LogoLink logoLink;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 

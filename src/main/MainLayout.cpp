@@ -67,7 +67,53 @@ MainComponent::LogoLayout MainComponent::computeLayout (const juce::Image& logo)
     return l;
 }
 
+std::array<juce::Rectangle<float>, 4> MainComponent::headerFrames() const
+{
+    // A group's frame spans the members that are shown, so a group whose
+    // buttons wait for their actions leaves no empty frame.
+    auto groupFrame = [] (std::initializer_list<const juce::Component*> members)
+    {
+        const juce::Component *first = nullptr, *last = nullptr;
+        for (auto* c : members)
+            if (c->isVisible() && c->getWidth() > 0)
+            {
+                if (first == nullptr)
+                    first = c;
+                last = c;
+            }
+        if (first == nullptr || first->getX() <= 0)
+            return juce::Rectangle<float>();
+        const int span = last->getRight() - first->getX();
+        if (span <= 0)
+            return juce::Rectangle<float>();
+        return juce::Rectangle<float> ((float) first->getX() - 5.0f, 9.0f, (float) span + 10.0f, 34.0f);
+    };
+    std::array<juce::Rectangle<float>, 4> frames {
+        groupFrame ({ &settingsButton, &midiLearnButton, &keyAssignButton, &micButton, &lineButton }),
+        groupFrame ({ &oneDeckButton, &twoDecksButton, &playlistButton, &masterButton }),
+        groupFrame ({ &recButton, &recTimeLabel, &sessionButton }),
+        {}
+    };
+    if (radioButton.isVisible() && radioButton.getWidth() > 0)
+        frames[3] = { (float) radioButton.getX() - 5.0f, 9.0f, (float) radioButton.getWidth() + 10.0f, 34.0f };
+    return frames;
+}
+
 void MainComponent::resized()
+{
+    // The frames are painted by this component, not by the buttons: wherever
+    // the layout moves one, its old and its new place are drawn again.
+    const auto before = headerFrames();
+    layOut();
+    const auto after = headerFrames();
+    for (size_t i = 0; i < after.size(); ++i)
+        if (after[i] != before[i])
+            for (const auto& frame : { before[i], after[i] })
+                if (! frame.isEmpty())
+                    repaint (frame.getSmallestIntegerContainer().expanded (1));
+}
+
+void MainComponent::layOut()
 {
     const int W = getWidth(), H = getHeight();
 
@@ -257,46 +303,27 @@ void MainComponent::paintHeader (juce::Graphics& g)
 {
     const auto& p = vxm::look::palette;
 
-    // Group boxes. A group's box spans the members that are shown, so a
-    // group whose buttons wait for their actions leaves no empty frame.
-    auto groupBox = [&g] (std::initializer_list<juce::Component*> members)
-    {
-        juce::Component *first = nullptr, *last = nullptr;
-        for (auto* c : members)
-            if (c->isVisible() && c->getWidth() > 0)
-            {
-                if (first == nullptr)
-                    first = c;
-                last = c;
-            }
-        if (first == nullptr || first->getX() <= 0)
-            return;
-        const int span = last->getRight() - first->getX();
-        if (span <= 0)
-            return;
-        const juce::Rectangle<float> box ((float) first->getX() - 5.0f, 9.0f, (float) span + 10.0f, 34.0f);
-        g.setColour (juce::Colour (0x1aaaaaaa));
-        g.fillRoundedRectangle (box, 4.0f);
-        g.setColour (juce::Colour (0x38aaaaaa));
-        g.drawRoundedRectangle (box, 4.0f, 0.8f);
-    };
-    groupBox ({ &settingsButton, &midiLearnButton, &keyAssignButton, &micButton, &lineButton });
-    groupBox ({ &oneDeckButton, &twoDecksButton, &playlistButton, &masterButton });
-    groupBox ({ &recButton, &recTimeLabel, &sessionButton });
+    const auto frames = headerFrames();
+    for (size_t i = 0; i < 3; ++i)
+        if (! frames[i].isEmpty())
+        {
+            g.setColour (juce::Colour (0x1aaaaaaa));
+            g.fillRoundedRectangle (frames[i], 4.0f);
+            g.setColour (juce::Colour (0x38aaaaaa));
+            g.drawRoundedRectangle (frames[i], 4.0f, 0.8f);
+        }
 
-    if (radioButton.isVisible() && radioButton.getWidth() > 0)
+    if (! frames[3].isEmpty())
     {
-        const juce::Rectangle<float> box ((float) radioButton.getX() - 5.0f, 9.0f, (float) radioButton.getWidth() + 10.0f,
-                                          34.0f);
         if (radio.radioOn)
         {
             g.setColour (withAlphaByte (p.green, 0x1a));
-            g.fillRoundedRectangle (box, 4.0f);
+            g.fillRoundedRectangle (frames[3], 4.0f);
         }
         else
         {
             g.setColour (withAlphaByte (p.green, 0x2e));
-            g.drawRoundedRectangle (box, 4.0f, 0.8f);
+            g.drawRoundedRectangle (frames[3], 4.0f, 0.8f);
         }
     }
 

@@ -1,5 +1,7 @@
 #include "look/EmbeddedFonts.h"
 #include "panels/deck/DeckTestSupport.h"
+#include "support/IncrementalScreen.h"
+#include "support/UiTestSupport.h"
 
 using namespace vxm::test;
 
@@ -90,6 +92,78 @@ TEST_F (MainHeader, ButtonsSitInOneRowWithTheirWidthsAndGaps)
     const int r2 = boundsOf (m, "LINE").getRight() + g2 + 283 + g2;
     EXPECT_EQ (time.getBounds(), juce::Rectangle<int> (r2 + 49, 15, 52, 22));
     EXPECT_EQ (boundsOf (m, "SESSION").getX(), r2 + 106);
+}
+
+// The running time widens the header's last group and narrows the gaps, so
+// REC on and off move every group's frame. What the repaints leave on screen
+// must be what a fresh paint of the header shows: in both deck views, and
+// after a theme change while recording.
+TEST_F (MainHeader, RecOnAndOffLeaveTheHeaderAsAFreshPaintShowsIt)
+{
+    auto& m = *main;
+    FakeFileChooser chooser;
+    FakeDialogs dialogs;
+    auto& rec = m.getRecButton();
+    m.setVisible (true);
+    IncrementalScreen screen (m, juce::Colours::black);
+    const int header = 52;
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                            .getParentDirectory().getChildFile ("main-images");
+
+    auto expectNoStalePixels = [&] (const juce::String& step)
+    {
+        screen.update();
+        const auto fresh = screen.fresh();
+        // The recording dot pulses with the clock: REC's own area is left out.
+        // A few levels of difference are anti-aliasing cut at a repaint's edge;
+        // a frame left behind differs by ten and more.
+        const auto dot = rec.getBounds();
+        auto far = [] (juce::Colour a, juce::Colour b)
+        {
+            return std::abs (a.getRed() - b.getRed()) > 4 || std::abs (a.getGreen() - b.getGreen()) > 4
+                || std::abs (a.getBlue() - b.getBlue()) > 4;
+        };
+        int stale = 0;
+        juce::Point<int> first;
+        for (int y = 0; y < header; ++y)
+            for (int x = 0; x < m.getWidth(); ++x)
+                if (! dot.contains (x, y) && far (fresh.getPixelAt (x, y), screen.screen.getPixelAt (x, y)) && stale++ == 0)
+                    first = { x, y };
+        EXPECT_EQ (stale, 0) << step << ": first stale pixel at " << first.toString();
+    };
+    auto saveHeader = [&] (const juce::String& name)
+    {
+        writePng (screen.screen.getClippedImage ({ 0, 0, m.getWidth(), header }), folder, name);
+    };
+
+    for (const auto* view : { "1 DECK", "2 DECKS" })
+    {
+        const juce::String viewName (view[0] == '1' ? "one-deck" : "two-decks");
+        SCOPED_TRACE (view);
+        pressOn (*m.getHeaderControl (view));
+        expectNoStalePixels ("view");
+
+        MainComponent::recordingsFolder().deleteRecursively();
+        pressOn (rec);
+        ASSERT_TRUE (chooser.choose ({ MainComponent::recordingsFolder().getChildFile ("take.wav") }));
+        ASSERT_TRUE (dialogs.answer ("Single File"));
+        ASSERT_TRUE (m.getRecTimeLabel().isVisible());
+        expectNoStalePixels ("REC on");
+        saveHeader ("header-rec-on-" + viewName + "-dark");
+
+        // Cream White tried out while the take runs, then REC off in it.
+        if (viewName == "two-decks")
+        {
+            m.settingsMenuChosen (407);
+            expectNoStalePixels ("theme while recording");
+            saveHeader ("header-rec-on-" + viewName + "-cream");
+        }
+
+        pressOn (rec);
+        ASSERT_FALSE (m.getRecTimeLabel().isVisible());
+        expectNoStalePixels ("REC off");
+        saveHeader ("header-rec-off-" + viewName + (viewName == "two-decks" ? "-cream" : "-dark"));
+    }
 }
 
 TEST_F (MainHeader, ANarrowWindowKeepsTheGapsAndTheButtonWidths)
