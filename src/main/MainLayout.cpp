@@ -4,6 +4,7 @@
 #include "main/MainComponent.h"
 #include "panels/compact/CompactPlayerComponent.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -11,6 +12,15 @@ namespace
 constexpr int headerHeightMax = 52;
 constexpr int deckHeightMax = 395;
 constexpr int playlistMinRest = 60;
+
+// The rows below the decks, [0] delay and reverb, [1] EQ, [2] siren, [3]
+// crossover: their heights open and closed, and the gap between two.
+constexpr std::array<int, 4> rowOpenLayoutHeight { 170, 220, 240, 140 };
+constexpr int rowClosedLayoutHeight = 40, rowGap = 4;
+// Closed rows whose strips make room for an open one, in turn. The EQ's
+// strip, the top row, stays longest: the playlist's "^" keeps to the top of
+// the rows, over the EQ's free right end.
+constexpr std::array<int, 4> stripGiveWayOrder { 0, 2, 3, 1 };
 
 using vxm::look::withAlpha;
 using vxm::look::withAlphaByte;
@@ -185,36 +195,38 @@ void MainComponent::layOut()
     const int bhb = juce::jmax (H - hh, 16) - 16;
     const int y0 = hh + 8;
 
-    const int eqH = sectionExpanded[1] ? 220 : 40;
-    const int sirenH = sectionExpanded[2] ? 240 : 40;
-    const int fxH = sectionExpanded[0] ? 170 : 40;
-    const int xoverH = sectionExpanded[3] ? 140 : 40;
-    const int sections = juce::jmin (bhb, eqH + sirenH + fxH + xoverH + 12);
+    fitRowsBesideDecks (bhb);
+    const int sections = juce::jmin (bhb, rowsHeight());
     const int deckArea = bhb - sections;
 
     int y = y0 + deckArea;
     int remaining = sections;
-    auto takeRow = [&] (int height)
+    auto takeRow = [&] (int row)
     {
+        // A closed row whose strip gave way takes no room and no gap.
+        const int height = rowHeight (row);
+        if (height == 0)
+            return std::pair<int, int> { y, 0 };
         const int h = juce::jmin (remaining, height);
         const int top = y;
         remaining -= h;
         y += h;
-        const int gap = juce::jmin (remaining, 4);
+        const int gap = juce::jmin (remaining, rowGap);
         remaining -= gap;
         y += gap;
         return std::pair<int, int> { top, h };
     };
+    auto placeRow = [] (juce::Component& panel, int x, int width, std::pair<int, int> row)
+    {
+        panel.setBounds (row.second > 0 ? juce::Rectangle<int> (x, row.first, width, row.second) : juce::Rectangle<int>());
+    };
 
-    const auto eqRow = takeRow (eqH);
-    eqPanel->setBounds (8, eqRow.first, bw, eqRow.second);
-    const auto sirenRow = takeRow (sirenH);
-    sirenPanel->setBounds (8, sirenRow.first, bw, sirenRow.second);
-    const auto fxRow = takeRow (fxH);
-    delayPanel->setBounds (8, fxRow.first, juce::jmax (bw / 2, 2) - 2, fxRow.second);
-    reverbPanel->setBounds (8 + bw / 2, fxRow.first, bw - bw / 2, fxRow.second);
-    const auto xoverRow = takeRow (xoverH);
-    crossoverPanel->setBounds (8, xoverRow.first, bw, xoverRow.second);
+    placeRow (*eqPanel, 8, bw, takeRow (1));
+    placeRow (*sirenPanel, 8, bw, takeRow (2));
+    const auto fxRow = takeRow (0);
+    placeRow (*delayPanel, 8, juce::jmax (bw / 2, 2) - 2, fxRow);
+    placeRow (*reverbPanel, 8 + bw / 2, bw - bw / 2, fxRow);
+    placeRow (*crossoverPanel, 8, bw, takeRow (3));
 
     // Decks, then the playlist's rest.
     const int deckH = juce::jmin (deckArea, deckHeightMax);
@@ -230,7 +242,9 @@ void MainComponent::layOut()
     {
         if (rest >= playlistMinRest)
         {
-            playlistPanel->setBounds (8, playlistTop, bw, playlistPanel->expanded ? rest : 32);
+            // Too short for its list, it takes its collapsed form.
+            const bool list = playlistPanel->expanded && rest >= playlistPanel->smallestListHeight();
+            playlistPanel->setBounds (8, playlistTop, bw, list ? rest : 32);
             playlistPanel->setVisible (true);
         }
         else
@@ -247,6 +261,55 @@ void MainComponent::layOut()
         popOutButton.repaint();
     }
     popOutButton.toFront (false);
+}
+
+int MainComponent::rowHeight (int row) const
+{
+    const auto r = (size_t) row;
+    return sectionExpanded[r] ? rowOpenLayoutHeight[r] : rowStripShown[r] ? rowClosedLayoutHeight : 0;
+}
+
+int MainComponent::rowsHeight() const
+{
+    int sum = 0, shown = 0;
+    for (int row = 0; row < 4; ++row)
+        if (const int h = rowHeight (row); h > 0)
+        {
+            sum += h;
+            ++shown;
+        }
+    return sum + rowGap * juce::jmax (0, shown - 1);
+}
+
+void MainComponent::fitRowsBesideDecks (int bodyHeight)
+{
+    // The decks keep the height they need to be drawn whole. Where the rows
+    // leave them less (a short window, or one made smaller after rows were
+    // opened), the rows give way: other open rows close, as opening a row
+    // that does not fit closes them; then closed rows' strips make room for
+    // the open one until it is closed; last, on a window too short even for
+    // that, the open row closes too.
+    rowStripShown.fill (true);
+    const int decks = DeckContainer::smallestHeight();
+    auto fits = [&] { return bodyHeight - rowsHeight() >= decks; };
+    auto openRows = [this] { return (int) std::count (sectionExpanded.begin(), sectionExpanded.end(), true); };
+
+    for (int row : { 1, 2, 0, 3 })
+        if (! fits() && sectionExpanded[(size_t) row] && row != lastOpenedRow && openRows() > 1)
+            setRowOpen (row, false);
+    for (int row : stripGiveWayOrder)
+        if (! fits() && ! sectionExpanded[(size_t) row])
+            rowStripShown[(size_t) row] = false;
+    if (fits())
+        return;
+
+    for (int row = 0; row < 4; ++row)
+        if (sectionExpanded[(size_t) row])
+            setRowOpen (row, false);
+    rowStripShown.fill (true);
+    for (int row : stripGiveWayOrder)
+        if (! fits())
+            rowStripShown[(size_t) row] = false;
 }
 
 //==============================================================================

@@ -439,24 +439,19 @@ TEST_F (MainHeader, BodyRowsFollowTheOpenSections)
     EXPECT_FALSE (m.isPlaylistInDrawer());
 }
 
-TEST_F (MainHeader, AllRowsOpenInA787PixelWindowLeaveTheDecksNothing)
+// Rows opened one after another in a 787-pixel window (body 719) leave the
+// decks what they need to be drawn whole: the rows opened earlier close.
+TEST_F (MainHeader, AllRowsOpenedInA787PixelWindowLeaveTheDecksWhole)
 {
     auto& m = *main;
     m.setSize (1440, 787);
     for (int row = 0; row < 4; ++row)
         m.setSectionExpanded (row, true);
-    const int y0 = 60;   // body 719 high
-    EXPECT_EQ (m.getDeckContainer()->getHeight(), 0);
-    EXPECT_EQ (m.getEqPanel()->getBounds().getY(), y0);
-    EXPECT_EQ (m.getEqPanel()->getHeight(), 220);
-    EXPECT_EQ (m.getSirenPanel()->getBounds().getY(), y0 + 224);
-    EXPECT_EQ (m.getSirenPanel()->getHeight(), 240);
-    EXPECT_EQ (m.getDelayPanel()->getBounds().getY(), y0 + 468);
-    EXPECT_EQ (m.getDelayPanel()->getHeight(), 170);
-    EXPECT_EQ (m.getReverbPanel()->getHeight(), 170);
-    // The crossover row takes the 77 px left.
-    EXPECT_EQ (719 - (220 + 4 + 240 + 4 + 170 + 4), 77);
-    EXPECT_EQ (m.getCrossoverPanel()->getBounds(), juce::Rectangle<int> (8, y0 + 642, 1440 - 16, 77));
+    EXPECT_GE (deck (0).waveform->getHeight(), 48);
+    EXPECT_EQ (deck (0).sendBox.getHeight(), 138);
+    EXPECT_EQ (m.getSectionExpanded(), (std::array<bool, 4> { false, false, false, true }));
+    EXPECT_EQ (m.getCrossoverPanel()->getBounds(), juce::Rectangle<int> (8, 787 - 8 - 140, 1440 - 16, 140));
+    EXPECT_EQ (m.getEqPanel()->getHeight(), 40);
 }
 
 TEST_F (MainHeader, OpeningARowThatDoesNotFitClosesTheOthers)
