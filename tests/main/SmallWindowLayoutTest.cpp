@@ -404,7 +404,7 @@ TEST_F (SmallWindow, APlaylistWithoutRoomForItsListShowsItsStripAndOpensInTheDra
     EXPECT_TRUE (list.table.getBounds().isEmpty());
 
     pressAt (list, list.getWidth() - 18, list.getHeight() / 2);
-    EXPECT_TRUE (m.isPlaylistInDrawer());
+    ASSERT_TRUE (m.isPlaylistInDrawer());
     arrive (*m.getPlaylistDrawer());
     EXPECT_FALSE (list.table.getBounds().isEmpty());
 
