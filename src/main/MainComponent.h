@@ -271,6 +271,11 @@ private:
     // The gradients as last drawn, and the theme they were drawn in.
     juce::Image background;
     ThemePalette backgroundPalette {};
+    // The frames the header draws behind its button groups and RADIO, where
+    // its buttons now stand; empty where a frame is not drawn.
+    std::array<juce::Rectangle<float>, 4> headerFrames() const;
+    // Places every child for the current size and state (resized's work).
+    void layOut();
     LogoLink logoLink;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
@@ -337,6 +342,13 @@ private:
     int activeDeck = 0;
     // Collapsible rows: [0] delay and reverb, [1] EQ, [2] sample pads and siren, [3] crossover.
     std::array<bool, 4> sectionExpanded { false, false, false, false };
+    // The row opened last, which stays when rows give way to the decks, and
+    // which closed rows show their strip (false: it gave its room away).
+    int lastOpenedRow = -1;
+    std::array<bool, 4> rowStripShown { true, true, true, true };
+    int rowHeight (int row) const;
+    int rowsHeight() const;
+    void fitRowsBesideDecks (int bodyHeight);
     bool playlistInDrawer = false;
 
     juce::TextButton popOutButton { "^" };

@@ -4,6 +4,7 @@
 #include "main/MainComponent.h"
 #include "panels/compact/CompactPlayerComponent.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -11,6 +12,15 @@ namespace
 constexpr int headerHeightMax = 52;
 constexpr int deckHeightMax = 395;
 constexpr int playlistMinRest = 60;
+
+// The rows below the decks, [0] delay and reverb, [1] EQ, [2] siren, [3]
+// crossover: their heights open and closed, and the gap between two.
+constexpr std::array<int, 4> rowOpenLayoutHeight { 170, 220, 240, 140 };
+constexpr int rowClosedLayoutHeight = 40, rowGap = 4;
+// Closed rows whose strips make room for an open one, in turn. The EQ's
+// strip, the top row, stays longest: the playlist's "^" keeps to the top of
+// the rows, over the EQ's free right end.
+constexpr std::array<int, 4> stripGiveWayOrder { 0, 2, 3, 1 };
 
 using vxm::look::withAlpha;
 using vxm::look::withAlphaByte;
@@ -67,7 +77,53 @@ MainComponent::LogoLayout MainComponent::computeLayout (const juce::Image& logo)
     return l;
 }
 
+std::array<juce::Rectangle<float>, 4> MainComponent::headerFrames() const
+{
+    // A group's frame spans the members that are shown, so a group whose
+    // buttons wait for their actions leaves no empty frame.
+    auto groupFrame = [] (std::initializer_list<const juce::Component*> members)
+    {
+        const juce::Component *first = nullptr, *last = nullptr;
+        for (auto* c : members)
+            if (c->isVisible() && c->getWidth() > 0)
+            {
+                if (first == nullptr)
+                    first = c;
+                last = c;
+            }
+        if (first == nullptr || first->getX() <= 0)
+            return juce::Rectangle<float>();
+        const int span = last->getRight() - first->getX();
+        if (span <= 0)
+            return juce::Rectangle<float>();
+        return juce::Rectangle<float> ((float) first->getX() - 5.0f, 9.0f, (float) span + 10.0f, 34.0f);
+    };
+    std::array<juce::Rectangle<float>, 4> frames {
+        groupFrame ({ &settingsButton, &midiLearnButton, &keyAssignButton, &micButton, &lineButton }),
+        groupFrame ({ &oneDeckButton, &twoDecksButton, &playlistButton, &masterButton }),
+        groupFrame ({ &recButton, &recTimeLabel, &sessionButton }),
+        {}
+    };
+    if (radioButton.isVisible() && radioButton.getWidth() > 0)
+        frames[3] = { (float) radioButton.getX() - 5.0f, 9.0f, (float) radioButton.getWidth() + 10.0f, 34.0f };
+    return frames;
+}
+
 void MainComponent::resized()
+{
+    // The frames are painted by this component, not by the buttons: wherever
+    // the layout moves one, its old and its new place are drawn again.
+    const auto before = headerFrames();
+    layOut();
+    const auto after = headerFrames();
+    for (size_t i = 0; i < after.size(); ++i)
+        if (after[i] != before[i])
+            for (const auto& frame : { before[i], after[i] })
+                if (! frame.isEmpty())
+                    repaint (frame.getSmallestIntegerContainer().expanded (1));
+}
+
+void MainComponent::layOut()
 {
     const int W = getWidth(), H = getHeight();
 
@@ -139,36 +195,38 @@ void MainComponent::resized()
     const int bhb = juce::jmax (H - hh, 16) - 16;
     const int y0 = hh + 8;
 
-    const int eqH = sectionExpanded[1] ? 220 : 40;
-    const int sirenH = sectionExpanded[2] ? 240 : 40;
-    const int fxH = sectionExpanded[0] ? 170 : 40;
-    const int xoverH = sectionExpanded[3] ? 140 : 40;
-    const int sections = juce::jmin (bhb, eqH + sirenH + fxH + xoverH + 12);
+    fitRowsBesideDecks (bhb);
+    const int sections = juce::jmin (bhb, rowsHeight());
     const int deckArea = bhb - sections;
 
     int y = y0 + deckArea;
     int remaining = sections;
-    auto takeRow = [&] (int height)
+    auto takeRow = [&] (int row)
     {
+        // A closed row whose strip gave way takes no room and no gap.
+        const int height = rowHeight (row);
+        if (height == 0)
+            return std::pair<int, int> { y, 0 };
         const int h = juce::jmin (remaining, height);
         const int top = y;
         remaining -= h;
         y += h;
-        const int gap = juce::jmin (remaining, 4);
+        const int gap = juce::jmin (remaining, rowGap);
         remaining -= gap;
         y += gap;
         return std::pair<int, int> { top, h };
     };
+    auto placeRow = [] (juce::Component& panel, int x, int width, std::pair<int, int> row)
+    {
+        panel.setBounds (row.second > 0 ? juce::Rectangle<int> (x, row.first, width, row.second) : juce::Rectangle<int>());
+    };
 
-    const auto eqRow = takeRow (eqH);
-    eqPanel->setBounds (8, eqRow.first, bw, eqRow.second);
-    const auto sirenRow = takeRow (sirenH);
-    sirenPanel->setBounds (8, sirenRow.first, bw, sirenRow.second);
-    const auto fxRow = takeRow (fxH);
-    delayPanel->setBounds (8, fxRow.first, juce::jmax (bw / 2, 2) - 2, fxRow.second);
-    reverbPanel->setBounds (8 + bw / 2, fxRow.first, bw - bw / 2, fxRow.second);
-    const auto xoverRow = takeRow (xoverH);
-    crossoverPanel->setBounds (8, xoverRow.first, bw, xoverRow.second);
+    placeRow (*eqPanel, 8, bw, takeRow (1));
+    placeRow (*sirenPanel, 8, bw, takeRow (2));
+    const auto fxRow = takeRow (0);
+    placeRow (*delayPanel, 8, juce::jmax (bw / 2, 2) - 2, fxRow);
+    placeRow (*reverbPanel, 8 + bw / 2, bw - bw / 2, fxRow);
+    placeRow (*crossoverPanel, 8, bw, takeRow (3));
 
     // Decks, then the playlist's rest.
     const int deckH = juce::jmin (deckArea, deckHeightMax);
@@ -184,7 +242,9 @@ void MainComponent::resized()
     {
         if (rest >= playlistMinRest)
         {
-            playlistPanel->setBounds (8, playlistTop, bw, playlistPanel->expanded ? rest : 32);
+            // Too short for its list, it takes its collapsed form.
+            const bool list = playlistPanel->expanded && rest >= playlistPanel->smallestListHeight();
+            playlistPanel->setBounds (8, playlistTop, bw, list ? rest : 32);
             playlistPanel->setVisible (true);
         }
         else
@@ -201,6 +261,55 @@ void MainComponent::resized()
         popOutButton.repaint();
     }
     popOutButton.toFront (false);
+}
+
+int MainComponent::rowHeight (int row) const
+{
+    const auto r = (size_t) row;
+    return sectionExpanded[r] ? rowOpenLayoutHeight[r] : rowStripShown[r] ? rowClosedLayoutHeight : 0;
+}
+
+int MainComponent::rowsHeight() const
+{
+    int sum = 0, shown = 0;
+    for (int row = 0; row < 4; ++row)
+        if (const int h = rowHeight (row); h > 0)
+        {
+            sum += h;
+            ++shown;
+        }
+    return sum + rowGap * juce::jmax (0, shown - 1);
+}
+
+void MainComponent::fitRowsBesideDecks (int bodyHeight)
+{
+    // The decks keep the height they need to be drawn whole. Where the rows
+    // leave them less (a short window, or one made smaller after rows were
+    // opened), the rows give way: other open rows close, as opening a row
+    // that does not fit closes them; then closed rows' strips make room for
+    // the open one until it is closed; last, on a window too short even for
+    // that, the open row closes too.
+    rowStripShown.fill (true);
+    const int decks = DeckContainer::smallestHeight();
+    auto fits = [&] { return bodyHeight - rowsHeight() >= decks; };
+    auto openRows = [this] { return (int) std::count (sectionExpanded.begin(), sectionExpanded.end(), true); };
+
+    for (int row : { 1, 2, 0, 3 })
+        if (! fits() && sectionExpanded[(size_t) row] && row != lastOpenedRow && openRows() > 1)
+            setRowOpen (row, false);
+    for (int row : stripGiveWayOrder)
+        if (! fits() && ! sectionExpanded[(size_t) row])
+            rowStripShown[(size_t) row] = false;
+    if (fits())
+        return;
+
+    for (int row = 0; row < 4; ++row)
+        if (sectionExpanded[(size_t) row])
+            setRowOpen (row, false);
+    rowStripShown.fill (true);
+    for (int row : stripGiveWayOrder)
+        if (! fits())
+            rowStripShown[(size_t) row] = false;
 }
 
 //==============================================================================
@@ -257,46 +366,27 @@ void MainComponent::paintHeader (juce::Graphics& g)
 {
     const auto& p = vxm::look::palette;
 
-    // Group boxes. A group's box spans the members that are shown, so a
-    // group whose buttons wait for their actions leaves no empty frame.
-    auto groupBox = [&g] (std::initializer_list<juce::Component*> members)
-    {
-        juce::Component *first = nullptr, *last = nullptr;
-        for (auto* c : members)
-            if (c->isVisible() && c->getWidth() > 0)
-            {
-                if (first == nullptr)
-                    first = c;
-                last = c;
-            }
-        if (first == nullptr || first->getX() <= 0)
-            return;
-        const int span = last->getRight() - first->getX();
-        if (span <= 0)
-            return;
-        const juce::Rectangle<float> box ((float) first->getX() - 5.0f, 9.0f, (float) span + 10.0f, 34.0f);
-        g.setColour (juce::Colour (0x1aaaaaaa));
-        g.fillRoundedRectangle (box, 4.0f);
-        g.setColour (juce::Colour (0x38aaaaaa));
-        g.drawRoundedRectangle (box, 4.0f, 0.8f);
-    };
-    groupBox ({ &settingsButton, &midiLearnButton, &keyAssignButton, &micButton, &lineButton });
-    groupBox ({ &oneDeckButton, &twoDecksButton, &playlistButton, &masterButton });
-    groupBox ({ &recButton, &recTimeLabel, &sessionButton });
+    const auto frames = headerFrames();
+    for (size_t i = 0; i < 3; ++i)
+        if (! frames[i].isEmpty())
+        {
+            g.setColour (juce::Colour (0x1aaaaaaa));
+            g.fillRoundedRectangle (frames[i], 4.0f);
+            g.setColour (juce::Colour (0x38aaaaaa));
+            g.drawRoundedRectangle (frames[i], 4.0f, 0.8f);
+        }
 
-    if (radioButton.isVisible() && radioButton.getWidth() > 0)
+    if (! frames[3].isEmpty())
     {
-        const juce::Rectangle<float> box ((float) radioButton.getX() - 5.0f, 9.0f, (float) radioButton.getWidth() + 10.0f,
-                                          34.0f);
         if (radio.radioOn)
         {
             g.setColour (withAlphaByte (p.green, 0x1a));
-            g.fillRoundedRectangle (box, 4.0f);
+            g.fillRoundedRectangle (frames[3], 4.0f);
         }
         else
         {
             g.setColour (withAlphaByte (p.green, 0x2e));
-            g.drawRoundedRectangle (box, 4.0f, 0.8f);
+            g.drawRoundedRectangle (frames[3], 4.0f, 0.8f);
         }
     }
 

@@ -24,6 +24,8 @@ void storeHeld (std::atomic<float>& target, float value, float low, float high)
 void MainComponent::setRowOpen (int row, bool open)
 {
     sectionExpanded[(size_t) row] = open;
+    if (open)
+        lastOpenedRow = row;
     switch (row)
     {
         case 0:

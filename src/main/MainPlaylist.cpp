@@ -40,6 +40,10 @@ void MainComponent::wirePlaylist()
             return;
         safe->resized();
         safe->repaint();
+        // A list the window has no room for opens in the drawer instead.
+        auto& panel = *safe->playlistPanel;
+        if (panel.expanded && ! panel.showsList() && ! safe->playlistInDrawer)
+            safe->popOutPlaylist();
     };
     pl.onPlayDeck1 = [safe] { if (safe != nullptr) safe->engine.playDeck1(); };
     pl.onPlayDeck2 = [safe] { if (safe != nullptr) safe->engine.playDeck2(); };

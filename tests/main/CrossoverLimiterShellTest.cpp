@@ -66,11 +66,12 @@ TEST_F (CrossoverLimiterShell, TheCrossoverSitsCollapsedInItsRowAndOpensIt)
     EXPECT_FALSE (m.getSectionExpanded()[3]);
     EXPECT_EQ (xover().getHeight(), 40);
 
-    // The whole window's layout: with every row open the crossover takes what is left.
+    // The whole window's layout: with every row opened in turn the decks keep
+    // their room, the earlier rows close and the crossover, opened last, is whole.
     m.setSize (1440, 787);
     for (int row = 0; row < 4; ++row)
         m.setSectionExpanded (row, true);
-    EXPECT_EQ (xover().getHeight(), 77);
+    EXPECT_EQ (xover().getHeight(), 140);
     EXPECT_TRUE (xover().expanded);
 }
 

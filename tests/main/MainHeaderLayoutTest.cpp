@@ -1,5 +1,7 @@
 #include "look/EmbeddedFonts.h"
 #include "panels/deck/DeckTestSupport.h"
+#include "support/IncrementalScreen.h"
+#include "support/UiTestSupport.h"
 
 using namespace vxm::test;
 
@@ -90,6 +92,78 @@ TEST_F (MainHeader, ButtonsSitInOneRowWithTheirWidthsAndGaps)
     const int r2 = boundsOf (m, "LINE").getRight() + g2 + 283 + g2;
     EXPECT_EQ (time.getBounds(), juce::Rectangle<int> (r2 + 49, 15, 52, 22));
     EXPECT_EQ (boundsOf (m, "SESSION").getX(), r2 + 106);
+}
+
+// The running time widens the header's last group and narrows the gaps, so
+// REC on and off move every group's frame. What the repaints leave on screen
+// must be what a fresh paint of the header shows: in both deck views, and
+// after a theme change while recording.
+TEST_F (MainHeader, RecOnAndOffLeaveTheHeaderAsAFreshPaintShowsIt)
+{
+    auto& m = *main;
+    FakeFileChooser chooser;
+    FakeDialogs dialogs;
+    auto& rec = m.getRecButton();
+    m.setVisible (true);
+    IncrementalScreen screen (m, juce::Colours::black);
+    const int header = 52;
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                            .getParentDirectory().getChildFile ("main-images");
+
+    auto expectNoStalePixels = [&] (const juce::String& step)
+    {
+        screen.update();
+        const auto fresh = screen.fresh();
+        // The recording dot pulses with the clock: REC's own area is left out.
+        // A few levels of difference are anti-aliasing cut at a repaint's edge;
+        // a frame left behind differs by ten and more.
+        const auto dot = rec.getBounds();
+        auto far = [] (juce::Colour a, juce::Colour b)
+        {
+            return std::abs (a.getRed() - b.getRed()) > 4 || std::abs (a.getGreen() - b.getGreen()) > 4
+                || std::abs (a.getBlue() - b.getBlue()) > 4;
+        };
+        int stale = 0;
+        juce::Point<int> first;
+        for (int y = 0; y < header; ++y)
+            for (int x = 0; x < m.getWidth(); ++x)
+                if (! dot.contains (x, y) && far (fresh.getPixelAt (x, y), screen.screen.getPixelAt (x, y)) && stale++ == 0)
+                    first = { x, y };
+        EXPECT_EQ (stale, 0) << step << ": first stale pixel at " << first.toString();
+    };
+    auto saveHeader = [&] (const juce::String& name)
+    {
+        writePng (screen.screen.getClippedImage ({ 0, 0, m.getWidth(), header }), folder, name);
+    };
+
+    for (const auto* view : { "1 DECK", "2 DECKS" })
+    {
+        const juce::String viewName (view[0] == '1' ? "one-deck" : "two-decks");
+        SCOPED_TRACE (view);
+        pressOn (*m.getHeaderControl (view));
+        expectNoStalePixels ("view");
+
+        MainComponent::recordingsFolder().deleteRecursively();
+        pressOn (rec);
+        ASSERT_TRUE (chooser.choose ({ MainComponent::recordingsFolder().getChildFile ("take.wav") }));
+        ASSERT_TRUE (dialogs.answer ("Single File"));
+        ASSERT_TRUE (m.getRecTimeLabel().isVisible());
+        expectNoStalePixels ("REC on");
+        saveHeader ("header-rec-on-" + viewName + "-dark");
+
+        // Cream White tried out while the take runs, then REC off in it.
+        if (viewName == "two-decks")
+        {
+            m.settingsMenuChosen (407);
+            expectNoStalePixels ("theme while recording");
+            saveHeader ("header-rec-on-" + viewName + "-cream");
+        }
+
+        pressOn (rec);
+        ASSERT_FALSE (m.getRecTimeLabel().isVisible());
+        expectNoStalePixels ("REC off");
+        saveHeader ("header-rec-off-" + viewName + (viewName == "two-decks" ? "-cream" : "-dark"));
+    }
 }
 
 TEST_F (MainHeader, ANarrowWindowKeepsTheGapsAndTheButtonWidths)
@@ -365,24 +439,19 @@ TEST_F (MainHeader, BodyRowsFollowTheOpenSections)
     EXPECT_FALSE (m.isPlaylistInDrawer());
 }
 
-TEST_F (MainHeader, AllRowsOpenInA787PixelWindowLeaveTheDecksNothing)
+// Rows opened one after another in a 787-pixel window (body 719) leave the
+// decks what they need to be drawn whole: the rows opened earlier close.
+TEST_F (MainHeader, AllRowsOpenedInA787PixelWindowLeaveTheDecksWhole)
 {
     auto& m = *main;
     m.setSize (1440, 787);
     for (int row = 0; row < 4; ++row)
         m.setSectionExpanded (row, true);
-    const int y0 = 60;   // body 719 high
-    EXPECT_EQ (m.getDeckContainer()->getHeight(), 0);
-    EXPECT_EQ (m.getEqPanel()->getBounds().getY(), y0);
-    EXPECT_EQ (m.getEqPanel()->getHeight(), 220);
-    EXPECT_EQ (m.getSirenPanel()->getBounds().getY(), y0 + 224);
-    EXPECT_EQ (m.getSirenPanel()->getHeight(), 240);
-    EXPECT_EQ (m.getDelayPanel()->getBounds().getY(), y0 + 468);
-    EXPECT_EQ (m.getDelayPanel()->getHeight(), 170);
-    EXPECT_EQ (m.getReverbPanel()->getHeight(), 170);
-    // The crossover row takes the 77 px left.
-    EXPECT_EQ (719 - (220 + 4 + 240 + 4 + 170 + 4), 77);
-    EXPECT_EQ (m.getCrossoverPanel()->getBounds(), juce::Rectangle<int> (8, y0 + 642, 1440 - 16, 77));
+    EXPECT_GE (deck (0).waveform->getHeight(), 48);
+    EXPECT_EQ (deck (0).sendBox.getHeight(), 138);
+    EXPECT_EQ (m.getSectionExpanded(), (std::array<bool, 4> { false, false, false, true }));
+    EXPECT_EQ (m.getCrossoverPanel()->getBounds(), juce::Rectangle<int> (8, 787 - 8 - 140, 1440 - 16, 140));
+    EXPECT_EQ (m.getEqPanel()->getHeight(), 40);
 }
 
 TEST_F (MainHeader, OpeningARowThatDoesNotFitClosesTheOthers)

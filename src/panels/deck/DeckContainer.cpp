@@ -10,6 +10,11 @@ DeckContainer::DeckContainer (PlayerPanel* first, PlayerPanel* second)
     addAndMakeVisible (deck2);
 }
 
+int DeckContainer::smallestHeight()
+{
+    return PlayerPanel::smallestHeight + 8;
+}
+
 void DeckContainer::resized()
 {
     const int w = getWidth(), h = getHeight();

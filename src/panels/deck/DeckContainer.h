@@ -17,6 +17,8 @@ public:
     PlayerPanel* const deck1;
     PlayerPanel* const deck2;
     bool singleDeck = false;
+    // What the decks need to be drawn whole: their own smallest height and the margins.
+    static int smallestHeight();
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeckContainer)

@@ -305,6 +305,10 @@ public:
 
     bool isDeck1 = false;
     bool showCueButton = true;
+    // The smallest a deck's waveform and pad buttons may be drawn, and the
+    // panel height that keeps the waveform so with the lower band whole.
+    static constexpr int smallestWaveformHeight = 48, smallestPadWidth = 24, smallestPadHeight = 16;
+    static constexpr int smallestHeight = 12 + 28 + 4 + smallestWaveformHeight + 46 + 138;
     bool intensityTimeMode = false;
     float intensityTimeValue = 375.0f;
 

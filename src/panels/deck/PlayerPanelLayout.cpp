@@ -163,8 +163,24 @@ void PlayerPanel::resized()
         pitchTitleLabel.setBounds ({});
     }
 
-    // Lower band columns.
-    const bool wide = L >= 500;
+    // Lower band columns. The phaser column and the siren slots need a wide
+    // left area, and give way where they would squeeze the pads below their size.
+    const int kw = showCueButton ? 44 : 70;
+    const int kh = showCueButton ? 74 : 84;
+    auto padWidth = [kw] (int samplesWidth)
+    {
+        const int pwi = juce::jmax (10, samplesWidth) - 10;
+        const int g = juce::jmin (2 * kw + 10, pwi);
+        const int gap = juce::jmin (10, juce::jmax (0, pwi - g));
+        return juce::jmax (12, (pwi - g - gap - 3) / 2);
+    };
+    bool wide = L >= 500;
+    if (wide)
+    {
+        const int unit = 58 + juce::jmax (0, L - 751) / 9;
+        const int samplesX = 6 + 4 * (unit + 6) + (110 + 6) + (46 + 6);
+        wide = padWidth (W - 64 - samplesX) >= smallestPadWidth;
+    }
     const int u = wide ? 58 + juce::jmax (0, L - 751) / 9 : 58;
     const int bandRight = W - 64;
     int x = 6;
@@ -277,13 +293,10 @@ void PlayerPanel::resized()
     // SAMPLES area.
     padArea = { px, yL, juce::jmax (0, pw), hL };
     {
-        const int kw = showCueButton ? 44 : 70;
-        const int kh = showCueButton ? 74 : 84;
         const int pwi = juce::jmax (10, pw) - 10;
         const int hh = juce::jmax (10, hL);
         const int g = juce::jmin (2 * kw + 10, pwi);
-        const int gap = juce::jmin (10, juce::jmax (0, pwi - g));
-        const int bw = juce::jmax (12, (pwi - g - gap - 3) / 2);
+        const int bw = padWidth (pw);
         const int bh = juce::jmax (14, (hh - 19) / 4);
         const int top = yL + 5 + (hh - (4 * bh + 9) - 10) / 2;
         for (int i = 0; i < 8; ++i)

@@ -272,7 +272,7 @@ void PlaylistPanel::mouseDown (const juce::MouseEvent& e)
         return;
 
     const int W = getWidth(), H = getHeight();
-    const int t = expanded ? 6 : (H - 26) / 2;
+    const int t = showsList() ? 6 : (H - 26) / 2;
     if (e.x >= W - 30 && e.x < W - 6 && e.y >= t && e.y < t + 26)
         toggleExpanded();
 }
@@ -293,7 +293,8 @@ void PlaylistPanel::mouseUp (const juce::MouseEvent& e)
 
 void PlaylistPanel::toggleExpanded()
 {
-    expanded = ! expanded;
+    // Shown collapsed for want of room, the "+" asks for the list again.
+    expanded = ! showsList();
     juce::Component::SafePointer<PlaylistPanel> safe (this);
     if (onExpandedChanged)
         onExpandedChanged();

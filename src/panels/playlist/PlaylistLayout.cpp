@@ -63,12 +63,22 @@ void PlaylistPanel::resized()
     rowSeparatorX = -1;
     if (embeddedInCompactPlayer)
         layoutEmbedded();
-    else if (! expanded)
+    else if (! showsList())
         layoutCollapsed();
     else if (poppedOut)
         layoutPoppedOut();
     else
         layoutOneRow();
+}
+
+int PlaylistPanel::smallestListHeight() const
+{
+    return 6 + 2 + 28 + 2 + 24 + 4 + table.getHeaderHeight() + table.getRowHeight() + 6;
+}
+
+bool PlaylistPanel::showsList() const
+{
+    return expanded && (embeddedInCompactPlayer || poppedOut || getHeight() >= smallestListHeight());
 }
 
 void PlaylistPanel::layoutCollapsed()
@@ -114,6 +124,7 @@ void PlaylistPanel::layoutEmbedded()
     y += 22 + 3;
     table.setBounds (6, y, inner.getWidth(), juce::jmax (0, inner.getBottom() - y));
     dropZone.setBounds (tracks.empty() ? table.getBounds() : juce::Rectangle<int>());
+    dropZone.headerHeight = table.getHeaderHeight();
     dropZone.setVisible (tracks.empty());
 }
 
@@ -243,6 +254,7 @@ void PlaylistPanel::layoutLower (juce::Rectangle<int> inner, int top)
     }
     table.setBounds (inner.getX(), y, inner.getWidth(), tableH);
     dropZone.setBounds (table.getBounds());
+    dropZone.headerHeight = table.getHeaderHeight();
     dropZone.setVisible (tracks.empty());
     resetColumnWidths();
 }
@@ -270,7 +282,8 @@ void PlaylistPanel::paint (juce::Graphics& g)
     g.setFont (uiFont (13.0f, juce::Font::bold));
     g.drawText ("PLAYLIST", 10, 8, 80, 22, juce::Justification::centredLeft, true);
 
-    if (expanded && ! poppedOut && ! embeddedInCompactPlayer && rowSeparatorX >= 0)
+    const bool list = showsList();
+    if (list && ! poppedOut && ! embeddedInCompactPlayer && rowSeparatorX >= 0)
     {
         g.setColour (colourOf (p.border).withAlpha ((juce::uint8) 0x66));
         g.fillRect (rowSeparatorX, loadButton.getY() + 3, 1, juce::jmax (0, loadButton.getHeight() - 6));
@@ -281,7 +294,7 @@ void PlaylistPanel::paint (juce::Graphics& g)
         for (const auto& line : separatorLines)
             g.drawLine (line, 1.0f);
     }
-    if (expanded && table.getWidth() > 0)
+    if (list && table.getWidth() > 0)
     {
         const int headerBottom = table.getY() + table.getHeaderHeight();
         g.setColour (colourOf (p.accent).withAlpha ((juce::uint8) 0x73));
@@ -304,8 +317,8 @@ void PlaylistPanel::paint (juce::Graphics& g)
     {
         g.setColour (greyOn (p.panel));
         g.setFont (uiFont (16.0f, juce::Font::bold));
-        const int gy = expanded ? 8 : (H - 22) / 2;
-        g.drawText (expanded ? "-" : "+", W - 30, gy, 22, 22, juce::Justification::centred, false);
+        const int gy = list ? 8 : (H - 22) / 2;
+        g.drawText (list ? "-" : "+", W - 30, gy, 22, 22, juce::Justification::centred, false);
     }
 }
 
@@ -496,7 +509,9 @@ void PlaylistPanel::updateDeckStatus()
 //==============================================================================
 void PlaylistDropZone::paint (juce::Graphics& g)
 {
-    const float w = (float) getWidth(), h = (float) getHeight();
+    // The list's area, under the table's column header.
+    const auto area = getLocalBounds().withTrimmedTop (juce::jlimit (0, getHeight(), headerHeight));
+    const float w = (float) area.getWidth(), h = (float) area.getHeight();
     if (w < 40 || h < 28)
         return;
     const juce::String text ("Drag & drop audio files here");
@@ -505,11 +520,11 @@ void PlaylistDropZone::paint (juce::Graphics& g)
     if (h < 150)
     {
         g.setColour (grey);
-        g.drawText (text, getLocalBounds(), juce::Justification::centred, true);
+        g.drawText (text, area, juce::Justification::centred, true);
         return;
     }
     const float bw = juce::jmin (0.55f * w, 380.0f), bh = juce::jmin (0.42f * h, 170.0f);
-    const float x0 = w / 2 - bw / 2, y0 = h / 2 - bh / 2;
+    const float x0 = w / 2 - bw / 2, y0 = (float) area.getY() + h / 2 - bh / 2;
     juce::Path box;
     box.addRoundedRectangle (x0, y0, bw, bh, 12.0f);
     juce::Path dashed;

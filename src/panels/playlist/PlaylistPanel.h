@@ -22,6 +22,8 @@ class PlaylistDropZone : public juce::Component
 public:
     PlaylistDropZone() { setInterceptsMouseClicks (false, false); }
     void paint (juce::Graphics&) override;
+    // The table's column header over the zone's top: the zone draws below it.
+    int headerHeight = 0;
 };
 
 class PlaylistPanel : public juce::Component,
@@ -150,6 +152,11 @@ public:
     // Look and layout
     bool expanded = true;
     std::function<void()> onExpandedChanged;
+    // The height that shows the list in the window: the header row, the
+    // search box, the column header and one row. Shorter, an expanded panel
+    // takes its collapsed form, and its glyph asks for the list again.
+    int smallestListHeight() const;
+    bool showsList() const;
     std::vector<juce::Line<float>> separatorLines;
     juce::Rectangle<int> statusBarArea;
     int lastScrolledRow = -1;

@@ -122,6 +122,36 @@ TEST_F (DeckAlone, SingleDeckViewDropsCueAndWidensThePadKnobs)
     EXPECT_EQ (panel.waveform->getBounds(), before);
 }
 
+// Where the phaser column and the siren slots would squeeze the pads below a
+// size that reads, they give way, as they do on a narrower deck: over the
+// widths a deck has in the two-deck view of every window size.
+TEST_F (DeckAlone, PadsNeverShrinkBelowTheirSizeForThePhaserAndTheSlots)
+{
+    panel.showCueButton = true;
+    int withSlots = 0;
+    for (int w = 555; w <= 720; w += 3)
+    {
+        SCOPED_TRACE (w);
+        panel.setSize (w, 387);
+        for (auto& pad : panel.padButtons)
+        {
+            ASSERT_GE (pad.getWidth(), 24);
+            ASSERT_GE (pad.getHeight(), 16);
+        }
+        const bool slots = ! panel.sirenSlot1Button.getBounds().isEmpty();
+        withSlots += slots ? 1 : 0;
+        EXPECT_EQ (slots, ! panel.sirenBox.isEmpty());
+        EXPECT_EQ (slots, ! panel.phaserButton.getBounds().isEmpty());
+    }
+    EXPECT_GT (withSlots, 0);
+
+    // The two-deck view of a 1440 x 800 window keeps the slots: 705 wide.
+    panel.showCueButton = true;
+    panel.setSize (705, 387);
+    EXPECT_FALSE (panel.sirenBox.isEmpty());
+    EXPECT_EQ (panel.padButtons[0].getWidth(), 45);
+}
+
 TEST_F (DeckAlone, MouseRoutesLampSelectRewindAndSlots)
 {
     int limiter = 0;

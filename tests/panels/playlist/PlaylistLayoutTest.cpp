@@ -149,6 +149,35 @@ TEST_F (PlaylistLayout, StatusBarAndTotalLabel)
     EXPECT_EQ (panel->totalLabel.getText(), "TOTAL  1m 22s");
 }
 
+// The empty list's invitation is drawn in the list, under the column header,
+// never across the header's line: on a short panel (what a 1438 x 775 window
+// leaves it) as on a tall one, where the dashed box is drawn.
+TEST_F (PlaylistLayout, TheDropInvitationStaysBelowTheColumnHeader)
+{
+    for (const int h : { 136, 161, 200, 420 })
+    {
+        SCOPED_TRACE (h);
+        oneRow (1422, h);
+        ASSERT_TRUE (panel->dropZone.isVisible());
+        const auto withZone = panel->createComponentSnapshot (panel->getLocalBounds());
+        panel->dropZone.setVisible (false);
+        const auto without = panel->createComponentSnapshot (panel->getLocalBounds());
+        panel->dropZone.setVisible (true);
+
+        const int headerBottom = panel->table.getY() + panel->table.getHeaderHeight();
+        int drawn = 0, overHeader = 0;
+        for (int y = 0; y < withZone.getHeight(); ++y)
+            for (int x = 0; x < withZone.getWidth(); ++x)
+                if (withZone.getPixelAt (x, y) != without.getPixelAt (x, y))
+                {
+                    ++drawn;
+                    overHeader += y < headerBottom ? 1 : 0;
+                }
+        EXPECT_GT (drawn, 0);
+        EXPECT_EQ (overHeader, 0);
+    }
+}
+
 // The columns fill the rows' width and no more: beside the vertical scroll
 // bar while the rows need it (the last column is not cut behind it and nothing
 // scrolls sideways), and the whole width when a search leaves a few rows.
