@@ -9,7 +9,12 @@ void VexmoorApplication::initialise (const juce::String&)
     juce::LookAndFeel::setDefaultLookAndFeel (look.get());
     lookAndFeel = std::move (look);
 
+    // Before anything reads or writes them: a file of ours that cannot be
+    // read is set aside whole, and the performer is told once.
+    const auto setAside = MainComponent::setAsideUnreadableFiles();
+
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    MainComponent::reportFilesSetAside (setAside, mainWindow.get());
     probe = TestProbe::createIfRequested();
 }
 

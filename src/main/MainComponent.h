@@ -19,6 +19,7 @@
 #include "panels/mixer/MasterLimiterPanel.h"
 #include "panels/playlist/PlaylistPanel.h"
 #include "panels/siren/SirenPanel.h"
+#include "persistence/UserFile.h"
 #include "platform/WebLink.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -291,7 +292,8 @@ private:
     // Pads and panel hooks (MainPads.cpp, MainPanelHooks.cpp)
 public:
     SamplePadPanel* getSamplePadPanel() const noexcept { return samplePadPanel.get(); }
-    // Writes "sample_pads.xml" from the pad bank; a failed write keeps the old file.
+    // Writes "sample_pads.xml" from the pad bank; a failed write keeps the old
+    // file, and so does one that could not be read and could not be set aside.
     void saveSamplePads();
     // Every view of the pads from the bank: both decks' buttons and the panel's captions.
     void refreshPadViews();
@@ -399,8 +401,11 @@ public:
     // "midi_mappings.xml" in the application-data folder.
     static juce::File getMidiMappingsFile();
     // Writes the mappings; without force nothing is written while there are
-    // none. A failed write keeps the old file.
+    // none. A failed write keeps the old file, and so does one that could
+    // not be read and could not be set aside.
     void saveMidiMappings (bool force);
+    // Why a mapping file that is there cannot be read; empty when it can.
+    static juce::String mappingFileProblem (const juce::File&);
     // When the MIDI devices are first opened after start-up, and again.
     static constexpr int midiFirstOpenMs = 1500, midiSecondOpenMs = 2000;
 
@@ -628,6 +633,9 @@ public:
     // Asks whether to save before quitting; quit ends the message loop.
     void promptSaveSessionThenQuit (std::function<void()> quit);
     bool isQuitPromptOpen() const noexcept { return quitPromptOpen; }
+    // Leaves the last session and checks the settings file can take the
+    // device; one line for each that could not be written, with why.
+    juce::StringArray writeFilesAtQuit();
 
 private:
     void setUpDrawersMenusAndKeys();
@@ -691,8 +699,15 @@ public:
     juce::PopupMenu buildSessionMenu();
     void sessionMenuChosen (int id);
     void showSessionMenu();
-    // "last_session.vxm": written at each normal quit, kept out of the recent list.
+    // "last_session.vxm": written at each normal quit, kept out of the recent
+    // list; never over an earlier one that could not be read.
     juce::String writeLastSession();
+    // The program's own files (settings, pads, mappings, last session) that
+    // are there but cannot be read, each set aside before anything writes a
+    // new one. Run by the application before anything reads them.
+    static std::vector<vxm::SetAside> setAsideUnreadableFiles();
+    // One message naming each such file, why, and where it is now.
+    static void reportFilesSetAside (const std::vector<vxm::SetAside>&, juce::Component* associated);
     void confirmReset();
     void resetToDefaults();
     void resetDeckPanel (PlayerPanel&);

@@ -4,6 +4,7 @@
 #include "panels/mixer/MidiDeviceSettings.h"
 #include "persistence/AppFolders.h"
 #include "persistence/SettingsFile.h"
+#include "persistence/UserFile.h"
 
 // The parameter registry: what a controller or a key can move, by identifier.
 // Setters take 0..1, getters return 0..1; decks are looked up at call time.
@@ -35,8 +36,21 @@ void MainComponent::saveMidiMappings (bool force)
     if (empty && ! force)
         return;
 
-    // The old file stays until the new one has replaced it whole.
-    vxm::writeFileAtomically (getMidiMappingsFile(), vxm::settings::toDocumentText (root));
+    // The old file stays until the new one has replaced it whole; one that
+    // could not be read is set aside first, or left alone.
+    const auto file = getMidiMappingsFile();
+    if (vxm::readyToReplace (file, mappingFileProblem))
+        vxm::writeFileAtomically (file, vxm::settings::toDocumentText (root));
+}
+
+juce::String MainComponent::mappingFileProblem (const juce::File& file)
+{
+    juce::String text, why;
+    if (! vxm::readBoundedText (file, vxm::midi::maxFileBytes, text, why))
+        return why;
+    if (vxm::midi::parseMappingText (text) == nullptr)
+        return "The file is damaged or is not a mapping file of Vexmoor.";
+    return {};
 }
 
 void MainComponent::setUpMidi()

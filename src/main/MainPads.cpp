@@ -26,8 +26,11 @@ void MainComponent::saveSamplePads()
     }
     try
     {
-        // A failed write leaves the previous file as it was.
-        vxm::samplepads::write (getSamplePadsFile(), paths);
+        // A failed write leaves the previous file as it was; one that could
+        // not be read is set aside first, or left alone.
+        const auto file = getSamplePadsFile();
+        if (vxm::readyToReplace (file, vxm::samplepads::problem))
+            vxm::samplepads::write (file, paths);
     }
     catch (...)
     {

@@ -1,16 +1,54 @@
 #include "main/MainComponent.h"
+#include "persistence/SettingsFile.h"
 #include "platform/DialogService.h"
+
+juce::StringArray MainComponent::writeFilesAtQuit()
+{
+    juce::StringArray notWritten;
+    const auto lastSession = getLastSessionFile();
+    if (const auto failure = writeLastSession(); failure.isNotEmpty())
+        notWritten.add (lastSession.getFileName() + " was not written. " + failure
+                        + " This set-up is not kept as the last session.");
+
+    // The device is written back at teardown, once the message loop has
+    // ended: a settings file that cannot take it is found now, while the
+    // performer can still be told.
+    if (engine.deviceManager.getCurrentAudioDevice() != nullptr)
+    {
+        juce::String why;
+        if (! vxm::settings::update ({}, &why))
+            notWritten.add (vxm::settings::file().getFileName() + " was not updated: " + why
+                            + ". The audio output is not remembered for the next start.");
+    }
+    return notWritten;
+}
 
 void MainComponent::promptSaveSessionThenQuit (std::function<void()> endRun)
 {
-    // Every normal quit leaves the set-up behind as the last session.
+    // Every normal quit leaves the set-up behind as the last session; what
+    // could not be written is told before the program ends.
     juce::Component::SafePointer<MainComponent> self (this);
     const std::function<void()> quit = [self, endRun]
     {
-        if (self != nullptr)
-            self->writeLastSession();
-        if (endRun)
-            endRun();
+        const auto notWritten = self != nullptr ? self->writeFilesAtQuit() : juce::StringArray();
+        if (notWritten.isEmpty())
+        {
+            if (endRun)
+                endRun();
+            return;
+        }
+        // No second prompt while the program is ending.
+        self->quitPromptOpen = true;
+        auto box = vxm::platform::DialogService::message (juce::MessageBoxIconType::WarningIcon, "Files Not Written",
+                                                         "Vexmoor is quitting, but could not write everything.\n\n"
+                                                             + notWritten.joinIntoString ("\n\n"),
+                                                         "Quit");
+        box.associated = self.getComponent();
+        vxm::platform::DialogService::current().show (box, [endRun] (int)
+        {
+            if (endRun)
+                endRun();
+        });
     };
 
     // Without a way to save a session there is nothing to ask.

@@ -2,6 +2,7 @@
 #include "midi/MidiMappingFile.h"
 #include "panels/playlist/PlaylistPanel.h"
 #include "persistence/AppFolders.h"
+#include "persistence/SamplePadFile.h"
 #include "persistence/SessionFile.h"
 #include "persistence/SettingsFile.h"
 #include "platform/DialogService.h"
@@ -104,11 +105,12 @@ juce::String MainComponent::writeSessionFiles (const juce::File& target, bool wi
         if (f.isDirectory())
             return "A folder stands where " + f.getFullPathName() + " would go.";
     if (! target.getParentDirectory().hasWriteAccess())
-        return "The folder " + target.getParentDirectory().getFullPathName() + " cannot be written.";
-    if (! vxm::writeFileAtomically (target, vxm::settings::toDocumentText (*root)))
-        return "The file " + target.getFullPathName() + " cannot be written.";
-    if (! vxm::writeFileAtomically (mapFile, vxm::settings::toDocumentText (*mappings)))
-        return "The mapping file " + mapFile.getFullPathName() + " cannot be written.";
+        return "The folder " + target.getParentDirectory().getFullPathName() + " is read-only.";
+    juce::String why;
+    if (! vxm::writeFileAtomically (target, vxm::settings::toDocumentText (*root), &why))
+        return "The file " + target.getFullPathName() + " cannot be written: " + why + ".";
+    if (! vxm::writeFileAtomically (mapFile, vxm::settings::toDocumentText (*mappings), &why))
+        return "The mapping file " + mapFile.getFullPathName() + " cannot be written: " + why + ".";
     if (withRecent)
         addToRecentSessions (target.getFullPathName());
     return {};
@@ -121,7 +123,74 @@ juce::String MainComponent::saveSessionToFile (const juce::File& target)
 
 juce::String MainComponent::writeLastSession()
 {
-    return writeSessionFiles (getLastSessionFile(), false);
+    const auto file = getLastSessionFile();
+    if (const auto aside = vxm::setAsideIfUnusable (file, vxm::session::problem); aside && ! aside->moved())
+        return "The earlier " + file.getFullPathName() + " could not be read and could not be set aside ("
+               + aside->notMoved + "), so it was left as it was.";
+    return writeSessionFiles (file, false);
+}
+
+//==============================================================================
+// The program's own files at start
+
+namespace
+{
+// What the performer finds missing when the file could not be read, and
+// what is not kept while it stays where it is.
+struct FileLoss
+{
+    juce::String now, whileKept;
+};
+
+FileLoss lossOf (const juce::File& file)
+{
+    if (file == MainComponent::getSamplePadsFile())
+        return { "The sample pads start empty.", "pads loaded now are not kept for the next start" };
+    if (file == MainComponent::getMidiMappingsFile())
+        return { "The MIDI and key mappings start empty.", "mappings learnt now are not kept" };
+    if (file == MainComponent::getLastSessionFile())
+        return { "\"Load Last Session\" cannot bring it back.", "this run is not kept as the last session" };
+    return { "Vexmoor starts with its default settings.", "settings changed now are not kept" };
+}
+} // namespace
+
+std::vector<vxm::SetAside> MainComponent::setAsideUnreadableFiles()
+{
+    const std::pair<juce::File, vxm::FileCheck> files[] {
+        { vxm::settings::file(), [] (const juce::File& f) { return vxm::settings::problem (f); } },
+        { getSamplePadsFile(), vxm::samplepads::problem },
+        { getMidiMappingsFile(), mappingFileProblem },
+        { getLastSessionFile(), vxm::session::problem },
+    };
+    std::vector<vxm::SetAside> found;
+    for (const auto& [file, check] : files)
+        if (auto aside = vxm::setAsideIfUnusable (file, check))
+            found.push_back (*aside);
+    return found;
+}
+
+void MainComponent::reportFilesSetAside (const std::vector<vxm::SetAside>& files, juce::Component* associated)
+{
+    if (files.empty())
+        return;
+    juce::StringArray parts;
+    for (const auto& f : files)
+    {
+        const auto loss = lossOf (f.file);
+        auto text = f.file.getFileName() + ": " + f.why + " " + loss.now + "\n";
+        if (f.moved())
+            text += "It was kept, whole, as " + f.copy.getFullPathName() + ".";
+        else
+            text += "It could not be set aside (" + f.notMoved + "), so it stays as it is and Vexmoor will not "
+                    "write over it: " + loss.whileKept + ".";
+        parts.add (text);
+    }
+    auto box = vxm::platform::DialogService::message (juce::MessageBoxIconType::WarningIcon,
+                                                     files.size() == 1 ? "A File Could Not Be Read"
+                                                                       : "Files Could Not Be Read",
+                                                     parts.joinIntoString ("\n\n"));
+    box.associated = associated;
+    vxm::platform::DialogService::current().show (box, [] (int) {});
 }
 
 void MainComponent::openSaveSessionDialog (std::function<void (SessionSaveResult)> done)
@@ -197,12 +266,7 @@ bool MainComponent::loadSessionFromFile (const juce::File& file, juce::String* w
     engine.inputs.sessionLoaded = true;
 
     juce::String reason;
-    auto root = vxm::readBoundedXml (file, vxm::session::bounds, reason);
-    if (root != nullptr && ! vxm::session::isSessionRoot (*root))
-    {
-        reason = "It is not a Vexmoor session.";
-        root.reset();
-    }
+    auto root = vxm::session::readDocument (file, reason);
     if (root == nullptr)
     {
         if (why != nullptr)
@@ -377,8 +441,18 @@ void MainComponent::sessionMenuChosen (int id)
         juce::String why;
         if (! loadSessionFromFile (chosen, &why))
         {
+            auto text = chosen.getFileName() + ": " + why;
+            // The next quit writes a new last session: the one that failed
+            // goes aside first, or stays and is not written over.
+            if (id == 4)
+            {
+                const auto aside = vxm::setAside (chosen, why);
+                text += aside.moved() ? "\n\nIt was kept, whole, as " + aside.copy.getFullPathName() + "."
+                                      : "\n\nIt could not be set aside (" + aside.notMoved + "), so it stays as it is "
+                                        "and Vexmoor will not write over it.";
+            }
             auto box = vxm::platform::DialogService::message (juce::MessageBoxIconType::WarningIcon, "Session Not Loaded",
-                                                             chosen.getFileName() + ": " + why);
+                                                             text);
             box.associated = this;
             vxm::platform::DialogService::current().show (box, [] (int) {});
         }

@@ -17,6 +17,11 @@ inline juce::File documentsFolder()
 }
 
 // Writes text to a temporary sibling and renames it over the target, so a
-// crash never leaves a half-written file. Returns false when nothing changed.
-bool writeFileAtomically (const juce::File& target, const juce::String& text);
+// crash never leaves a half-written file. Returns false when nothing changed,
+// with why, when given, saying what stood in the way ("the folder ... is
+// read-only", "the disk is full").
+bool writeFileAtomically (const juce::File& target, const juce::String& text, juce::String* why = nullptr);
+
+// What a system error number means for a write into folder, in those words.
+juce::String describeWriteError (int error, const juce::File& folder);
 } // namespace vxm

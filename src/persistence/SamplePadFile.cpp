@@ -9,6 +9,8 @@ namespace vxm::samplepads
 namespace
 {
 constexpr const char* rootTag = "VexmoorSamplePads";
+// Bounded like the settings file: a pipe, a huge or deep file is never parsed.
+constexpr XmlBounds bounds { 64 * 1024, 64, 8, 256 };
 } // namespace
 
 juce::File file()
@@ -34,6 +36,15 @@ juce::String toText (const PadPaths& paths)
 bool write (const juce::File& target, const PadPaths& paths)
 {
     return writeFileAtomically (target, toText (paths));
+}
+
+juce::String problem (const juce::File& source)
+{
+    juce::String why;
+    const auto xml = readBoundedXml (source, bounds, why);
+    if (xml != nullptr && xml->getTagName() != rootTag)
+        return "It is not a sample-pad file of Vexmoor.";
+    return xml != nullptr ? juce::String() : why;
 }
 
 int parseIndex (const juce::String& text)
@@ -63,9 +74,8 @@ int parseIndex (const juce::String& text)
 std::vector<Entry> read (const juce::File& source)
 {
     std::vector<Entry> entries;
-    // Bounded like the settings file: a pipe, a huge or deep file is never parsed.
     juce::String why;
-    const auto xml = readBoundedXml (source, { 64 * 1024, 64, 8, 256 }, why);
+    const auto xml = readBoundedXml (source, bounds, why);
     if (xml == nullptr || xml->getTagName() != rootTag)
         return entries;
 

@@ -37,6 +37,10 @@ bool write (const juce::File& target, const PadPaths& paths);
 // foreign file (the root's letter case counts).
 std::vector<Entry> read (const juce::File& source);
 
+// Why a file that is there cannot be read as a pad file (it cannot be
+// opened, is damaged or has another root); empty when it can.
+juce::String problem (const juce::File& source);
+
 // The leading decimal integer of an attribute (white space, an optional
 // sign, digits up to the first other character); -1 when there are no digits
 // or the number is far too large to be a pad.

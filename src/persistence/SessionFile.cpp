@@ -379,6 +379,23 @@ bool isSessionRoot (const juce::XmlElement& root)
     return root.getTagName() == "VexmoorSession" || root.getTagName() == "VexmoorPreset";
 }
 
+std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file, juce::String& why)
+{
+    auto root = readBoundedXml (file, bounds, why);
+    if (root != nullptr && ! isSessionRoot (*root))
+    {
+        why = "It is not a Vexmoor session.";
+        root.reset();
+    }
+    return root;
+}
+
+juce::String problem (const juce::File& file)
+{
+    juce::String why;
+    return readDocument (file, why) != nullptr ? juce::String() : why;
+}
+
 void readEngine (AudioEngine& engine, const juce::XmlElement& root)
 {
     if (auto* x = child (root, "Master"))

@@ -28,6 +28,11 @@ std::unique_ptr<juce::XmlElement> writeEngine (AudioEngine&);
 // "VexmoorPreset"), letter case included.
 bool isSessionRoot (const juce::XmlElement&);
 
+// The checked document of a session file, or null with the reason.
+std::unique_ptr<juce::XmlElement> readDocument (const juce::File&, juce::String& why);
+// Why a session file cannot be loaded; empty when it can.
+juce::String problem (const juce::File&);
+
 // Applies elements 1-14 and the input device of a checked document to the
 // engine. Deck files load in the background; looping follows once loaded.
 void readEngine (AudioEngine&, const juce::XmlElement& root);

@@ -2,6 +2,7 @@
 
 #include "platform/BoundedFile.h"
 #include "persistence/AppFolders.h"
+#include "persistence/UserFile.h"
 
 #include <sys/stat.h>
 
@@ -40,17 +41,18 @@ Load loadText (const juce::File& f, juce::String& text)
     }
     return Load::unreadable;
 }
-
-// A file that is there but cannot be used is renamed, not overwritten, so
-// whatever it held can still be recovered by hand.
-bool keepUnusableFileAside()
-{
-    const auto f = file();
-    if (! f.existsAsFile())
-        return true;
-    return f.moveFileTo (f.getParentDirectory().getNonexistentChildFile ("settings.unreadable", ".xml", false));
-}
 } // namespace
+
+juce::String problem (const juce::File& f)
+{
+    if (! f.exists() || f.isDirectory())
+        return {};
+    juce::String why;
+    const auto xml = readBoundedXml (f, { maxFileBytes, maxMarkup, maxNesting, maxAttributes }, why);
+    if (xml != nullptr && ! xml->getTagName().equalsIgnoreCase ("VexmoorSettings"))
+        return "It is not a Vexmoor settings file.";
+    return xml != nullptr ? juce::String() : why;
+}
 
 std::unique_ptr<juce::XmlElement> read()
 {
@@ -61,7 +63,7 @@ std::unique_ptr<juce::XmlElement> read()
         case Load::unreadable:
             return nullptr;
         case Load::refused:
-            keepUnusableFileAside();
+            setAside (file(), {});
             return nullptr;
         case Load::loaded:
             break;
@@ -81,17 +83,22 @@ juce::String toDocumentText (const juce::XmlElement& xml)
     return xml.toString (format);
 }
 
-bool update (const std::function<void (juce::XmlElement&)>& edit)
+bool update (const std::function<void (juce::XmlElement&)>& edit, juce::String* why)
 {
     auto xml = read();
     if (xml == nullptr)
     {
-        if (! keepUnusableFileAside())
+        if (const auto aside = setAsideIfUnusable (file(), problem);
+            aside.has_value() && ! aside->moved())
+        {
+            if (why != nullptr)
+                *why = "it could not be read and could not be set aside (" + aside->notMoved + "), so it was left as it was";
             return false;
+        }
         xml = std::make_unique<juce::XmlElement> ("VexmoorSettings");
     }
     if (edit)
         edit (*xml);
-    return writeFileAtomically (file(), toDocumentText (*xml));
+    return writeFileAtomically (file(), toDocumentText (*xml), why);
 }
 } // namespace vxm::settings

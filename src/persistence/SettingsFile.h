@@ -22,6 +22,10 @@ constexpr int maxAttributes = 256;
 // (whose entities could expand without end).
 bool isWithinBounds (const juce::String& text);
 
+// Why a settings file that is there cannot be used; empty when it can, or
+// when there is none (or a folder in its place).
+juce::String problem (const juce::File& = file());
+
 // The parsed settings, or null when the file is missing, a folder, unreadable
 // or has another root. A file that is not a regular file, or is beyond the
 // bounds above, is not parsed: it is renamed "settings.unreadable.xml" (or a
@@ -31,8 +35,9 @@ std::unique_ptr<juce::XmlElement> read();
 // Reads the file (an empty root when it cannot be used), lets edit change it,
 // and writes it back through a temporary sibling. A file that exists but
 // cannot be used is first renamed "settings.unreadable.xml" (or a numbered
-// variant); when that fails nothing is written.
-bool update (const std::function<void (juce::XmlElement&)>& edit);
+// variant); when that fails nothing is written. On failure why, when given,
+// says what stood in the way.
+bool update (const std::function<void (juce::XmlElement&)>& edit, juce::String* why = nullptr);
 
 // The XML text as every persistence file is written: default header, lines
 // wrapped at 60, "\r\n" line ends.

@@ -1,5 +1,6 @@
 #include "app/StartupTestSupport.h"
 #include "persistence/SettingsFile.h"
+#include "support/FakeServices.h"
 
 using vxm::test::pumpMessages;
 using vxm::test::RunningApp;
@@ -171,7 +172,10 @@ TEST (StartupApp, QuitWhileChoosingQuitsAtOnceAndWritesNoSettings)
 TEST (StartupApp, UnusableSettingsFileStillStartsAndIsKeptAside)
 {
     const juce::String garbage ("uiTheme = Carbon; this never was XML");
+    vxm::test::FakeDialogs dialogs;
     RunningApp running (garbage);
+    ASSERT_EQ (dialogs.shown.size(), 1u) << "the performer is told at start";
+    EXPECT_TRUE (dialogs.shown[0].box.message.contains ("settings.unreadable.xml")) << dialogs.shown[0].box.message;
 
     running.choose ("FULL CONTROL");
     pumpMessages (100);

@@ -12,6 +12,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 namespace vxm::test
@@ -90,9 +91,19 @@ class RunningApp
 public:
     // A settings text, when given, is stored before the application starts.
     explicit RunningApp (const juce::String& settingsText = {})
+        : RunningApp ([&settingsText]
+          {
+              if (settingsText.isNotEmpty())
+                  writeSettingsText (settingsText);
+          })
     {
-        if (settingsText.isNotEmpty())
-            writeSettingsText (settingsText);
+    }
+
+    // Lays out the temporary home before the application starts.
+    explicit RunningApp (const std::function<void()>& prepareHome)
+    {
+        if (prepareHome)
+            prepareHome();
         app = std::make_unique<VexmoorApplication>();
         app->initialise ({});
         window()->quitApplication = [this] { ++quitRequests; };

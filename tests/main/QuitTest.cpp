@@ -1,6 +1,9 @@
 #include "app/StartupTestSupport.h"
 #include "look/LookTestSupport.h"
+#include "panels/mixer/AudioSettingsTestSupport.h"
+#include "support/AlertPictures.h"
 #include "support/FakeServices.h"
+#include "support/FilePermissions.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +137,54 @@ TEST_F (Quit, FailedSaveShowsWhyAndKeepsRunning)
     window().closeButtonPressed();
     EXPECT_EQ (dialogs.shown.size(), 3u) << "the next request asks again";
 }
+
+// With the program's folders read-only, either answer that quits says what
+// could not be written, and why, before the program ends.
+class QuitIntoReadOnlyFolders : public Quit, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P (QuitIntoReadOnlyFolders, SaysWhatWasNotWrittenThenQuits)
+{
+    // An open device: the settings file is to take it at teardown.
+    auto& manager = main().getEngine().deviceManager;
+    manager.addAudioDeviceType (std::make_unique<ScriptedDeviceType> (std::vector<ScriptedDeviceLayout> { { "Stage Out" } }));
+    manager.setCurrentAudioDeviceType ("Scripted", true);
+    ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+
+    const auto settingsFolder = vxm::settings::file().getParentDirectory();
+    const auto sessionFolder = MainComponent::getLastSessionFile().getParentDirectory();
+    ASSERT_TRUE (settingsFolder.createDirectory());
+    ASSERT_TRUE (sessionFolder.createDirectory());
+    PermissionsApply permissions;
+    ScopedMode settingsReadOnly (settingsFolder, 0555), sessionsReadOnly (sessionFolder, 0555);
+
+    window().closeButtonPressed();
+    ASSERT_TRUE (dialogs.answer (GetParam()));
+    if (pendingSave != nullptr)
+        finishSave ({ true, {} });   // the session itself went somewhere it could
+
+    EXPECT_EQ (running.quitRequests, 0) << "not before the performer is told";
+    ASSERT_EQ (dialogs.shown.size(), 2u);
+    const auto& box = dialogs.shown[1].box;
+    EXPECT_EQ (box.title, "Files Not Written");
+    EXPECT_EQ (box.icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (box.buttons, juce::StringArray ({ "Quit" }));
+    for (const auto& text : { juce::String ("last_session.vxm"), sessionFolder.getFullPathName() + " is read-only",
+                              juce::String ("settings.xml"), settingsFolder.getFullPathName() + " is read-only" })
+        EXPECT_TRUE (box.message.contains (text)) << text << " in " << box.message;
+    EXPECT_FALSE (MainComponent::getLastSessionFile().exists());
+    if (juce::String (GetParam()) == "Don't Save")
+        saveAlertPictures (box, "files-not-written-at-quit");
+
+    window().closeButtonPressed();
+    EXPECT_EQ (dialogs.shown.size(), 2u) << "no new prompt while the program ends";
+    ASSERT_TRUE (dialogs.answer ("Quit"));
+    EXPECT_EQ (running.quitRequests, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Answers, QuitIntoReadOnlyFolders, ::testing::Values ("Save", "Don't Save"),
+                          [] (const auto& info) { return std::string (info.param[0] == 'S' ? "Save" : "DontSave"); });
 
 TEST_F (Quit, WithoutASessionSaverQuittingIsImmediate)
 {

@@ -5,6 +5,7 @@
 #include "persistence/AppFolders.h"
 #include "persistence/SessionFile.h"
 #include "persistence/SettingsFile.h"
+#include "support/FilePermissions.h"
 
 
 using namespace vxm::test;
@@ -280,6 +281,51 @@ TEST_F (Sessions, FailedWriteIsReportedKeepsOldFilesAndSkipsTheRecentList)
     ASSERT_FALSE (dialogs.shown.empty());
     EXPECT_EQ (dialogs.shown.back().box.title, "Session Not Saved");
     EXPECT_FALSE (MainComponent::loadRecentSessions().contains (blocker.getChildFile ("other.vxm").getFullPathName()));
+}
+
+// A last session that cannot be read when it is loaded, or when a quit is
+// about to write a new one, is kept whole under a name of its own first.
+TEST_F (Sessions, ALastSessionThatCannotBeReadIsKeptBeforeANewOneIsWritten)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        bool unreadable, loadedFirst;
+    };
+    const Case cases[] {
+        { "damaged, loaded", "<VexmoorSession><Master gain=", false, true },
+        { "unreadable, loaded", "<VexmoorSession/>", true, true },
+        { "another root, written over", "<Playlist/>", false, false },
+        { "unreadable, written over", "<VexmoorSession/>", true, false },
+    };
+    const auto last = MainComponent::getLastSessionFile();
+    const auto copy = last.getSiblingFile ("last_session.unreadable.vxm");
+    PermissionsApply permissions;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        copy.deleteFile();
+        last.getParentDirectory().createDirectory();
+        ASSERT_TRUE (last.replaceWithText (c.text));
+        if (c.unreadable)
+            ASSERT_EQ (::chmod (last.getFullPathName().toRawUTF8(), 0), 0);
+
+        FakeDialogs dialogs;
+        if (c.loadedFirst)
+        {
+            main->sessionMenuChosen (4);
+            ASSERT_EQ (dialogs.shown.size(), 1u);
+            EXPECT_EQ (dialogs.shown[0].box.title, "Session Not Loaded");
+            EXPECT_TRUE (dialogs.shown[0].box.message.contains ("kept, whole, as " + copy.getFullPathName()))
+                << dialogs.shown[0].box.message;
+        }
+        ASSERT_EQ (main->writeLastSession(), "");
+        EXPECT_TRUE (main->loadSessionFromFile (last)) << "the new one";
+        ASSERT_TRUE (copy.existsAsFile());
+        ASSERT_EQ (::chmod (copy.getFullPathName().toRawUTF8(), 0644), 0);
+        EXPECT_EQ (copy.loadFileAsString(), c.text);
+    }
 }
 
 TEST_F (Sessions, RefusedFileChangesNothingButTheEchoFlag)

@@ -3,6 +3,7 @@
 #include "look/ThemePalette.h"
 #include "persistence/LookSettings.h"
 #include "persistence/SettingsFile.h"
+#include "support/FakeServices.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -262,7 +263,9 @@ TEST (HostileSettingsStartup, ADeeplyNestedFileNoLongerEndsTheStart)
     const auto ownSize = ownFileSize();
     const auto text = nested (50000);
     LookStateGuard guard;
+    vxm::test::FakeDialogs dialogs;
     vxm::test::RunningApp running (text);
+    EXPECT_EQ (dialogs.shown.size(), 1u) << "the performer is told at start";
 
     EXPECT_NE (running.window(), nullptr);
     EXPECT_EQ (vxm::look::currentThemeId, 0);
