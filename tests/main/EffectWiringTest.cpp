@@ -30,6 +30,40 @@ protected:
                  (float) s.mode.load(), (float) s.wave.load(), (float) s.modDestFlags.load() };
     }
 
+    // How much each echo of a small impulse keeps of the one before, as the
+    // main delay runs now (its line emptied first): the geometric mean over
+    // the first four echoes, each measured around its own repeat.
+    double decayPerEcho()
+    {
+        using Block = juce::dsp::AudioBlock<float>;
+        auto& d = delay();
+        d.prepare (rate);
+        const int period = (int) std::lround (d.delayMs.load() * 0.001 * rate);
+        constexpr int echoes = 4;
+        const int total = period * echoes + period / 2;
+        juce::AudioBuffer<float> out (2, total), in (2, block);
+        out.clear();
+        for (int done = 0; done < total; done += block)
+        {
+            const int n = juce::jmin (block, total - done);
+            in.clear();
+            if (done == 0)
+                for (int ch = 0; ch < 2; ++ch)
+                    in.setSample (ch, 0, 0.25f);
+            d.processInput (Block (in).getSubBlock (0, (size_t) n), false, 1.0f);
+            d.process (Block (out).getSubBlock ((size_t) done, (size_t) n));
+        }
+        const auto level = [&] (int k) { return (double) out.getRMSLevel (0, k * period - period / 2, period); };
+        return std::cbrt (level (echoes) / level (1));
+    }
+
+    // The feedback as the delay panel's closed row says it, "31%".
+    juce::String feedbackInRow()
+    {
+        return delayPanel().summaryText().fromFirstOccurrenceOf ("FB ", false, false).upToFirstOccurrenceOf ("%", true,
+                                                                                                               false);
+    }
+
     void renderBlocks (int n)
     {
         juce::AudioBuffer<float> out (2, block);
@@ -177,7 +211,7 @@ TEST_F (EffectWiring, DelayTimeMirrorsShowWhatTheDelayTook)
     const Row rows[] = {
         { "500 ms, deck 2 in TIME", 500.0f, 500.0f, true, 500.0 },
         { "2500 ms is held to 2000 and shown so", 2500.0f, 2000.0f, true, 2000.0 },
-        { "700 ms, deck 2 in FEEDBACK keeps its knob", 700.0f, 700.0f, false, 0.5 },
+        { "700 ms, deck 2 in FEEDBACK shows the feedback", 700.0f, 700.0f, false, 0.31 },
     };
     deck (0).setIntensityKnobMode (true);
     for (const auto& r : rows)
@@ -254,6 +288,69 @@ TEST_F (EffectWiring, FeedbackMirrorsDoNotEcho)
     EXPECT_EQ (deckReports[1], 1);
     EXPECT_EQ (deckReports[0], 0);
     EXPECT_EQ (panelReports, 0);
+}
+
+// Both decks' delay knobs show the feedback that runs whatever set it last, so
+// touching one by the smallest step never changes how fast the echoes die.
+TEST_F (EffectWiring, DeckFeedbackKnobsShowTheFeedbackInForce)
+{
+    const auto session = folder.file ("feedback.vxm");
+    const auto midi = [this] (const char* id, float x) { main->getMidiMapper().params.at (id).setter (x); };
+    struct Row
+    {
+        const char* name;
+        std::function<void()> event;
+        float feedback;   // what the delay then runs
+    };
+    const Row rows[] = {
+        { "start-up", [] {}, 0.31f },
+        { "factory preset SLAPBACK", [this] { delayPanel().loadFactoryPreset (0); }, 0.18f },
+        { "factory preset ROCKERS 1/4 reads 58, not 57", [this] { delayPanel().loadFactoryPreset (7); }, 0.58f },
+        { "preset stepped by MIDI", [midi] { midi ("delay_preset_next", 1.0f); }, 0.95f },
+        { "MIDI feedback at 0.6 of its travel", [midi] { midi ("delay_feedback", 0.6f); }, 0.69f },
+        { "delay panel INIT", [this] { delayPanel().resetToInit(); }, 0.31f },
+        { "session load",
+          [this, session]
+          {
+              turn (*delayPanel().feedbackKnob, 0.53);
+              ASSERT_EQ (main->saveSessionToFile (session), "");
+              delay().setFeedback (1.1f);
+              ASSERT_TRUE (main->loadSessionFromFile (session));
+          },
+          0.53f },
+        { "reset to defaults", [this] { delay().setFeedback (1.1f); main->resetToDefaults(); }, 0.31f },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.name);
+        r.event();
+        ASSERT_FLOAT_EQ (delay().feedback.load(), r.feedback);
+        const auto percent = juce::String ((int) std::lround (r.feedback * 100.0f)) + "%";
+        EXPECT_EQ (feedbackInRow(), percent);
+        EXPECT_EQ (delayPanel().feedbackKnob->valueLabel.getText(), percent);
+        for (int d = 0; d < 2; ++d)
+        {
+            SCOPED_TRACE (d);
+            auto& knob = *deck (d).intensityKnob;
+            EXPECT_NEAR (knob.slider.getValue(), r.feedback, 0.0005);
+            EXPECT_EQ (knob.valueLabel.getText(), percent);
+
+            // The smallest touch keeps the echoes' decay where it was.
+            const double before = decayPerEcho();
+            turn (knob, knob.slider.getValue() + knob.slider.getInterval());
+            const double after = decayPerEcho();
+            EXPECT_NEAR (after / before, 1.0, 0.03) << "decay per echo " << before << " -> " << after;
+        }
+    }
+
+    // While DUB IT holds deck 1's knob on the time, a preset's time shows
+    // there and its feedback on deck 2.
+    deck (0).setIntensityKnobMode (true);
+    delayPanel().loadFactoryPreset (4);   // DUB THROW: 440 ms, 90 %
+    EXPECT_DOUBLE_EQ (deck (0).intensityKnob->slider.getValue(), 440.0);
+    EXPECT_EQ (deck (0).intensityKnob->valueLabel.getText(), "440 ms");
+    EXPECT_EQ (deck (1).intensityKnob->valueLabel.getText(), "90%");
+    deck (0).setIntensityKnobMode (false);
 }
 
 TEST_F (EffectWiring, EchoBandsAgreeBetweenDecksAndDelayPanel)

@@ -129,6 +129,7 @@ PlayerPanel::PlayerPanel (AudioFilePlayer& playerToUse, const juce::String& name
     setUpLevels();
     setUpPitch();
     wireControls();
+    showDelayInForce();
 
     // Children in their stacking order: later ones lie above earlier ones.
     for (juce::Component* c : std::initializer_list<juce::Component*> {

@@ -350,6 +350,9 @@ public:
 
     // The intensity knob edits the delay time (true) or the feedback (false).
     void setIntensityKnobMode (bool timeMode);
+    // The intensity knob placed on what the delay runs now, the time in TIME
+    // mode and the feedback in FEEDBACK mode, without notification.
+    void showDelayInForce();
 
     // Shows a siren slot's "SET Sn" menu at the slot's button; the default
     // opens it asynchronously, tests replace it.

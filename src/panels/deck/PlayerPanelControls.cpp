@@ -355,6 +355,25 @@ void PlayerPanel::setIntensityKnobMode (bool timeMode)
     resized();
 }
 
+void PlayerPanel::showDelayInForce()
+{
+    if (intensityKnob == nullptr)
+        return;
+    auto& slider = intensityKnob->slider;
+    const float held = intensityTimeMode ? delay.delayMs.load() : delay.feedback.load();
+    if (! std::isfinite (held))
+        return;
+    // Read as the decimal it was set from (0.9, not 0.8999999), within the
+    // knob's travel: a time below it shows as its end. Within half a step the
+    // knob already shows it.
+    const double shown = juce::jlimit (slider.getMinimum(), slider.getMaximum(), std::round (held * 1.0e6) / 1.0e6);
+    const double halfStep = intensityTimeMode ? 0.5 : 0.0005;
+    if (std::abs (slider.getValue() - shown) <= halfStep)
+        return;
+    slider.setValue (shown, juce::dontSendNotification);
+    intensityKnob->updateValueLabel();
+}
+
 void PlayerPanel::intensityKnobChanged()
 {
     intensityKnob->updateValueLabel();
