@@ -271,9 +271,14 @@ void MainComponent::sirenSlotPressed (int slot)
         const bool assigned = slot >= 0 && slot < (int) sirenPanel->slots.size()
                               && sirenPanel->slots[(size_t) slot].assigned;
         if (assigned)
+        {
             sirenPanel->recallSlot (slot, false);
+        }
         else
+        {
             sirenPanel->applyFactoryPreset (slot == 0 ? 1 : 2);
+            sirenPanel->showPresetInForce();
+        }
     }
     // Every press starts the voice afresh, also while it sounds.
     restartSiren();

@@ -1,4 +1,5 @@
 #include "panels/deck/DeckTestSupport.h"
+#include "panels/siren/SirenTables.h"
 #include "support/RealtimeRender.h"
 #include "support/UiTestSupport.h"
 
@@ -501,6 +502,62 @@ TEST_F (EffectWiring, StoredSlotFlashesOnBothDecksAndRecallsWithoutRewriting)
     EXPECT_TRUE (siren.gate.load());
     siren.tone.store (stored[3]);
     siren.gate.store (false);
+}
+
+// A slot played from either deck, by MIDI or from the compact player's menu
+// puts its sound in force: the preset box names the first factory row the
+// voice then holds exactly, or nothing, as after a session load.
+TEST_F (EffectWiring, SlotsNameTheSoundTheyPutInForce)
+{
+    auto& siren = sirenPanel();
+    // S1 set to BELLS THREE from deck 2's SET menu.
+    siren.loadTransistorPreset (vxm::siren::findTransistorPreset ("BELLS THREE", 3));
+    std::function<void (int)> answer;
+    deck (1).showSlotMenu = [&] (const juce::PopupMenu&, juce::Component&, std::function<void (int)> chosen)
+    {
+        answer = std::move (chosen);
+    };
+    pressOn (deck (1).sirenSlot1Button, true);
+    ASSERT_TRUE (answer != nullptr);
+    answer (1);
+    // S4 set to BELLS THREE with its pitch moved: no row any more.
+    engine().siren.transistorPitch.store (333.0f);
+    siren.storeSlot (3);
+
+    const auto pressSlot = [this] (int d, int slot)
+    {
+        deck (d).mouseDown (mouseAt (*deck (d).sirenSlotButtons()[(size_t) slot], { 4.0f, 4.0f }));
+    };
+    struct Row
+    {
+        const char* name;
+        std::function<void()> play;
+        const char* shown;
+    };
+    // Each slot differs from the one played before, so each is recalled.
+    const Row rows[] = {
+        { "deck 1's S1", [&] { pressSlot (0, 0); }, "BELLS THREE" },
+        { "deck 2's S3, the start-up VX 2 ALARM", [&] { pressSlot (1, 2); }, "ALARM" },
+        { "deck 2's S1", [&] { pressSlot (1, 0); }, "BELLS THREE" },
+        { "deck 1's S2, the start-up BELLS ONE", [&] { pressSlot (0, 1); }, "BELLS ONE" },
+        { "the compact player's S1 (recalled with force)", [&] { siren.recallSlot (0, true); }, "BELLS THREE" },
+        { "MIDI's S4, a sound that is no row", [this] { main->getMidiMapper().params.at ("siren_slot4").setter (1.0f); },
+          "" },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.name);
+        // The box stepped back to CLASSIC WAIL first.
+        siren.loadTransistorPreset (0);
+        ASSERT_EQ (siren.presetButton.getButtonText(), "CLASSIC WAIL");
+        r.play();
+        EXPECT_EQ (siren.presetButton.getButtonText(), r.shown);
+        engine().siren.gate.store (false);
+    }
+    // The arrows step on from the row in force.
+    siren.recallSlot (0, true);
+    siren.nextPresetButton.onClick();
+    EXPECT_EQ (siren.presetButton.getButtonText(), vxm::siren::transistorPresets[4].name);
 }
 
 //==============================================================================
