@@ -345,7 +345,8 @@ public:
     FilterCutoff computeFilterCutoff (double knobValue) const;
     // Applies the knob and the buttons to the deck's filter.
     void applyFilterKnob();
-    // The knob's step for STEP and the locks, its value snapped to it silently.
+    // The knob's step for STEP and the locks, its value snapped to it silently;
+    // the filter tooltips follow the buttons.
     void updateFilterKnobStep();
 
     // The intensity knob edits the delay time (true) or the feedback (false).
@@ -394,6 +395,8 @@ private:
     void pitchChanged();
     void padDelaySendClicked();
     void showFilterText();
+    // What the filter knob and MORPH do under the LP, HP and STEP buttons.
+    void updateFilterTooltips();
 
     void playClicked();
     void restartClicked();
