@@ -332,13 +332,15 @@ TEST_F (EffectWiring, DeckFeedbackKnobsShowTheFeedbackInForce)
         for (int d = 0; d < 2; ++d)
         {
             SCOPED_TRACE (d);
+            // Deck 1's touch below has moved deck 2's knob with the delay.
             auto& knob = *deck (d).intensityKnob;
-            EXPECT_NEAR (knob.slider.getValue(), r.feedback, 0.0005);
-            EXPECT_EQ (knob.valueLabel.getText(), percent);
+            EXPECT_NEAR (knob.slider.getValue(), delay().feedback.load(), 0.0005);
+            EXPECT_EQ (knob.valueLabel.getText(), feedbackInRow());
 
-            // The smallest touch keeps the echoes' decay where it was.
+            // The smallest touch (a thousandth, one step in FEEDBACK) keeps
+            // the echoes' decay where it was.
             const double before = decayPerEcho();
-            turn (knob, knob.slider.getValue() + knob.slider.getInterval());
+            turn (knob, knob.slider.getValue() + 0.001);
             const double after = decayPerEcho();
             EXPECT_NEAR (after / before, 1.0, 0.03) << "decay per echo " << before << " -> " << after;
         }
