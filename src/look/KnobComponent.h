@@ -54,10 +54,12 @@ std::unique_ptr<KnobComponent> makeKnobUntitled (double minimum, double maximum,
 
 namespace vxm::look
 {
-// A knob's formatter for a 0..1 value in whole percent.
+// A knob's formatter for a 0..1 value in whole percent, truncated. The value
+// is read as the decimal it was set from, so 0.58 (or the float 0.58f) reads
+// 58% and not 57%.
 inline juce::String percentText (double v)
 {
-    return juce::String ((int) (v * 100.0)) + "%";
+    return juce::String ((int) (std::round (v * 1.0e6) / 1.0e4)) + "%";
 }
 
 // The skew factor that puts mid at the centre of a knob's travel.

@@ -161,6 +161,15 @@ void MainComponent::wireDeckEffects()
         if (safe != nullptr)
             safe->delayPanelFeedbackChanged (value);
     };
+    // A preset, INIT, a file, TIME or a tempo: both decks' knobs show what the delay now runs.
+    delayPanel->onTimeOrFeedbackSet = [safe]
+    {
+        if (safe == nullptr)
+            return;
+        for (auto* panel : { safe->deck1Panel.get(), safe->deck2Panel.get() })
+            if (panel != nullptr)
+                panel->showDelayInForce();
+    };
     delayPanel->onBandsChanged = [safe] (bool low, bool mid, bool high)
     {
         if (safe != nullptr)
@@ -185,9 +194,8 @@ void MainComponent::deckDelayTimeChanged (int deck, float ms)
     // The mirrors show the time the delay took, which it may have limited.
     const double applied = asSet (delay.delayMs.load());
 
-    auto* other = deck == 0 ? deck2Panel.get() : deck1Panel.get();
-    if (other != nullptr && other->intensityKnob != nullptr && other->intensityTimeMode)
-        setKnobSilently (*other->intensityKnob, applied);
+    if (auto* other = deck == 0 ? deck2Panel.get() : deck1Panel.get())
+        other->showDelayInForce();
     // In SYNC the panel's TIME knob holds a note division, not milliseconds.
     if (delayPanel != nullptr && delayPanel->timeKnob != nullptr && ! delayPanel->isSyncMode())
         setKnobSilently (*delayPanel->timeKnob, applied);
@@ -201,9 +209,8 @@ void MainComponent::deckDelayFeedbackChanged (int deck, float value)
     delay.setFeedback (value);
     const double applied = asSet (delay.feedback.load());
 
-    auto* other = deck == 0 ? deck2Panel.get() : deck1Panel.get();
-    if (other != nullptr && other->intensityKnob != nullptr && ! other->intensityTimeMode)
-        setKnobSilently (*other->intensityKnob, applied);
+    if (auto* other = deck == 0 ? deck2Panel.get() : deck1Panel.get())
+        other->showDelayInForce();
     if (delayPanel != nullptr && delayPanel->feedbackKnob != nullptr)
         setKnobSilently (*delayPanel->feedbackKnob, applied);
 }
@@ -217,8 +224,8 @@ void MainComponent::delayPanelFeedbackChanged (float value)
     const double applied = asSet (delay.feedback.load());
 
     for (auto* panel : { deck1Panel.get(), deck2Panel.get() })
-        if (panel != nullptr && panel->intensityKnob != nullptr && ! panel->intensityTimeMode)
-            setKnobSilently (*panel->intensityKnob, applied);
+        if (panel != nullptr)
+            panel->showDelayInForce();
     if (delayPanel != nullptr && delayPanel->feedbackKnob != nullptr)
         setKnobSilently (*delayPanel->feedbackKnob, applied);
 }
@@ -264,9 +271,14 @@ void MainComponent::sirenSlotPressed (int slot)
         const bool assigned = slot >= 0 && slot < (int) sirenPanel->slots.size()
                               && sirenPanel->slots[(size_t) slot].assigned;
         if (assigned)
+        {
             sirenPanel->recallSlot (slot, false);
+        }
         else
+        {
             sirenPanel->applyFactoryPreset (slot == 0 ? 1 : 2);
+            sirenPanel->showPresetInForce();
+        }
     }
     // Every press starts the voice afresh, also while it sounds.
     restartSiren();

@@ -48,15 +48,9 @@ void MainComponent::registerEffectMidiParams()
     {
         if (safe == nullptr)
             return;
-        const auto& delay = safe->engine.mainDelay;
         for (auto* deck : { safe->deck1Panel.get(), safe->deck2Panel.get() })
-        {
-            if (deck == nullptr || deck->intensityKnob == nullptr)
-                continue;
-            const float v = deck->intensityTimeMode ? delay.delayMs.load() : delay.feedback.load();
-            deck->intensityKnob->slider.setValue (v, juce::dontSendNotification);
-            deck->intensityKnob->updateValueLabel();
-        }
+            if (deck != nullptr)
+                deck->showDelayInForce();
     };
     const auto delayField = [delayOf] (std::function<float (const DelayProcessor&)> read)
     {

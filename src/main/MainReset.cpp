@@ -253,6 +253,8 @@ void MainComponent::refreshDeckPanelFromEngine (PlayerPanel& panel)
     panel.filterHighPassButton.setToggleState (on && hp, juce::dontSendNotification);
     panel.filterMorphMode = ! on;
     panel.filterMorphButton.setToggleState (! on, juce::dontSendNotification);
+    // The knob's steps and tooltips follow the buttons as set now.
+    panel.updateFilterKnobStep();
     panel.loopButton.setToggleState (player.isLoaded() && player.looping.load(), juce::dontSendNotification);
 
     const float delaySend = (d == 0 ? engine.mainDelay.send1Level : engine.mainDelay.send2Level).load();

@@ -350,6 +350,9 @@ void MainComponent::refreshEffectPanels()
         limiterPanelView->refreshFromEngine();
     if (delayPanel != nullptr)
         delayPanel->updateFromProcessor();
+    for (auto* deck : { deck1Panel.get(), deck2Panel.get() })
+        if (deck != nullptr)
+            deck->showDelayInForce();
     if (reverbPanel != nullptr)
         reverbPanel->updateFromProcessor();
     if (eqPanel != nullptr)

@@ -1,4 +1,5 @@
 #include "panels/deck/DeckTestSupport.h"
+#include "panels/siren/SirenTables.h"
 #include "support/RealtimeRender.h"
 #include "support/UiTestSupport.h"
 
@@ -28,6 +29,40 @@ protected:
         auto& s = engine().siren;
         return { s.pitch.load(), s.modRate.load(), s.modDepth.load(), s.tone.load(), s.porta.load(),
                  (float) s.mode.load(), (float) s.wave.load(), (float) s.modDestFlags.load() };
+    }
+
+    // How much each echo of a small impulse keeps of the one before, as the
+    // main delay runs now (its line emptied first): the geometric mean over
+    // the first four echoes, each measured around its own repeat.
+    double decayPerEcho()
+    {
+        using Block = juce::dsp::AudioBlock<float>;
+        auto& d = delay();
+        d.prepare (rate);
+        const int period = (int) std::lround (d.delayMs.load() * 0.001 * rate);
+        constexpr int echoes = 4;
+        const int total = period * echoes + period / 2;
+        juce::AudioBuffer<float> out (2, total), in (2, block);
+        out.clear();
+        for (int done = 0; done < total; done += block)
+        {
+            const int n = juce::jmin (block, total - done);
+            in.clear();
+            if (done == 0)
+                for (int ch = 0; ch < 2; ++ch)
+                    in.setSample (ch, 0, 0.25f);
+            d.processInput (Block (in).getSubBlock (0, (size_t) n), false, 1.0f);
+            d.process (Block (out).getSubBlock ((size_t) done, (size_t) n));
+        }
+        const auto level = [&] (int k) { return (double) out.getRMSLevel (0, k * period - period / 2, period); };
+        return std::cbrt (level (echoes) / level (1));
+    }
+
+    // The feedback as the delay panel's closed row says it, "31%".
+    juce::String feedbackInRow()
+    {
+        return delayPanel().summaryText().fromFirstOccurrenceOf ("FB ", false, false).upToFirstOccurrenceOf ("%", true,
+                                                                                                               false);
     }
 
     void renderBlocks (int n)
@@ -177,7 +212,7 @@ TEST_F (EffectWiring, DelayTimeMirrorsShowWhatTheDelayTook)
     const Row rows[] = {
         { "500 ms, deck 2 in TIME", 500.0f, 500.0f, true, 500.0 },
         { "2500 ms is held to 2000 and shown so", 2500.0f, 2000.0f, true, 2000.0 },
-        { "700 ms, deck 2 in FEEDBACK keeps its knob", 700.0f, 700.0f, false, 0.5 },
+        { "700 ms, deck 2 in FEEDBACK shows the feedback", 700.0f, 700.0f, false, 0.31 },
     };
     deck (0).setIntensityKnobMode (true);
     for (const auto& r : rows)
@@ -254,6 +289,71 @@ TEST_F (EffectWiring, FeedbackMirrorsDoNotEcho)
     EXPECT_EQ (deckReports[1], 1);
     EXPECT_EQ (deckReports[0], 0);
     EXPECT_EQ (panelReports, 0);
+}
+
+// Both decks' delay knobs show the feedback that runs whatever set it last, so
+// touching one by the smallest step never changes how fast the echoes die.
+TEST_F (EffectWiring, DeckFeedbackKnobsShowTheFeedbackInForce)
+{
+    const auto session = folder.file ("feedback.vxm");
+    const auto midi = [this] (const char* id, float x) { main->getMidiMapper().params.at (id).setter (x); };
+    struct Row
+    {
+        const char* name;
+        std::function<void()> event;
+        float feedback;   // what the delay then runs
+    };
+    const Row rows[] = {
+        { "start-up", [] {}, 0.31f },
+        { "factory preset SLAPBACK", [this] { delayPanel().loadFactoryPreset (0); }, 0.18f },
+        { "factory preset ROCKERS 1/4 reads 58, not 57", [this] { delayPanel().loadFactoryPreset (7); }, 0.58f },
+        { "preset stepped by MIDI", [midi] { midi ("delay_preset_next", 1.0f); }, 0.95f },
+        { "MIDI feedback at 0.6 of its travel", [midi] { midi ("delay_feedback", 0.6f); }, 0.69f },
+        { "delay panel INIT", [this] { delayPanel().resetToInit(); }, 0.31f },
+        { "session load",
+          [this, session]
+          {
+              turn (*delayPanel().feedbackKnob, 0.53);
+              ASSERT_EQ (main->saveSessionToFile (session), "");
+              delay().setFeedback (1.1f);
+              ASSERT_TRUE (main->loadSessionFromFile (session));
+          },
+          0.53f },
+        { "reset to defaults", [this] { delay().setFeedback (1.1f); main->resetToDefaults(); }, 0.31f },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.name);
+        r.event();
+        ASSERT_FLOAT_EQ (delay().feedback.load(), r.feedback);
+        const auto percent = juce::String ((int) std::lround (r.feedback * 100.0f)) + "%";
+        EXPECT_EQ (feedbackInRow(), percent);
+        EXPECT_EQ (delayPanel().feedbackKnob->valueLabel.getText(), percent);
+        for (int d = 0; d < 2; ++d)
+        {
+            SCOPED_TRACE (d);
+            // Deck 1's touch below has moved deck 2's knob with the delay.
+            auto& knob = *deck (d).intensityKnob;
+            EXPECT_NEAR (knob.slider.getValue(), delay().feedback.load(), 0.0005);
+            EXPECT_EQ (knob.valueLabel.getText(), feedbackInRow());
+
+            // The smallest touch (a thousandth, one step in FEEDBACK) keeps
+            // the echoes' decay where it was.
+            const double before = decayPerEcho();
+            turn (knob, knob.slider.getValue() + 0.001);
+            const double after = decayPerEcho();
+            EXPECT_NEAR (after / before, 1.0, 0.03) << "decay per echo " << before << " -> " << after;
+        }
+    }
+
+    // While DUB IT holds deck 1's knob on the time, a preset's time shows
+    // there and its feedback on deck 2.
+    deck (0).setIntensityKnobMode (true);
+    delayPanel().loadFactoryPreset (4);   // DUB THROW: 440 ms, 90 %
+    EXPECT_DOUBLE_EQ (deck (0).intensityKnob->slider.getValue(), 440.0);
+    EXPECT_EQ (deck (0).intensityKnob->valueLabel.getText(), "440 ms");
+    EXPECT_EQ (deck (1).intensityKnob->valueLabel.getText(), "90%");
+    deck (0).setIntensityKnobMode (false);
 }
 
 TEST_F (EffectWiring, EchoBandsAgreeBetweenDecksAndDelayPanel)
@@ -404,6 +504,62 @@ TEST_F (EffectWiring, StoredSlotFlashesOnBothDecksAndRecallsWithoutRewriting)
     EXPECT_TRUE (siren.gate.load());
     siren.tone.store (stored[3]);
     siren.gate.store (false);
+}
+
+// A slot played from either deck, by MIDI or from the compact player's menu
+// puts its sound in force: the preset box names the first factory row the
+// voice then holds exactly, or nothing, as after a session load.
+TEST_F (EffectWiring, SlotsNameTheSoundTheyPutInForce)
+{
+    auto& siren = sirenPanel();
+    // S1 set to BELLS THREE from deck 2's SET menu.
+    siren.loadTransistorPreset (vxm::siren::findTransistorPreset ("BELLS THREE", 3));
+    std::function<void (int)> answer;
+    deck (1).showSlotMenu = [&] (const juce::PopupMenu&, juce::Component&, std::function<void (int)> chosen)
+    {
+        answer = std::move (chosen);
+    };
+    pressOn (deck (1).sirenSlot1Button, true);
+    ASSERT_TRUE (answer != nullptr);
+    answer (1);
+    // S4 set to BELLS THREE with its pitch moved: no row any more.
+    engine().siren.transistorPitch.store (333.0f);
+    siren.storeSlot (3);
+
+    const auto pressSlot = [this] (int d, int slot)
+    {
+        deck (d).mouseDown (mouseAt (*deck (d).sirenSlotButtons()[(size_t) slot], { 4.0f, 4.0f }));
+    };
+    struct Row
+    {
+        const char* name;
+        std::function<void()> play;
+        const char* shown;
+    };
+    // Each slot differs from the one played before, so each is recalled.
+    const Row rows[] = {
+        { "deck 1's S1", [&] { pressSlot (0, 0); }, "BELLS THREE" },
+        { "deck 2's S3, the start-up VX 2 ALARM", [&] { pressSlot (1, 2); }, "ALARM" },
+        { "deck 2's S1", [&] { pressSlot (1, 0); }, "BELLS THREE" },
+        { "deck 1's S2, the start-up BELLS ONE", [&] { pressSlot (0, 1); }, "BELLS ONE" },
+        { "the compact player's S1 (recalled with force)", [&] { siren.recallSlot (0, true); }, "BELLS THREE" },
+        { "MIDI's S4, a sound that is no row", [this] { main->getMidiMapper().params.at ("siren_slot4").setter (1.0f); },
+          "" },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.name);
+        // The box stepped back to CLASSIC WAIL first.
+        siren.loadTransistorPreset (0);
+        ASSERT_EQ (siren.presetButton.getButtonText(), "CLASSIC WAIL");
+        r.play();
+        EXPECT_EQ (siren.presetButton.getButtonText(), r.shown);
+        engine().siren.gate.store (false);
+    }
+    // The arrows step on from the row in force.
+    siren.recallSlot (0, true);
+    siren.nextPresetButton.onClick();
+    EXPECT_EQ (siren.presetButton.getButtonText(), vxm::siren::transistorPresets[4].name);
 }
 
 //==============================================================================

@@ -617,6 +617,26 @@ TEST_F (Sessions, SirenPresetBoxNamesOnlyTheRowThatSounds)
     EXPECT_EQ (siren.presetButton.getButtonText(), "");
 }
 
+// The deck's filter knob tells what it does under the lock a load or a reset
+// gives it, as under one pressed by hand.
+TEST_F (Sessions, DeckFilterTooltipFollowsTheLockALoadOrAResetGives)
+{
+    auto& d = deck (0);
+    pressOn (d.filterOnButton);
+    pressOn (d.filterHighPassButton);
+    d.filterCutoffKnob->slider.setValue (0.0, juce::sendNotificationSync);
+    ASSERT_TRUE (engine().filterSweep[0].enabled.load() && engine().filterSweep[0].highpass.load());
+    const auto locked = d.filterCutoffKnob->slider.getTooltip();
+    ASSERT_TRUE (locked.contains ("HP lock")) << locked;
+    const auto f = folder.file ("hp.vxm");
+    saveThroughMenu (f);
+
+    resetThroughMenu();
+    EXPECT_TRUE (d.filterCutoffKnob->slider.getTooltip().contains ("MORPH"));
+    loadThroughMenu (f);
+    EXPECT_EQ (d.filterCutoffKnob->slider.getTooltip(), locked);
+}
+
 TEST_F (Sessions, FreshProgramHasItsFourSlotsAndItsSessionComesBackWhole)
 {
     for (const auto& s : main->getSirenPanel()->slots)

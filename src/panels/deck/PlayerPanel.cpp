@@ -129,6 +129,7 @@ PlayerPanel::PlayerPanel (AudioFilePlayer& playerToUse, const juce::String& name
     setUpLevels();
     setUpPitch();
     wireControls();
+    showDelayInForce();
 
     // Children in their stacking order: later ones lie above earlier ones.
     for (juce::Component* c : std::initializer_list<juce::Component*> {
@@ -506,9 +507,12 @@ void PlayerPanel::setTooltips()
         { &throwButton, "Hold for spring reverb wash. Release to let tail decay." },
         { &secondDubButton, "DUB gesture: kill mids/highs + freeze main delay (infinite repeat)" },
         { &padDelaySendButton, "Toggle sample -> delay send on/off" },
-        { &filterLowPassButton, "Lock the filter to LOW-PASS: closing the knob cuts the highs." },
-        { &filterHighPassButton, "Lock the filter to HIGH-PASS: opening the knob cuts the lows." },
-        { &filterMorphButton, "Morph mode: knob sweeps LP (CW) through open to HP (CCW). Disable to lock to LP or HP." },
+        { &filterLowPassButton,
+          "Lock the filter to LOW-PASS: open fully clockwise, turning counter-clockwise cuts the highs." },
+        { &filterHighPassButton,
+          "Lock the filter to HIGH-PASS: open fully counter-clockwise, turning clockwise cuts the lows." },
+        { &filterMorphButton, "Morph mode: the knob sweeps from low-pass (counter-clockwise) through open (centre) "
+                              "to high-pass (clockwise). LP or HP locks it to one filter." },
         { &filterStepButton, "Stepped filter mode (Tolvar style) - quantises filter to discrete steps" },
         { &filterOnButton, "Toggle filter on/off (bypass)" },
         { &resonanceLowButton, "Filter resonance preset: LOW (gentle, broad)." },
@@ -532,13 +536,12 @@ void PlayerPanel::setTooltips()
         { &phaserRateKnob->slider, "Phaser sweep amount." },
         { &padDelaySendKnob->slider, "Sample-pad delay send level." },
         { &padVolumeKnob->slider, "Sample-pad volume." },
-        { &filterCutoffKnob->slider,
-          "Filter cutoff: centre is off, turn down for low-pass, up for high-pass (morph mode)." },
         { &filterResonanceKnob->slider,
           "Filter resonance (Q): 0.1 = flat, 0.707 = Butterworth, 10 = very resonant. Double-click to reset." },
     };
     for (const auto& [client, text] : tips)
         client->setTooltip (text);
+    updateFilterTooltips();
 }
 
 void PlayerPanel::applyDeferredLook()

@@ -349,11 +349,15 @@ public:
     FilterCutoff computeFilterCutoff (double knobValue) const;
     // Applies the knob and the buttons to the deck's filter.
     void applyFilterKnob();
-    // The knob's step for STEP and the locks, its value snapped to it silently.
+    // The knob's step for STEP and the locks, its value snapped to it silently;
+    // the filter tooltips follow the buttons.
     void updateFilterKnobStep();
 
     // The intensity knob edits the delay time (true) or the feedback (false).
     void setIntensityKnobMode (bool timeMode);
+    // The intensity knob placed on what the delay runs now, the time in TIME
+    // mode and the feedback in FEEDBACK mode, without notification.
+    void showDelayInForce();
 
     // Shows a siren slot's "SET Sn" menu at the slot's button; the default
     // opens it asynchronously, tests replace it.
@@ -395,6 +399,8 @@ private:
     void pitchChanged();
     void padDelaySendClicked();
     void showFilterText();
+    // What the filter knob and MORPH do under the LP, HP and STEP buttons.
+    void updateFilterTooltips();
 
     void playClicked();
     void restartClicked();

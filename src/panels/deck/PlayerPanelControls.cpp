@@ -158,6 +158,30 @@ void PlayerPanel::updateFilterKnobStep()
     const double v = slider.getValue();
     slider.setRange (-1.0, 1.0, interval);
     slider.setValue (v, juce::dontSendNotification);
+    updateFilterTooltips();
+}
+
+void PlayerPanel::updateFilterTooltips()
+{
+    if (filterCutoffKnob == nullptr)
+        return;
+    // Counter-clockwise is the knob's low end: there morph and the LP lock
+    // low-pass, and the HP lock is open.
+    const bool stepped = filterStepButton.getToggleState();
+    juce::String tip;
+    if (filterLowPassButton.getToggleState())
+        tip = juce::String ("Filter cutoff, LP lock: open fully clockwise; turning counter-clockwise low-passes "
+                            "(cuts the highs) ")
+              + (stepped ? "in steps from 8.1 kHz down to 50 Hz." : "down to 38 Hz.");
+    else if (filterHighPassButton.getToggleState())
+        tip = juce::String ("Filter cutoff, HP lock: open fully counter-clockwise; turning clockwise high-passes "
+                            "(cuts the lows) ")
+              + (stepped ? "in steps from 50 Hz up to 8.1 kHz." : "up to 20 kHz.");
+    else
+        tip = juce::String ("Filter cutoff, MORPH: open at the centre; counter-clockwise low-passes (cuts the highs), "
+                            "clockwise high-passes (cuts the lows)")
+              + (stepped ? ", each in eight steps between 50 Hz and 8.1 kHz." : ".");
+    filterCutoffKnob->slider.setTooltip (tip);
 }
 
 void PlayerPanel::showFilterText()
@@ -353,6 +377,25 @@ void PlayerPanel::setIntensityKnobMode (bool timeMode)
     }
     intensityKnob->updateValueLabel();
     resized();
+}
+
+void PlayerPanel::showDelayInForce()
+{
+    if (intensityKnob == nullptr)
+        return;
+    auto& slider = intensityKnob->slider;
+    const float held = intensityTimeMode ? delay.delayMs.load() : delay.feedback.load();
+    if (! std::isfinite (held))
+        return;
+    // Read as the decimal it was set from (0.9, not 0.8999999), within the
+    // knob's travel: a time below it shows as its end. Within half a step the
+    // knob already shows it.
+    const double shown = juce::jlimit (slider.getMinimum(), slider.getMaximum(), std::round (held * 1.0e6) / 1.0e6);
+    const double halfStep = intensityTimeMode ? 0.5 : 0.0005;
+    if (std::abs (slider.getValue() - shown) <= halfStep)
+        return;
+    slider.setValue (shown, juce::dontSendNotification);
+    intensityKnob->updateValueLabel();
 }
 
 void PlayerPanel::intensityKnobChanged()

@@ -355,15 +355,9 @@ void PlayerPanel::timerCallback()
         }
     }
 
-    if (intensityKnob != nullptr && intensityTimeMode)
-    {
-        const double ms = delay.delayMs.load();
-        if (std::abs (intensityKnob->slider.getValue() - ms) > 0.5)
-        {
-            intensityKnob->slider.setValue (ms, juce::dontSendNotification);
-            intensityKnob->updateValueLabel();
-        }
-    }
+    // Whatever set the delay last (a preset, MIDI, the other deck), the knob
+    // shows what runs, so touching it never jumps the echo.
+    showDelayInForce();
 
     if (now < slotFlashUntilMs)
         repaint();

@@ -99,9 +99,9 @@ DelayPanel::DelayPanel (DelayProcessor& p, BpmSync& b)
     timeKnob->slider.setSkewFactorFromMidPoint (500.0);
     timeKnob->slider.setValue (375.0, juce::dontSendNotification);
     knob (feedbackKnob, "FEEDBACK", 0.0, 1.15, 0.31, "");
-    // Percent worked out in float, as the processor holds it: the knob's end
-    // reads 115%, not 114%.
-    feedbackKnob->formatter = [] (double v) { return juce::String ((int) ((float) v * 100.0f)) + "%"; };
+    // The decks' knobs read the feedback the same way: the knob's end reads
+    // 115%, not 114%, and 0.53 reads 53%.
+    feedbackKnob->formatter = vxm::look::percentText;
     knob (wetKnob, "WET", 0.0, 1.0, 1.0, "");
     knob (toneKnob, "TONE", 0.0, 1.0, 0.0, "");
     knob (outputKnob, "OUTPUT", 0.0, 1.0, 1.0, "");
@@ -242,6 +242,13 @@ void DelayPanel::timeKnobMoved()
         updateSyncedDelayTime();
     }
     timeKnob->updateValueLabel();
+    reportTimeOrFeedbackSet();
+}
+
+void DelayPanel::reportTimeOrFeedbackSet()
+{
+    if (onTimeOrFeedbackSet)
+        onTimeOrFeedbackSet();
 }
 
 void DelayPanel::updateSyncedDelayTime()
@@ -261,6 +268,7 @@ void DelayPanel::updateSyncedDelayTime()
         timeKnob->updateValueLabel();
     }
     bpmLabel.setText (readout.labelText, juce::dontSendNotification);
+    reportTimeOrFeedbackSet();
 }
 
 void DelayPanel::setTimeSyncMode (bool sync)
@@ -433,8 +441,9 @@ void DelayPanel::mouseDown (const juce::MouseEvent& e)
 juce::String DelayPanel::summaryText() const
 {
     const auto whole = [] (float v) { return juce::String ((int) finiteOr (v, 0.0f)); };
-    return "TIME " + whole (processor.delayMs.load()) + "ms  \xe2\x80\xa2  FB " + whole (processor.feedback.load() * 100.0f)
-           + "%  \xe2\x80\xa2  WET " + whole (processor.mix.load() * 100.0f) + "%";
+    return "TIME " + whole (processor.delayMs.load()) + "ms  \xe2\x80\xa2  FB "
+           + vxm::look::percentText (finiteOr (processor.feedback.load(), 0.0f)) + "  \xe2\x80\xa2  WET "
+           + whole (processor.mix.load() * 100.0f) + "%";
 }
 
 int DelayPanel::litSegments (float level) noexcept
@@ -750,6 +759,7 @@ void DelayPanel::loadFactoryPreset (int row)
 
     currentPresetIndex = row;
     showPresetName (r.name, false);
+    reportTimeOrFeedbackSet();
 }
 
 void DelayPanel::stepPreset (int delta)
@@ -771,6 +781,7 @@ void DelayPanel::resetToInit()
     processor.enabled.store (true);
     // Sends, bands, INF and S+H were reset with the processor: the buttons follow.
     updateFromProcessor();
+    reportTimeOrFeedbackSet();
 }
 
 juce::PopupMenu DelayPanel::buildPresetMenu (juce::Array<juce::File>& listed)
@@ -878,6 +889,7 @@ void DelayPanel::applyCoreValues (float delayMs, float feedback, float mix, floa
     p.updateToneFilter();
     p.output.store (output);
     divisionBox.setSelectedId (division, juce::sendNotificationAsync);
+    reportTimeOrFeedbackSet();
 }
 
 void DelayPanel::readPresetFile (const juce::File& file)

@@ -44,6 +44,9 @@ public:
     std::function<float()> getOutputLevel;
     std::function<void()> onCollapseToggled;
     std::function<void (float)> onFeedbackChanged;
+    // After the panel set the delay's time or feedback other than by its
+    // FEEDBACK knob: TIME, a tempo, a preset, INIT or a preset file.
+    std::function<void()> onTimeOrFeedbackSet;
     std::function<void()> onTempoDetectRequest;
     std::function<void (bool, bool, bool)> onBandsChanged;
     bool expanded = false;
@@ -103,6 +106,7 @@ private:
     void applyCoreValues (float delayMs, float feedback, float mix, float damp, float output, int division);
     void showPresetName (const juce::String& name, bool shortened);
     void timeKnobMoved();
+    void reportTimeOrFeedbackSet();
     void setBand (juce::TextButton&, std::atomic<bool>&);
     void setEnabledLook();
     void stylePresetBar();

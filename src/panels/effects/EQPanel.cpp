@@ -435,16 +435,33 @@ void EQPanel::updateFromProcessor()
     repaint();
 }
 
-juce::String EQPanel::collapsedSummary() const
+juce::StringArray EQPanel::summaryEntries() const
 {
-    juce::StringArray entries;
+    const auto entry = [] (const juce::String& name, float db)
+    {
+        return name + " " + (db >= 0.0f ? "+" : "") + juce::String (db, 1);
+    };
+    juce::StringArray parametric, graphic;
     for (int i = 0; i < EQProcessor::numParametric; ++i)
     {
         const auto& band = processor.bands[(size_t) i];
-        if (! band.enabled || ! (std::abs (band.gainDb) >= 0.1f))
-            continue;
-        entries.add (juce::String (parametricBandTable[(size_t) i].name) + " " + (band.gainDb >= 0.0f ? "+" : "")
-                     + juce::String (band.gainDb, 1));
+        if (band.enabled && std::abs (band.gainDb) >= 0.1f)
+            parametric.add (entry (parametricBandTable[(size_t) i].name, band.gainDb));
     }
+    // A graphic band is listed once its own label reads other than 0.0,
+    // which is also where the processor starts to run it.
+    for (int j = 0; j < EQProcessor::numGraphic; ++j)
+        if (const float db = processor.graphicGains[(size_t) j]; std::abs (db) >= 0.05f)
+            graphic.add (entry (graphicFrequencyLabel (j), db));
+
+    // Both banks play whichever is shown: the one shown comes first.
+    auto& first = processor.graphicMode ? graphic : parametric;
+    first.addArray (processor.graphicMode ? parametric : graphic);
+    return first;
+}
+
+juce::String EQPanel::collapsedSummary() const
+{
+    const auto entries = summaryEntries();
     return entries.isEmpty() ? juce::String ("FLAT") : entries.joinIntoString ("   ");
 }

@@ -75,7 +75,9 @@ public:
     // Which graphic frequency labels have room to be drawn.
     std::array<bool, EQProcessor::numGraphic> shownGraphicLabels() const;
 
-    // The one-line summary of the collapsed panel ("FLAT" when nothing is set).
+    // The one-line summary of the collapsed panel: the bands not at 0 dB, of
+    // the bank shown first, then of the other, which plays as well ("FLAT"
+    // when none is).
     juce::String collapsedSummary() const;
 
     bool expanded = false;
@@ -169,6 +171,8 @@ private:
     void paintBandGroups (juce::Graphics&);
     void paintValueWells (juce::Graphics&);
     void paintCollapsedSummary (juce::Graphics&);
+    // The summary's entries, one per band listed.
+    juce::StringArray summaryEntries() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EQPanel)
 };

@@ -471,19 +471,18 @@ void EQPanel::paintCollapsedSummary (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
     const auto& palette = vxm::look::palette;
+    const auto entries = summaryEntries();
     const auto text = collapsedSummary();
     const juce::Rectangle<int> area (68, 8, juce::jmax (w, 148) - 148, juce::jmax (h, 16) - 16);
 
-    if (text == "FLAT")
+    if (entries.isEmpty())
     {
         g.setColour (juce::Colour (palette.text).withAlpha ((juce::uint8) 0xbf));
         g.setFont (juce::Font (12.0f, juce::Font::plain));
     }
     else
     {
-        int count = 0;
-        for (const auto& band : processor.bands)
-            count += band.enabled && std::abs (band.gainDb) >= 0.1f ? 1 : 0;
+        const int count = entries.size();
         g.setColour (juce::Colour (palette.text).withAlpha ((juce::uint8) 0xd9));
         g.setFont (juce::Font (count <= 4 ? 12.0f : 10.0f, juce::Font::plain));
     }

@@ -60,9 +60,9 @@ public:
     // The name of the current row of the engine in use on the preset button;
     // no name while no row is current (-1).
     void updatePresetName();
-    // After the voice was set from outside (a session): each engine's current
-    // row becomes the factory row whose values the voice holds, or none, and
-    // the preset button names the one of the engine in use.
+    // After the voice was set from outside (a session, a slot): each engine's
+    // current row becomes the factory row whose values the voice holds, or
+    // none, and the preset button names the one of the engine in use.
     void showPresetInForce();
     // Applies VX 1 factory row (rows outside the table are ignored).
     void loadTransistorPreset (int row);
@@ -78,6 +78,7 @@ public:
     // Quick slots S1..S4 (k = 0..3; other k are ignored).
     void storeSlot (int k);
     // An unassigned slot, and without force the current one, are left alone.
+    // The preset button then names the factory row the slot's sound is, if any.
     void recallSlot (int k, bool force);
     // The four start-up sounds.
     void initDefaultSlots();

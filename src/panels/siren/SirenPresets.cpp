@@ -312,6 +312,8 @@ void SirenPanel::recallSlot (int k, bool force)
     {
         changeEngine (s.engine);
     }
+    // The preset box names the sound the slot put in force, or nothing.
+    showPresetInForce();
 }
 
 void SirenPanel::initDefaultSlots()

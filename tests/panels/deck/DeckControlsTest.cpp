@@ -245,6 +245,62 @@ TEST_F (DeckControls, LocksAndMorphLeaveTheFilterOpenAtTheirOpenEnd)
     EXPECT_DOUBLE_EQ (panel.filterCutoffKnob->slider.getValue(), 0.0);
 }
 
+// The filter tooltips say what the knob does under the buttons in force:
+// where it is open and which way it low- or high-passes, read off the knob's
+// own texts at both ends of its travel.
+TEST_F (DeckControls, FilterTooltipsFollowTheKnob)
+{
+    // "CCW" and "CW", so that neither direction is found inside the other.
+    const auto says = [] (const juce::String& tip, const juce::String& phrase)
+    {
+        const auto t = tip.replace ("counter-clockwise", "CCW").replace ("clockwise", "CW");
+        for (int at = t.indexOf (phrase); at >= 0; at = t.indexOf (at + 1, phrase))
+            if (! (phrase.startsWith ("CW") && at > 0 && t[at - 1] == 'C'))
+                return true;
+        return false;
+    };
+    struct Row
+    {
+        const char* name;
+        juce::Button* press;   // from the row before
+    };
+    const Row rows[] = {
+        { "morph", nullptr },
+        { "morph, STEP", &panel.filterStepButton },
+        { "LP lock, STEP", &panel.filterLowPassButton },
+        { "LP lock", &panel.filterStepButton },
+        { "HP lock", &panel.filterHighPassButton },
+        { "HP lock, STEP", &panel.filterStepButton },
+        { "morph again, STEP", &panel.filterHighPassButton },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.name);
+        if (r.press != nullptr)
+            pressOn (*r.press);
+        const auto tip = panel.filterCutoffKnob->slider.getTooltip();
+        const auto& text = panel.filterCutoffKnob->formatter;
+        for (const auto& [end, dir] : { std::pair { -1.0, "CCW" }, std::pair { 1.0, "CW" } })
+        {
+            const auto shown = text (end);
+            SCOPED_TRACE (shown);
+            if (shown == "OPEN")
+                EXPECT_TRUE (says (tip, juce::String ("open fully ") + dir)) << tip;
+            else
+                EXPECT_TRUE (says (tip, juce::String (dir) + (shown.contains (" LP") ? " low-passes" : " high-passes")))
+                    << tip;
+        }
+        EXPECT_EQ (text (0.0) == "OPEN", tip.contains ("open at the centre")) << tip;
+        EXPECT_EQ (panel.filterStepButton.getToggleState(), tip.contains ("steps")) << tip;
+    }
+
+    // The buttons' own tooltips name the same directions.
+    EXPECT_TRUE (says (panel.filterMorphButton.getTooltip(), "low-pass (CCW)"));
+    EXPECT_TRUE (says (panel.filterMorphButton.getTooltip(), "high-pass (CW)"));
+    EXPECT_TRUE (says (panel.filterLowPassButton.getTooltip(), "open fully CW"));
+    EXPECT_TRUE (says (panel.filterHighPassButton.getTooltip(), "open fully CCW"));
+}
+
 TEST_F (DeckControls, ResonanceKnobSetsQWhetherTheFilterIsOnOrNot)
 {
     turn (*panel.filterResonanceKnob, 10.0);
@@ -699,6 +755,13 @@ TEST (DeckControlsLook, Screenshots)
             const auto file = writePng (panel.createComponentSnapshot (panel.getLocalBounds()), folder,
                                         juce::String ("deck-controls-") + name);
             EXPECT_TRUE (file.existsAsFile());
+
+            // The filter knob's tooltip as it pops up.
+            juce::TooltipWindow tips (nullptr, 0);
+            tips.displayTip ({ 100, 100 }, panel.filterCutoffKnob->slider.getTooltip());
+            const auto tipFile = writePng (tips.createComponentSnapshot (tips.getLocalBounds()), folder,
+                                           juce::String ("deck-filter-tooltip-") + name);
+            EXPECT_TRUE (tipFile.existsAsFile());
         }
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }

@@ -202,10 +202,12 @@ TEST (DeckPanelChildren, InitialStatesFlagsAndTooltips)
     EXPECT_EQ (p.padButtons[2].getTooltip(), "Sample pad: click to trigger the sample. Ctrl+click and drag to set "
                                              "the pad volume. Right-click to load, clear or set volume.");
 
-    // Percent texts truncate: 0.999 reads 99%, the intensity maximum 114%.
+    // Percent texts truncate the value as set: 0.999 reads 99%, the
+    // intensity maximum 115% as on the delay panel, 0.58 58%.
     p.delaySendKnob->slider.setValue (0.999, juce::dontSendNotification);
     EXPECT_EQ (p.delaySendKnob->formatter (0.999), "99%");
-    EXPECT_EQ (p.intensityKnob->formatter (1.15), "114%");
+    EXPECT_EQ (p.intensityKnob->formatter (1.15), "115%");
+    EXPECT_EQ (p.intensityKnob->formatter (0.58), "58%");
     EXPECT_EQ (p.phaserRateKnob->formatter (0.5), "0.5 Hz");
 
     // Dimmed until the deferred look; then the send knobs follow the deck's delay send.

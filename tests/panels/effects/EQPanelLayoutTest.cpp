@@ -202,6 +202,17 @@ TEST_F (EQPanelTest, FacesAreDrawnInDarkAndLightThemes)
         panel->setSize (390, 200);
         saveEqImage (snapshot (*panel), juce::String ("eq-graphic-narrow") + suffix);
 
+        // Closed in graphic mode, the row sums up the graphic bands, wide and narrow.
+        panel->expanded = false;
+        for (const int width : { 812, 560 })
+        {
+            panel->setSize (width, 40);
+            auto closed = snapshot (*panel);
+            saveEqImage (closed, juce::String ("eq-collapsed-graphic-") + juce::String (width) + suffix);
+            EXPECT_FALSE (inkBounds (closed).isEmpty());
+        }
+        EXPECT_TRUE (panel->collapsedSummary().startsWith ("25 +4.7   31 +8.6")) << panel->collapsedSummary();
+
         juce::Image sw (juce::Image::ARGB, 144, 48, true);
         {
             EQPanel::EQModeSwitch big;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace vxm::test;
 
@@ -401,6 +402,58 @@ TEST_F (EQPanelTest, CollapsedSummaryListsTheBandsThatAreSet)
     // Read from the processor while the graphic bank is in use too.
     expand (true);
     EXPECT_EQ (panel->collapsedSummary(), "SUB 1 +3.0");
+}
+
+// In graphic mode the summary says what the graphic bank does, in the same
+// words, FLAT only while every band is at 0 dB; both banks play whichever is
+// shown, so each mode lists the other's bands after its own. Each band listed
+// is measured at its centre.
+TEST_F (EQPanelTest, CollapsedSummarySaysWhatTheGraphicBankDoes)
+{
+    expand (true);
+    struct Row
+    {
+        const char* name;
+        std::vector<std::pair<int, double>> gains;   // graphic slot, dB
+        const char* summary;
+    };
+    const Row rows[] = {
+        { "flat", {}, "FLAT" },
+        { "1 kHz cut by 12 dB", { { 17, -12.0 } }, "1K -12.0" },
+        { "two bands, low to high", { { 19, -6.0 }, { 5, 3.0 } }, "63 +3.0   1.6K -6.0" },
+        { "under a twentieth of a dB plays nothing", { { 10, 0.04 } }, "FLAT" },
+        { "a tenth of a dB", { { 10, 0.1 } }, "200 +0.1" },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.name);
+        for (auto& s : panel->graphicSliders)
+            s->setValue (0.0, juce::sendNotificationSync);
+        for (const auto& [slot, db] : r.gains)
+            panel->graphicSliders[(size_t) slot]->setValue (db, juce::sendNotificationSync);
+        EXPECT_EQ (panel->collapsedSummary(), r.summary);
+        for (const auto& [slot, db] : r.gains)
+            if (std::abs (db) >= 0.05)
+                EXPECT_NEAR (eqGainDbAt (eq, graphicEqFrequencies[(size_t) slot]), db, 1.0) << slot;
+        if (juce::String (r.summary) == "FLAT")
+            for (const double f : { 32.0, 1000.0, 12500.0 })
+                EXPECT_NEAR (eqGainDbAt (eq, f), 0.0, 0.05) << f;
+    }
+
+    // The 1 kHz cut with a parametric boost: both play in either mode.
+    panel->graphicSliders[17]->setValue (-12.0, juce::sendNotificationSync);
+    panel->graphicSliders[10]->setValue (0.0, juce::sendNotificationSync);
+    panel->bands[0].gainSlider.setValue (3.0, juce::sendNotificationSync);
+    EXPECT_EQ (panel->collapsedSummary(), "1K -12.0   SUB 1 +3.0");
+    expand();
+    EXPECT_EQ (panel->collapsedSummary(), "SUB 1 +3.0   1K -12.0");
+    EXPECT_NEAR (eqGainDbAt (eq, 1000.0), -12.0, 1.0);
+
+    // A graphic preset is summed up as it runs.
+    panel->bands[0].gainSlider.setValue (0.0, juce::sendNotificationSync);
+    panel->applyFactoryPreset (true, 2);   // Bass Boost
+    EXPECT_TRUE (panel->collapsedSummary().startsWith ("20 +6.0   25 +6.0   31 +6.0   40 +5.0"))
+        << panel->collapsedSummary();
 }
 
 // The visible bar is PRESET between its arrows; INIT, SAVE and LOAD are

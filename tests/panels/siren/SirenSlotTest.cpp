@@ -174,9 +174,10 @@ TEST_F (SirenPanelTest, RecallWritesTheWholeSoundAndItsControls)
     EXPECT_FLOAT_EQ (s.transistorPitch.load(), 700.0f);
     EXPECT_EQ (s.transistorRoute.load(), 1);
 
-    // The caption and the preset indices stay.
-    EXPECT_EQ (panel->presetButton.getButtonText(), "CLASSIC WAIL");
-    EXPECT_EQ (panel->currentPresetIndex, 0);
+    // The sound is no factory row: the box names none.
+    EXPECT_EQ (panel->presetButton.getButtonText(), "");
+    EXPECT_EQ (panel->currentPresetIndex, -1);
+    EXPECT_EQ (panel->transistorPresetIndex, -1);
 
     // Unassigned and out-of-range slots are ignored.
     panel->slots[2].assigned = false;
