@@ -396,6 +396,8 @@ void MainComponent::paintOverChildren (juce::Graphics& g)
         }
     }
 
+    paintOutputBanner (g);
+
     if (! (midiLearnActive || keyAssignActive))
         return;
 
