@@ -90,4 +90,6 @@ void startEngineAudio (AudioEngine& engine, const juce::XmlElement* settings)
     engine.sourcePlayer.setSource (&engine);
     manager.addAudioCallback (&engine.sourcePlayer);
     manager.addChangeListener (&engine);
+    // From here on a device that stops under the engine is reported and opened again.
+    engine.watchOutput();
 }

@@ -13,6 +13,7 @@ juce::AudioDeviceManager::AudioDeviceSetup audioSetupFromSettings (const juce::X
 // The deferred audio start, run once the performer has chosen a mode: opens
 // the engine's device manager with 0 inputs and 2 outputs from the stored
 // setup (falling back to the default device when the stored one cannot be
-// opened) and hands the engine to its source player. Never shows an error:
-// with no device at all the program still runs.
+// opened), hands the engine to its source player and has the engine watch
+// the output from then on. Never shows an error: with no device at all the
+// program still runs.
 void startEngineAudio (AudioEngine& engine, const juce::XmlElement* settings);

@@ -47,7 +47,14 @@ void AudioFilePlayer::prepareToPlay (int, double sampleRate)
     fadeLength = vxm::rampLengthSamples (8.0, sampleRate);
     vxm::prepareRamp (fadeIn, fadeLength, 1.0f);
     vxm::prepareRamp (fadeOut, fadeLength, 1.0f);
-    pendingAction.store (none);
+    // A pause, stop or jump asked while no device rendered has no sound left
+    // to fade: it takes effect now. Dropped, its fade-out would hold the deck
+    // silent while it runs on.
+    if (const auto action = pendingAction.load(); action != none)
+    {
+        fadeRequests.fetch_and (~fadeOutMask);
+        completeAction (action);
+    }
 }
 
 void AudioFilePlayer::releaseResources()

@@ -75,6 +75,36 @@ float channelPeak (const juce::AudioBuffer<float>& b, int ch, int start, int n) 
 {
     return b.getMagnitude (ch, start, n);
 }
+
+void settleDeckRequests (AudioEngine& e)
+{
+    // No block runs to finish what the decks are asked meanwhile, and there
+    // is no sound to fade or slow down: a pause, stop or jump, and a tape
+    // stop, take effect at once, as their last block would leave them, and
+    // the decks show it.
+    for (auto* player : { &e.deck1Player, &e.deck2Player, &e.cuePreviewPlayer })
+        if (player->pendingAction.load() != AudioFilePlayer::none)
+            player->prepareToPlay (e.getPreparedBlockSize(), e.sampleRate);
+
+    for (int d = 0; d < 2; ++d)
+    {
+        if (e.stopCountdown[d].exchange (0) > 0)
+        {
+            e.stopActive[d].store (false);
+            e.tapeStop[d].reset();
+            e.deckPlayer (d).stopHold.store (true);
+            e.stopFinished[d].store (true);
+        }
+        if (e.tapeStopPending[d].exchange (false))
+        {
+            e.stopActive[d].store (false);
+            e.tapeStop[d].reset();
+            e.deckPlayer (d).pauseHold.store (true);
+            if (e.loadAfterStop[d].exchange (false))
+                e.loadNextRequest[d].store (true);
+        }
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -92,8 +122,9 @@ AudioEngine::AudioEngine()
             onInputDeviceEvent();
     };
 
-    deviceReopener.isDeviceOpen = [this] { return deviceManager.getCurrentAudioDevice() != nullptr; };
-    deviceReopener.openDefaultDevice = [this] { openDefaultDevice(); };
+    deviceReopener.isDeviceOpen = [this] { return outputRuns(); };
+    deviceReopener.openDefaultDevice = [this] { reopenOutput(); };
+    deviceReopener.onWatch = [this] { checkOutput(); };
 }
 
 AudioEngine::~AudioEngine()
@@ -239,7 +270,10 @@ void AudioEngine::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source != &deviceManager)
         return;
-    deviceReopener.deviceChanged();
+    rememberRunningOutput();
+    checkOutput();
+    if (! outputLost)
+        deviceReopener.deviceChanged();
 }
 
 void AudioEngine::openDefaultDevice()
@@ -250,9 +284,194 @@ void AudioEngine::openDefaultDevice()
 }
 
 //==============================================================================
+bool AudioEngine::outputRuns()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    return device != nullptr && device->isOpen() && device->isPlaying();
+}
+
+void AudioEngine::rememberRunningOutput()
+{
+    if (! outputRuns())
+        return;
+    auto* device = deviceManager.getCurrentAudioDevice();
+    const double rate = device->getCurrentSampleRate();
+    const int size = device->getCurrentBufferSizeSamples();
+    // A device whose server went away reads 0 for both: never take those.
+    if (! (std::isfinite (rate) && rate > 0.0) || size <= 0)
+        return;
+
+    lastOutput.type = device->getTypeName();
+    lastOutput.name = device->getName();
+    lastOutput.setup = deviceManager.getAudioDeviceSetup();
+    lastOutput.setup.sampleRate = rate;
+    lastOutput.setup.bufferSize = size;
+
+    juce::StringArray pair;
+    const auto names = device->getOutputChannelNames();
+    const auto active = device->getActiveOutputChannels();
+    for (int i = 0; i < names.size(); ++i)
+        if (active[i])
+            pair.add (names[i]);
+    if (pair.isEmpty())
+        pair.addArray (names, 0, 2);
+    lastOutput.channels = pair.joinIntoString (" + ");
+}
+
+int AudioEngine::stallLimitMs() const noexcept
+{
+    const auto& setup = lastOutput.setup;
+    const double blockMs = setup.sampleRate > 0.0 ? 1000.0 * setup.bufferSize / setup.sampleRate : 0.0;
+    return juce::jmax (2000, (int) (4.0 * blockMs));
+}
+
+void AudioEngine::watchOutput()
+{
+    seenBlocks = blocksRendered.load();
+    lastBlockMs = juce::Time::getMillisecondCounter();
+    rememberRunningOutput();
+    deviceReopener.watch();
+}
+
+void AudioEngine::checkOutput()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto blocks = blocksRendered.load();
+    const bool rendering = blocks != seenBlocks;
+    if (rendering)
+    {
+        seenBlocks = blocks;
+        lastBlockMs = now;
+    }
+    const bool stalled = deviceReopener.isWatching() && (juce::int32) (now - lastBlockMs) > stallLimitMs();
+
+    if (outputLost && prepared && ! outputRuns())
+        settleDeckRequests (*this);
+
+    if (outputRuns())
+    {
+        if (outputLost)
+        {
+            // Back once sound flows again, not merely once a device opened.
+            if (blocks != blocksAtLoss)
+            {
+                rememberRunningOutput();
+                lostMsBefore += (double) (juce::int32) (now - lostSinceMs);
+                outputLost = false;
+                ++outputEvents;
+                deviceReopener.deviceChanged();
+                deviceManager.sendChangeMessage();
+            }
+            else if (stalled)
+            {
+                // Opened but silent: try again.
+                deviceManager.closeAudioDevice();
+                deviceReopener.startRetrying();
+            }
+            return;
+        }
+        if (stalled)
+            outputStopped (lastBlockMs);
+        return;
+    }
+
+    // A device that is still there but no longer runs stopped under us; one
+    // that is gone was closed (or failed to open) on purpose, and is re-opened
+    // without a word, as ever.
+    if (! outputLost && deviceManager.getCurrentAudioDevice() != nullptr && lastOutput.name.isNotEmpty())
+        outputStopped (now);
+}
+
+void AudioEngine::outputStopped (juce::uint32 sinceMs)
+{
+    outputLost = true;
+    ++outputEvents;
+    ++outputLosses;
+    lostSinceMs = sinceMs;
+    lostDevice = lastOutput;
+    blocksAtLoss = blocksRendered.load();
+
+    // A dead device stays current until closed, and a device manager keeps a
+    // current device as it is: closed, the next attempt opens a fresh one.
+    deviceManager.closeAudioDevice();
+    silenceMeters();
+    deviceReopener.startRetrying();
+    // The watch is what sees the blocks come back.
+    deviceReopener.watch();
+    // Every view of the device shows the loss.
+    deviceManager.sendChangeMessage();
+}
+
+void AudioEngine::silenceMeters() noexcept
+{
+    // No block runs now: what the meters last read is not playing.
+    for (auto* meter : { &outputLevelLeft, &outputLevelRight, &delayMeter, &reverbMeter, &radioDisplayLevel,
+                         &deckLevel[0], &deckLevel[1], &deckLevelLeft[0], &deckLevelLeft[1], &deckLevelRight[0],
+                         &deckLevelRight[1] })
+        meter->store (0.0f);
+    for (auto* player : { &deck1Player, &deck2Player, &cuePreviewPlayer })
+    {
+        player->level.store (0.0f);
+        player->levelLeft.store (0.0f);
+        player->levelRight.store (0.0f);
+    }
+    limiter.gainReduction.store (0.0f);
+}
+
+double AudioEngine::getOutputLostSeconds() const
+{
+    double ms = lostMsBefore;
+    if (outputLost)
+        ms += (double) (juce::int32) (juce::Time::getMillisecondCounter() - lostSinceMs);
+    return ms / 1000.0;
+}
+
+void AudioEngine::reopenOutput()
+{
+    if (outputRuns())
+        return;
+
+    // Nothing has run yet, or the performer moved to another kind of device:
+    // the default device, as at start.
+    if (lastOutput.name.isEmpty() || deviceManager.getCurrentAudioDeviceType() != lastOutput.type)
+    {
+        if (deviceManager.getCurrentAudioDevice() != nullptr)
+            deviceManager.closeAudioDevice();
+        openDefaultDevice();
+        return;
+    }
+
+    deviceManager.closeAudioDevice();
+    auto* type = deviceManager.getCurrentDeviceTypeObject();
+    if (type == nullptr)
+        return;
+    // A server started again lists its devices anew.
+    type->scanForDevices();
+    const auto names = type->getDeviceNames (false);
+    if (names.isEmpty())
+        return;
+
+    // The device that ran, as it ran; else the kind's default device. Never
+    // a device of another kind: that could take the interface a server
+    // needs to start again.
+    auto setup = lastOutput.setup;
+    if (! names.contains (setup.outputDeviceName))
+    {
+        setup.outputDeviceName = names[juce::jlimit (0, names.size() - 1, type->getDefaultDeviceIndex (false))];
+        setup.useDefaultOutputChannels = true;
+    }
+    if (setup.inputDeviceName.isNotEmpty() && ! type->getDeviceNames (true).contains (setup.inputDeviceName))
+        setup.inputDeviceName = {};
+    deviceManager.setAudioDeviceSetup (setup, false);
+    // Blocks must come from here on, or the device counts as stalled again.
+    lastBlockMs = juce::Time::getMillisecondCounter();
+}
+
+//==============================================================================
 void AudioEngine::getNextAudioBlock (const juce::AudioSourceChannelInfo& region)
 {
     juce::ScopedNoDenormals noDenormals;
+    blocksRendered.fetch_add (1, std::memory_order_relaxed);
 
     if (region.buffer == nullptr || region.numSamples <= 0)
         return;

@@ -197,6 +197,39 @@ public:
     // Paces re-opening after a device loss; exposed for tests.
     DeviceReopener deviceReopener;
 
+    // The output device as it last ran (message thread): its type, name, the
+    // set-up it ran with (a rate and buffer size it really ran at) and its
+    // channel pair's names. An empty name: no device has run yet.
+    struct RunningOutput
+    {
+        juce::String type, name, channels;
+        juce::AudioDeviceManager::AudioDeviceSetup setup;
+    };
+    const RunningOutput& lastRunningOutput() const noexcept { return lastOutput; }
+    // Takes the device that runs now, if one does, as the last running one.
+    void rememberRunningOutput();
+
+    // Output loss (message thread). Once watched (start-up arms it), a device
+    // that stops under the engine (its server shut down, the interface gone,
+    // its callbacks stalled) is closed, the meters fall silent and the
+    // re-opener tries that device again, then its type's default, until one
+    // runs; the output is back once blocks are rendered again.
+    void watchOutput();
+    void checkOutput();
+    bool isOutputLost() const noexcept { return outputLost; }
+    // The device that was lost, as it last ran.
+    const RunningOutput& lostOutput() const noexcept { return lostDevice; }
+    // Changes each time the output is lost or comes back.
+    int getOutputEvents() const noexcept { return outputEvents; }
+    int getOutputLosses() const noexcept { return outputLosses; }
+    // Seconds without output over every loss so far, the present one included.
+    double getOutputLostSeconds() const;
+    // How long blocks may fail to come before a running device counts as stopped.
+    int stallLimitMs() const noexcept;
+
+    // Blocks the callback has rendered: what tells a running device from a stalled one.
+    std::atomic<juce::uint32> blocksRendered { 0 };
+
 private:
     void renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
 
@@ -214,10 +247,22 @@ private:
     void prepareMicHighPass (double sampleRate, int blockSize);
 
     void openDefaultDevice();
+    void reopenOutput();
+    bool outputRuns();
+    void outputStopped (juce::uint32 sinceMs);
+    void silenceMeters() noexcept;
 
     int preparedBlockSize = 0;
     bool prepared = false;
     bool radioWasStarted = false; // audio thread: radio playback ran in the last block
+
+    // Output watch (message thread).
+    RunningOutput lastOutput, lostDevice;
+    bool outputLost = false;
+    int outputEvents = 0, outputLosses = 0;
+    juce::uint32 seenBlocks = 0, blocksAtLoss = 0;
+    juce::uint32 lastBlockMs = 0, lostSinceMs = 0;
+    double lostMsBefore = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioEngine)
 };

@@ -120,12 +120,15 @@ MainComponent::~MainComponent()
     removeKeyListener (&keyForwarder);
     removeGlobalMouseListeners();
 
-    // Remember the device for the next start.
-    if (auto* device = engine.deviceManager.getCurrentAudioDevice())
+    // Remember the device for the next start: the one that last ran, at the
+    // rate and buffer size it ran with. A device that stopped under the engine
+    // reads 0 for both, and one that never ran leaves the file as it was.
+    engine.rememberRunningOutput();
+    if (const auto& ran = engine.lastRunningOutput(); ran.name.isNotEmpty())
     {
-        const auto name = device->getName();
-        const auto rate = device->getCurrentSampleRate();
-        const auto size = device->getCurrentBufferSizeSamples();
+        const auto name = ran.name;
+        const auto rate = ran.setup.sampleRate;
+        const auto size = ran.setup.bufferSize;
         vxm::settings::update ([&] (juce::XmlElement& xml)
         {
             xml.setAttribute ("audioOutputDevice", name);

@@ -180,6 +180,14 @@ public:
     // The lamp grown by 28 px within the panel; the whole panel while the lamp has no size.
     static juce::Rectangle<int> limiterRepaintArea (const PlayerPanel&);
 
+    // The audio output's state (MainHeartbeat.cpp): one banner over the
+    // window, naming the device, while the output is lost and for a few
+    // seconds after it came back; a new state replaces the last one.
+    const juce::String& getOutputBannerTitle() const noexcept { return outputBannerTitle; }
+    const juce::String& getOutputBannerText() const noexcept { return outputBannerText; }
+    juce::Rectangle<int> getOutputBannerArea() const;
+    static constexpr juce::uint32 outputBackShownMs = 6000;
+
     // REC (MainRecording.cpp)
     juce::TextButton& getRecButton() noexcept { return recButton; }
     const juce::Label& getRecTimeLabel() const noexcept { return recTimeLabel; }
@@ -251,6 +259,10 @@ private:
     void showRecordingSummary();
     void checkRecorderFailure();
     void updateRecordingTime();
+    void updateOutputStatus();
+    void paintOutputBanner (juce::Graphics&);
+    // The summary's words about output lost during the take; empty when none was.
+    juce::String recordingLossSummary() const;
     void updateLimiterIndicator();
     void updateRadioDisplay();
     void runStationFailover();
@@ -508,6 +520,16 @@ private:
     int recordingMode = 0;
     juce::String recordingFile;
     bool recordingSplit = false, recordingStems = false;
+    // The engine's output losses when the take started, and where in the take
+    // the first one came (seconds; below 0: none yet).
+    int recordingLossesBefore = 0;
+    double recordingLostSecondsBefore = 0.0, recordingFirstLossAt = -1.0;
+
+    // The audio output banner.
+    int seenOutputEvents = 0;
+    bool outputBannerLost = false;
+    juce::String outputBannerTitle, outputBannerText;
+    juce::uint32 outputBannerUntilMs = 0;
     int extInputDrawerMode = 1;
 
     // REC's flow: the open save dialog, and which start an answer belongs to.

@@ -3,6 +3,8 @@
 
 #include "engine/DeckCompletions.h"
 #include "look/LearnOverlayState.h"
+#include "look/PanelDrawing.h"
+#include "look/ThemePalette.h"
 
 #include <cmath>
 
@@ -53,6 +55,7 @@ void MainComponent::heartbeat()
     if (midiLearnActive || keyAssignActive || now < learnFlashUntilMs || now < learnMessageUntilMs)
         repaintAll = true;
 
+    updateOutputStatus();
     updateLimiterIndicator();
     updateRecordingTime();
     checkRecorderFailure();
@@ -117,6 +120,94 @@ void MainComponent::updateRecordingTime()
     const auto seconds = rate > 0.0 ? (juce::int64) ((double) counting->totalFrames.load() / rate) : (juce::int64) 0;
     recTimeLabel.setText (juce::String::formatted ("%02d:%02d", (int) (seconds / 60), (int) (seconds % 60)),
                           juce::dontSendNotification);
+}
+
+namespace
+{
+// "system" (JACK): what the banner calls a device.
+juce::String deviceWords (const AudioEngine::RunningOutput& device)
+{
+    auto words = "\"" + device.name + "\"";
+    if (device.type.isNotEmpty())
+        words << " (" << device.type << ")";
+    return words;
+}
+} // namespace
+
+void MainComponent::updateOutputStatus()
+{
+    const auto now = msClock ? msClock() : juce::Time::getMillisecondCounter();
+
+    // Where in the take the output first went: nothing new comes while it is
+    // away, so the take's length read meanwhile (its writer catching up) is that spot.
+    const int lossesInTake = engine.getOutputLosses() - recordingLossesBefore;
+    if (recordingFile.isNotEmpty() && lossesInTake > 0
+        && (recordingFirstLossAt < 0.0 || (lossesInTake == 1 && engine.isOutputLost())))
+    {
+        const auto& counting = recordingStems ? engine.stemRecorders[0] : engine.masterRecorder;
+        recordingFirstLossAt = counting.sampleRate > 0.0 ? (double) counting.totalFrames.load() / counting.sampleRate : 0.0;
+    }
+
+    const int events = engine.getOutputEvents();
+    if (events != seenOutputEvents)
+    {
+        seenOutputEvents = events;
+        const auto area = getOutputBannerArea();
+        outputBannerLost = engine.isOutputLost();
+        if (outputBannerLost)
+        {
+            outputBannerTitle = "AUDIO OUTPUT LOST";
+            outputBannerText = deviceWords (engine.lostOutput()) + " stopped. Trying to open it again: "
+                               "the decks and the recording go on when it is back.";
+        }
+        else
+        {
+            outputBannerTitle = "AUDIO OUTPUT BACK";
+            outputBannerText = "Playing through " + deviceWords (engine.lastRunningOutput()) + " again.";
+            outputBannerUntilMs = now + outputBackShownMs;
+        }
+        repaint (area.getUnion (getOutputBannerArea()));
+        return;
+    }
+
+    if (! outputBannerLost && outputBannerTitle.isNotEmpty() && (juce::int32) (now - outputBannerUntilMs) >= 0)
+    {
+        const auto area = getOutputBannerArea();
+        outputBannerTitle.clear();
+        outputBannerText.clear();
+        repaint (area);
+    }
+}
+
+juce::Rectangle<int> MainComponent::getOutputBannerArea() const
+{
+    // Across the middle, over the deck's waveform below its title line, or
+    // over the compact player's screen.
+    const int width = juce::jmin (getWidth() - 32, 640);
+    return { (getWidth() - width) / 2, compactMode ? 58 : 104, width, 62 };
+}
+
+void MainComponent::paintOutputBanner (juce::Graphics& g)
+{
+    if (outputBannerTitle.isEmpty())
+        return;
+    const auto& p = vxm::look::palette;
+    const auto box = getOutputBannerArea().toFloat().reduced (1.0f);
+    const auto edge = juce::Colour (outputBannerLost ? p.red : p.green);
+    // The same dark box in every theme, so its light words always stand out.
+    g.setColour (juce::Colour (0xf0101214));
+    g.fillRoundedRectangle (box, 8.0f);
+    g.setColour (edge);
+    g.drawRoundedRectangle (box, 8.0f, 2.0f);
+    g.fillRoundedRectangle (box.withWidth (8.0f), 4.0f);
+
+    const auto text = getOutputBannerArea().reduced (20, 6).withTrimmedLeft (6);
+    g.setFont (uiFont (15.0f, juce::Font::bold));
+    g.setColour (edge.brighter (0.35f));
+    g.drawText (outputBannerTitle, text.withHeight (20), juce::Justification::centredLeft, true);
+    g.setFont (uiFont (13.0f));
+    g.setColour (juce::Colour (0xffe8e8e8));
+    g.drawFittedText (outputBannerText, text.withTrimmedTop (21), juce::Justification::topLeft, 2, 1.0f);
 }
 
 void MainComponent::updateRadioDisplay()

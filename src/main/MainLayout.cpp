@@ -486,6 +486,8 @@ void MainComponent::paintOverChildren (juce::Graphics& g)
         }
     }
 
+    paintOutputBanner (g);
+
     if (! (midiLearnActive || keyAssignActive))
         return;
 

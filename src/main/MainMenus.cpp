@@ -321,6 +321,16 @@ void MainComponent::showAudioSettingsWindow()
     audioSettingsWindow = std::make_unique<AudioSettingsWindow> (engine.deviceManager);
     // A MIDI input switched in the window is opened or closed for the mapper at once.
     audioSettingsWindow->getSettings().onMidiInputsChanged = [this] { midiMapper.refreshInputs(); };
+    // While the output is lost the window shows it as it ran.
+    auto& settings = audioSettingsWindow->getSettings();
+    settings.lostOutput = [this]
+    {
+        if (! engine.isOutputLost())
+            return CustomAudioSettings::LostOutput {};
+        const auto& lost = engine.lostOutput();
+        return CustomAudioSettings::LostOutput { lost.name, lost.channels, lost.setup.sampleRate, lost.setup.bufferSize };
+    };
+    settings.rebuildFromDevice();
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "platform/FolderReveal.h"
 
 #include <algorithm>
+#include <cmath>
 
 // REC: the save dialog, the format question, starting and stopping the
 // engine's recorders, the time label and the summary.
@@ -36,6 +37,29 @@ juce::Array<juce::File> existingParts (const juce::File& chosen)
     for (const auto& p : parts)
         result.add (p.second);
     return result;
+}
+
+// 03:12, as the REC clock shows it.
+juce::String clockText (double seconds)
+{
+    const auto whole = (juce::int64) seconds;
+    return juce::String::formatted ("%02d:%02d", (int) (whole / 60), (int) (whole % 60));
+}
+
+// "14 seconds", "2 minutes 5 seconds"; never less than a second.
+juce::String durationWords (double seconds)
+{
+    const auto whole = juce::jmax ((juce::int64) 1, (juce::int64) std::llround (seconds));
+    const auto unit = [] (juce::int64 n, const char* word)
+    {
+        return juce::String (n) + " " + word + (n == 1 ? "" : "s");
+    };
+    if (whole < 60)
+        return unit (whole, "second");
+    auto words = unit (whole / 60, "minute");
+    if (whole % 60 != 0)
+        words << " " << unit (whole % 60, "second");
+    return words;
 }
 
 juce::String fileNames (const juce::Array<juce::File>& files, const juce::String& separator)
@@ -214,6 +238,9 @@ void MainComponent::startRecordingAfterChecks (int flow, const juce::File& file,
     recordingFile = file.getFullPathName();
     recordingSplit = ! stems && splitMb > 0;
     recordingStems = stems;
+    recordingLossesBefore = engine.getOutputLosses();
+    recordingLostSecondsBefore = engine.getOutputLostSeconds();
+    recordingFirstLossAt = -1.0;
     recTimeLabel.setText ("00:00", juce::dontSendNotification);
     recTimeLabel.setColour (juce::Label::textColourId, juce::Colour (stems ? recStemColour : recMasterColour));
     showRecordingTime (true);
@@ -270,6 +297,8 @@ void MainComponent::showRecordingSummary()
     {
         summary = "Saved: " + file.getFileName();
     }
+    if (const auto lost = recordingLossSummary(); lost.isNotEmpty())
+        summary << "\n\n" << lost;
     summary << "\n\nLocation:\n" << folder.getFullPathName();
 
     Dialogs::current().show (Dialogs::okCancel (juce::MessageBoxIconType::InfoIcon, "Recording Saved", summary,
@@ -279,6 +308,27 @@ void MainComponent::showRecordingSummary()
                                  if (result == 1)
                                      vxm::platform::revealFolder (folder);
                              });
+}
+
+juce::String MainComponent::recordingLossSummary() const
+{
+    const int losses = engine.getOutputLosses() - recordingLossesBefore;
+    const double seconds = engine.getOutputLostSeconds() - recordingLostSecondsBefore;
+    if (losses <= 0 && seconds < 0.5)
+        return {};
+
+    const auto at = recordingFirstLossAt >= 0.0 ? clockText (recordingFirstLossAt) : juce::String();
+    const auto where = at.isNotEmpty() ? " at " + at + " of the take" : juce::String();
+    if (engine.isOutputLost() && losses <= 1)
+        return "The audio output was lost" + where
+               + " and had not come back when the recording stopped: the file ends there.";
+    if (losses <= 1)
+        return "The audio output was lost" + where + " for " + durationWords (seconds)
+               + ". The file holds what played before and after, joined where the output was lost.";
+    return "The audio output was lost " + juce::String (losses) + " times during the take, for "
+           + durationWords (seconds) + " in all"
+           + (engine.isOutputLost() ? juce::String (", and had not come back when the recording stopped") : juce::String())
+           + ". The file holds what played, joined where the output was lost.";
 }
 
 void MainComponent::checkRecorderFailure()

@@ -233,6 +233,22 @@ void CustomAudioSettings::rebuildDeviceLists()
     outputChannelsBox.clear (juce::dontSendNotification);
 
     auto* device = deviceManager.getCurrentAudioDevice();
+    const auto lost = lostOutput ? lostOutput() : LostOutput {};
+    const bool showLost = lost.name.isNotEmpty() && (device == nullptr || ! device->isOpen());
+    for (auto* box : { &outputChannelsBox, &sampleRateBox, &bufferSizeBox })
+        box->setEnabled (! showLost);
+    if (showLost)
+    {
+        showLostOutput (lost);
+        return;
+    }
+    if (lostShown)
+    {
+        // It is back (or another device runs): the words about it go.
+        lostShown = false;
+        if (errorText.isEmpty())
+            errorLabel.setText ({}, juce::dontSendNotification);
+    }
     if (device == nullptr)
         return;
 
@@ -275,6 +291,37 @@ void CustomAudioSettings::rebuildDeviceLists()
     outputChannelsBox.setSelectedId (pair + 1, juce::dontSendNotification);
     if (outputChannelsBox.getSelectedId() == 0 && outputChannelsBox.getNumItems() > 0)
         outputChannelsBox.setSelectedItemIndex (0, juce::dontSendNotification);
+}
+
+void CustomAudioSettings::showLostOutput (const LostOutput& lost)
+{
+    // The device stays named, so the performer sees what went and may pick
+    // it again; what it ran with is shown but cannot be changed on nothing.
+    int id = -1;
+    for (int i = 0; i < outputDeviceBox.getNumItems(); ++i)
+        if (outputDeviceBox.getItemText (i) == lost.name)
+            id = outputDeviceBox.getItemId (i);
+    if (id < 0)
+    {
+        id = lostItemId;
+        outputDeviceBox.addItem (lost.name, id);
+    }
+    outputDeviceBox.setSelectedId (id, juce::dontSendNotification);
+
+    if (lost.channels.isNotEmpty())
+        outputChannelsBox.addItem (lost.channels, 1);
+    if (lost.sampleRate > 0.0 && std::isfinite (lost.sampleRate))
+        sampleRateBox.addItem (juce::String (juce::roundToInt (lost.sampleRate)) + " Hz", 1);
+    if (lost.bufferSize > 0)
+        bufferSizeBox.addItem (bufferSizeText (lost.bufferSize, lost.sampleRate > 0.0 ? lost.sampleRate : 48000.0), 1);
+    for (auto* box : { &outputChannelsBox, &sampleRateBox, &bufferSizeBox })
+        if (box->getNumItems() > 0)
+            box->setSelectedId (1, juce::dontSendNotification);
+
+    lostShown = true;
+    if (errorText.isEmpty())
+        errorLabel.setText ("\"" + lost.name + "\" stopped. Trying to open it again; pick it or another device to try now.",
+                            juce::dontSendNotification);
 }
 
 void CustomAudioSettings::rebuildMidiInputs()
@@ -354,6 +401,13 @@ void CustomAudioSettings::showError (const juce::String& deviceName, const juce:
 
 void CustomAudioSettings::applyDeviceSelection()
 {
+    // With nothing running the lists may be old: a server started again since
+    // lists its devices anew.
+    auto* running = deviceManager.getCurrentAudioDevice();
+    if (running == nullptr || ! running->isOpen())
+        if (auto* type = currentType (deviceManager))
+            type->scanForDevices();
+
     auto setup = deviceManager.getAudioDeviceSetup();
     setup.outputDeviceName = outputDeviceBox.getText();
     setup.inputDeviceName = inputDeviceBox.getSelectedId() == 1 ? juce::String() : inputDeviceBox.getText();
@@ -402,6 +456,14 @@ void CustomAudioSettings::applyMidiOutput()
 
 void CustomAudioSettings::playTestSound()
 {
+    auto* device = deviceManager.getCurrentAudioDevice();
+    if (device == nullptr || ! device->isOpen() || ! device->isPlaying())
+    {
+        // Said where the performer looks, rather than nothing at all.
+        errorLabel.setText ("No output device runs: there is nothing to play the test tone on.",
+                            juce::dontSendNotification);
+        return;
+    }
     deviceManager.playTestSound();
 }
 

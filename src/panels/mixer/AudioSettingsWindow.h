@@ -44,6 +44,18 @@ public:
     // After a MIDI input was switched on or off.
     std::function<void()> onMidiInputsChanged;
 
+    // An output that stopped under its owner and is not back yet: its name,
+    // and the channel pair, rate and buffer size it last ran with.
+    struct LostOutput
+    {
+        juce::String name, channels;
+        double sampleRate = 0.0;
+        int bufferSize = 0;
+    };
+    // Filled by the owner; an empty name (or no function): nothing is lost.
+    // The lists show the lost device as it ran until one runs again.
+    std::function<LostOutput()> lostOutput;
+
     // Why the last change of the device setup failed; empty after one that worked.
     const juce::String& getErrorText() const noexcept { return errorText; }
 
@@ -81,6 +93,7 @@ private:
 
     void applyThemeColours();
     void rebuildDeviceLists();
+    void showLostOutput (const LostOutput&);
     void rebuildMidiInputs();
     void rebuildMidiOutputs();
     void layoutMidiRows();
@@ -91,6 +104,9 @@ private:
     std::unique_ptr<MidiDeviceSettings> ownMidi;
     MidiDeviceSettings& midi;
     juce::String errorText;
+    bool lostShown = false;
+    // The lost device's item when its type no longer lists it.
+    static constexpr int lostItemId = 10000;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomAudioSettings)
 };
