@@ -344,18 +344,22 @@ TEST_F (WindowContrastOnScreen, EveryWindowDrawerAndCallOutReadsInEveryTheme)
 // The small captions beside the controls a performer reaches for mid-set,
 // measured letter by letter (look/ContrastTestSupport.h): the running time
 // of either kind of take, VOL, the EQ's band read-outs on their wells and the
-// crossover's ranges, in every theme and at both window sizes.
+// crossover's ranges, in every theme and at both window sizes. Each row is
+// opened once, in Cream White, and the themes are switched over it as the
+// theme menu switches them, with nothing laid out again in between. The
+// running time keeps the hue of its take (red, a stem take's orange) wherever
+// it is lifted to read.
 TEST_F (WindowContrastOnScreen, SmallCaptionsReadLetterByLetter)
 {
     struct Case
     {
-        const char* name;
+        juce::String name;
         int row; // -1: no row open
         std::function<juce::Component*()> caption;
+        bool keepsHue = false;
     };
     auto* eq = main->getEqPanel();
     auto* xover = main->getCrossoverPanel();
-    const auto eqLabel = [eq] (const char* id) { return [eq, id] { return eq->findChildWithID (id); }; };
     const auto range = [xover] (int band)
     {
         return [xover, band] () -> juce::Component*
@@ -366,54 +370,91 @@ TEST_F (WindowContrastOnScreen, SmallCaptionsReadLetterByLetter)
             return nullptr;
         };
     };
-    const Case cases[] {
-        { "REC time", -1, [this] { return main->getHeaderControl ("recTime"); } },
+    std::vector<Case> cases {
+        { "REC time", -1, [this] { return main->getHeaderControl ("recTime"); }, true },
         { "VOL", -1, [this] { return static_cast<juce::Component*> (&main->getDeck1Panel()->volumeTitleLabel); } },
-        { "SUB 1 gain", 1, eqLabel ("gv0") }, { "SUB 1 frequency", 1, eqLabel ("fv0") },
-        { "SUB 2 gain", 1, eqLabel ("gv1") }, { "SUB 2 frequency", 1, eqLabel ("fv1") },
-        { "AIR frequency", 1, eqLabel ("fv7") },
         { "SUB range", 3, range (0) }, { "BASS range", 3, range (1) }, { "MID range", 3, range (2) },
         { "HIGH range", 3, range (3) },
     };
+    for (const juce::String id : { "gv0", "fv0", "gv1", "fv1", "fv7" })
+        cases.push_back ({ id, 1, [eq, id] { return eq->findChildWithID (id); } });
 
+    const auto check = [] (const Ink& ink, double needed, const juce::String& what)
+    {
+        EXPECT_GE (ink.ratio, needed) << what << " " << ink.text.toDisplayString (true) << " on "
+                                      << ink.background.toDisplayString (true);
+    };
+    const auto sameHue = [] (juce::Colour drawn, juce::Colour own)
+    {
+        const auto turn = std::abs (drawn.getHue() - own.getHue());
+        return std::min (turn, 1.0f - turn) < 0.04f && drawn.getSaturation() >= 0.5f * own.getSaturation();
+    };
+    const auto& lightTheme = themeCases[5];
+    ASSERT_EQ (lightTheme.id, (int) UiTheme::creamWhite);
     for (const int mode : { 0, 1 })
     {
         startRecording (mode);
-        for (const auto& t : themeCases)
+        for (const auto& [w, h] : { std::pair (1152, 648), std::pair (1440, 800) })
         {
-            applyTheme (t);
-            for (const auto& [w, h] : { std::pair (1152, 648), std::pair (1440, 800) })
+            for (const int row : { -1, 1, 3 })
             {
+                // A stem take changes only the running time.
+                if (mode == 1 && row != -1)
+                    continue;
+                // Laid out in the light theme, then switched to the dark ones:
+                // a colour taken at layout must follow the switch.
+                applyTheme (lightTheme);
                 main->setSize (w, h);
-                for (const auto& c : cases)
+                if (row >= 0)
+                    main->setSectionExpanded (row, true);
+                for (const auto& t : themeCases)
                 {
-                    if (mode == 1 && c.row != -1)
-                        continue;
-                    if (c.row >= 0)
-                        main->setSectionExpanded (c.row, true);
+                    applyTheme (t);
                     // The crossover's timer puts its own form of the range.
                     static_cast<juce::Timer&> (*xover).timerCallback();
-                    auto* caption = c.caption();
-                    ASSERT_NE (caption, nullptr) << c.name;
-                    const auto area = main->getLocalArea (caption, caption->getLocalBounds());
                     const auto ground = juce::Colour (vxm::look::palette.bg);
                     const auto full = renderGlyphs (*main, true, ground);
                     const auto bare = renderGlyphs (*main, false, ground);
-                    int found = 0;
-                    for (const auto& text : groupGlyphs (full.second))
-                        if (area.contains (text.bounds.getCentre()))
-                        {
-                            ++found;
-                            const auto ink = measureLetters (full.first, bare.first, text.glyphs);
-                            EXPECT_GE (ink.ratio, captionRatio)
-                                << t.name << " " << w << "x" << h << (mode == 1 ? ", stems" : "") << ", " << c.name
-                                << ": \"" << text.text << "\" " << ink.text.toDisplayString (true) << " on "
-                                << ink.background.toDisplayString (true);
-                        }
-                    EXPECT_GT (found, 0) << t.name << ", " << c.name << ": not on screen";
-                    if (c.row >= 0)
-                        main->setSectionExpanded (c.row, false);
+                    const auto texts = groupGlyphs (full.second);
+                    if (t.id == UiTheme::defaultDark || t.id == UiTheme::creamWhite)
+                    {
+                        auto shot = "captions-" + juce::String (t.name) + "-" + juce::String (w) + "x" + juce::String (h);
+                        if (mode == 1)
+                            shot << "-stems";
+                        if (row >= 0)
+                            shot << "-" << rowNames[(size_t) row].toLowerCase().replace (" ", "-");
+                        saveImage (full.first, shot);
+                    }
+                    for (const auto& c : cases)
+                    {
+                        if (c.row != row)
+                            continue;
+                        auto* caption = c.caption();
+                        ASSERT_NE (caption, nullptr) << c.name;
+                        const auto area = main->getLocalArea (caption, caption->getLocalBounds());
+                        const auto where = juce::String (t.name) + " " + juce::String (w) + "x" + juce::String (h)
+                                         + (mode == 1 ? ", stems" : "") + ", " + c.name;
+                        int found = 0;
+                        for (const auto& text : texts)
+                            if (area.contains (text.bounds.getCentre()))
+                            {
+                                ++found;
+                                const auto quoted = where + ": \"" + text.text + "\"";
+                                const auto ink = measureLetters (full.first, bare.first, text.glyphs);
+                                check (ink, captionRatio, quoted);
+                                if (c.keepsHue)
+                                {
+                                    const auto own = caption->findColour (juce::Label::textColourId);
+                                    EXPECT_TRUE (sameHue (ink.text, own))
+                                        << quoted << " drawn " << ink.text.toDisplayString (true) << " for "
+                                        << own.toDisplayString (true);
+                                }
+                            }
+                        EXPECT_GT (found, 0) << where << ": not on screen";
+                    }
                 }
+                if (row >= 0)
+                    main->setSectionExpanded (row, false);
             }
         }
         // The take ends; the next starts afresh.
