@@ -46,6 +46,14 @@ inline Ink measureInk (const juce::Image& withText, const juce::Image& withoutTe
 // text reads as its middle letter. (Small letters rarely cover a whole pixel:
 // one stem that does would otherwise carry a caption whose other letters stay
 // faint, and one thin mark must not sink a word.)
+inline Ink middleLetter (std::vector<Ink> inks)
+{
+    if (inks.empty())
+        return {};
+    std::sort (inks.begin(), inks.end(), [] (const Ink& a, const Ink& b) { return a.ratio < b.ratio; });
+    return inks[(inks.size() - 1) / 2];
+}
+
 inline Ink measureLetters (const juce::Image& withText, const juce::Image& withoutText,
                            const std::vector<juce::Rectangle<int>>& letters)
 {
@@ -53,10 +61,19 @@ inline Ink measureLetters (const juce::Image& withText, const juce::Image& witho
     for (const auto& letter : letters)
         if (const auto ink = measureInk (withText, withoutText, letter); ink.ratio > 1.0)
             inks.push_back (ink);
-    if (inks.empty())
-        return {};
-    std::sort (inks.begin(), inks.end(), [] (const Ink& a, const Ink& b) { return a.ratio < b.ratio; });
-    return inks[(inks.size() - 1) / 2];
+    return middleLetter (std::move (inks));
+}
+
+// The same letters' ink against a colour seen around them rather than under
+// them (a small dark well's read-out against the panel the well sits in).
+inline Ink measureLettersAgainst (const juce::Image& withText, const juce::Image& withoutText,
+                                  const std::vector<juce::Rectangle<int>>& letters, juce::Colour around)
+{
+    std::vector<Ink> inks;
+    for (const auto& letter : letters)
+        if (const auto ink = measureInk (withText, withoutText, letter); ink.ratio > 1.0)
+            inks.push_back ({ ink.text, around, vxm::look::contrastRatio (ink.text, around) });
+    return middleLetter (std::move (inks));
 }
 
 // For a flat background that cannot be drawn without its text (the alert

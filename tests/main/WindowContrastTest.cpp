@@ -343,12 +343,13 @@ TEST_F (WindowContrastOnScreen, EveryWindowDrawerAndCallOutReadsInEveryTheme)
 
 // The small captions beside the controls a performer reaches for mid-set,
 // measured letter by letter (look/ContrastTestSupport.h): the running time
-// of either kind of take, VOL, the EQ's band read-outs on their wells and the
-// crossover's ranges, in every theme and at both window sizes. Each row is
-// opened once, in Cream White, and the themes are switched over it as the
-// theme menu switches them, with nothing laid out again in between. The
-// running time keeps the hue of its take (red, a stem take's orange) wherever
-// it is lifted to read.
+// of either kind of take, VOL, the EQ's band read-outs and the crossover's
+// ranges, in every theme and at both window sizes. Each row is opened once, in
+// Cream White, and the themes are switched over it as the theme menu switches
+// them, with nothing laid out again in between. The running time keeps the
+// hue of its take (red, a stem take's orange) wherever it is lifted to read.
+// The EQ's read-outs sit in small dark wells: on a dark panel, where the well
+// hardly stands out, their letters are also measured against the panel around it.
 TEST_F (WindowContrastOnScreen, SmallCaptionsReadLetterByLetter)
 {
     struct Case
@@ -356,6 +357,7 @@ TEST_F (WindowContrastOnScreen, SmallCaptionsReadLetterByLetter)
         juce::String name;
         int row; // -1: no row open
         std::function<juce::Component*()> caption;
+        bool inWell = false;
         bool keepsHue = false;
     };
     auto* eq = main->getEqPanel();
@@ -371,13 +373,18 @@ TEST_F (WindowContrastOnScreen, SmallCaptionsReadLetterByLetter)
         };
     };
     std::vector<Case> cases {
-        { "REC time", -1, [this] { return main->getHeaderControl ("recTime"); }, true },
+        { "REC time", -1, [this] { return main->getHeaderControl ("recTime"); }, false, true },
         { "VOL", -1, [this] { return static_cast<juce::Component*> (&main->getDeck1Panel()->volumeTitleLabel); } },
         { "SUB range", 3, range (0) }, { "BASS range", 3, range (1) }, { "MID range", 3, range (2) },
         { "HIGH range", 3, range (3) },
     };
-    for (const juce::String id : { "gv0", "fv0", "gv1", "fv1", "fv7" })
-        cases.push_back ({ id, 1, [eq, id] { return eq->findChildWithID (id); } });
+    for (int band = 0; band < EQProcessor::numParametric; ++band)
+        for (const auto* kind : { "gain", "frequency" })
+        {
+            const juce::String id = (kind[0] == 'g' ? "gv" : "fv") + juce::String (band);
+            cases.push_back ({ juce::String (parametricBandTable[(size_t) band].name) + " " + kind, 1,
+                               [eq, id] { return eq->findChildWithID (id); }, true });
+        }
 
     const auto check = [] (const Ink& ink, double needed, const juce::String& what)
     {
@@ -425,6 +432,9 @@ TEST_F (WindowContrastOnScreen, SmallCaptionsReadLetterByLetter)
                             shot << "-" << rowNames[(size_t) row].toLowerCase().replace (" ", "-");
                         saveImage (full.first, shot);
                     }
+                    const juce::Colour panel (vxm::look::palette.panel);
+                    const bool darkPanel = vxm::look::contrastRatio (panel, juce::Colours::black)
+                                         < vxm::look::contrastRatio (panel, juce::Colours::white);
                     for (const auto& c : cases)
                     {
                         if (c.row != row)
@@ -442,6 +452,9 @@ TEST_F (WindowContrastOnScreen, SmallCaptionsReadLetterByLetter)
                                 const auto quoted = where + ": \"" + text.text + "\"";
                                 const auto ink = measureLetters (full.first, bare.first, text.glyphs);
                                 check (ink, captionRatio, quoted);
+                                if (c.inWell && darkPanel)
+                                    check (measureLettersAgainst (full.first, bare.first, text.glyphs, panel),
+                                           captionRatio, quoted + " around its well");
                                 if (c.keepsHue)
                                 {
                                     const auto own = caption->findColour (juce::Label::textColourId);
