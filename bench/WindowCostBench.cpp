@@ -4,6 +4,7 @@
 #include "main/MainComponent.h"
 #include "main/SettingsDrawer.h"
 #include "support/Fixtures.h"
+#include "support/ProcStat.h"
 #include "support/RealtimeThread.h"
 
 #include <benchmark/benchmark.h>
@@ -81,22 +82,14 @@ double threadCpuSeconds()
     return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
 }
 
-// The CPU seconds a process has used, from /proc; negative when unreadable.
+// The CPU seconds (user and system) a process has used, from /proc; negative when unreadable.
 double processCpuSeconds (int pid)
 {
     std::ifstream in ("/proc/" + std::to_string (pid) + "/stat");
     std::string stat;
     std::getline (in, stat);
-    // The fields after the command's closing parenthesis start at the third;
-    // utime and stime are the 14th and 15th.
-    const auto close = stat.rfind (')');
-    if (close == std::string::npos)
-        return -1.0;
-    const auto fields = juce::StringArray::fromTokens (juce::String (stat.substr (close + 1)), " ", "");
-    if (fields.size() < 13)
-        return -1.0;
-    const double ticks = (double) (fields[11].getLargeIntValue() + fields[12].getLargeIntValue());
-    return ticks / (double) sysconf (_SC_CLK_TCK);
+    const auto ticks = vxm::bench::cpuTicksOfStatLine (stat);
+    return ticks < 0 ? -1.0 : (double) ticks / (double) sysconf (_SC_CLK_TCK);
 }
 
 // The process id of the X server behind DISPLAY: the process that holds the

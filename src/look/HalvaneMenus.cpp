@@ -325,6 +325,8 @@ juce::Colour HalvaneLookAndFeel::labelTextColour (const juce::Label& label)
     if (label.getProperties().contains (captionFieldProperty))
     {
         const auto ground = *labelGround (label);
+        if (label.getProperties()[captionHueProperty])
+            return liftedOn (own, ground, captionContrast * smallTextAllowance, liftTowards (ground));
         return readableOn (own, ground, captionContrast, liftTowards (ground));
     }
     if (! label.getProperties()[onPanelProperty])

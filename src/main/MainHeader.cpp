@@ -18,6 +18,8 @@ void setTextButtonColours (juce::TextButton& b, std::optional<juce::uint32> body
 }
 
 constexpr int deckViewRadioGroup = 77;
+// The wash of the header's group boxes, over the theme's panel.
+constexpr juce::uint32 recTimeField = 0x1aaaaaaa;
 } // namespace
 
 juce::String MainComponent::productWebAddress()
@@ -103,6 +105,11 @@ void MainComponent::setUpHeader()
 
     recTimeLabel.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 10.0f, juce::Font::bold));
     recTimeLabel.setColour (juce::Label::textColourId, juce::Colour (0xffcc2020));
+    // Its red (or a stem take's orange) sits on the header's group box:
+    // where it would not read in the theme in force, it is drawn lighter or
+    // darker in the same hue, so a running take still shows red.
+    recTimeLabel.getProperties().set (HalvaneLookAndFeel::captionFieldProperty, (juce::int64) recTimeField);
+    recTimeLabel.getProperties().set (HalvaneLookAndFeel::captionHueProperty, true);
     recTimeLabel.setVisible (false);
 
     // EXT IN has no place in the header (MIC and LINE open its drawer); its

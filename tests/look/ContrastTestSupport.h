@@ -8,6 +8,7 @@
 
 #include "look/Contrast.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -38,6 +39,41 @@ inline Ink measureInk (const juce::Image& withText, const juce::Image& withoutTe
                 best = { t, b, ratio };
         }
     return best;
+}
+
+// A text reads when its letters do, not when one pixel does: each letter's
+// ink is its strongest pixel against what lies under that pixel, and the
+// text reads as its middle letter. (Small letters rarely cover a whole pixel:
+// one stem that does would otherwise carry a caption whose other letters stay
+// faint, and one thin mark must not sink a word.)
+inline Ink middleLetter (std::vector<Ink> inks)
+{
+    if (inks.empty())
+        return {};
+    std::sort (inks.begin(), inks.end(), [] (const Ink& a, const Ink& b) { return a.ratio < b.ratio; });
+    return inks[(inks.size() - 1) / 2];
+}
+
+inline Ink measureLetters (const juce::Image& withText, const juce::Image& withoutText,
+                           const std::vector<juce::Rectangle<int>>& letters)
+{
+    std::vector<Ink> inks;
+    for (const auto& letter : letters)
+        if (const auto ink = measureInk (withText, withoutText, letter); ink.ratio > 1.0)
+            inks.push_back (ink);
+    return middleLetter (std::move (inks));
+}
+
+// The same letters' ink against a colour seen around them rather than under
+// them (a small dark well's read-out against the panel the well sits in).
+inline Ink measureLettersAgainst (const juce::Image& withText, const juce::Image& withoutText,
+                                  const std::vector<juce::Rectangle<int>>& letters, juce::Colour around)
+{
+    std::vector<Ink> inks;
+    for (const auto& letter : letters)
+        if (const auto ink = measureInk (withText, withoutText, letter); ink.ratio > 1.0)
+            inks.push_back ({ ink.text, around, vxm::look::contrastRatio (ink.text, around) });
+    return middleLetter (std::move (inks));
 }
 
 // For a flat background that cannot be drawn without its text (the alert
@@ -197,6 +233,7 @@ struct DrawnText
     juce::Rectangle<int> bounds;
     float height = 0.0f;
     juce::Colour colour;
+    std::vector<juce::Rectangle<int>> glyphs;
 };
 
 inline std::vector<DrawnText> groupGlyphs (const std::vector<GlyphNotingContext::Glyph>& glyphs)
@@ -216,10 +253,11 @@ inline std::vector<DrawnText> groupGlyphs (const std::vector<GlyphNotingContext:
                 t.text << " ";
             t.text << juce::String::charToString (g.character);
             t.bounds = t.bounds.getUnion (g.bounds);
+            t.glyphs.push_back (g.bounds);
         }
         else
         {
-            texts.push_back ({ juce::String::charToString (g.character), g.bounds, g.font.getHeight(), g.colour });
+            texts.push_back ({ juce::String::charToString (g.character), g.bounds, g.font.getHeight(), g.colour, { g.bounds } });
         }
         last = &g;
     }

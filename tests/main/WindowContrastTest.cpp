@@ -2,8 +2,12 @@
 // on what is really painted (see look/ContrastTestSupport.h). The main window
 // is built in the start-up theme and then switched, as the menus switch it;
 // the windows and call-outs opened later are built in the theme in force.
+// The main window is measured as a performer meets it: recording (the
+// running time shows only then), at the smallest window and at a common one,
+// and with the EQ and crossover rows open.
 
 #include "look/ContrastTestSupport.h"
+#include "support/FakeServices.h"
 
 #include "look/DrawStylePanel.h"
 #include "main/PlaylistDrawer.h"
@@ -22,6 +26,7 @@
 
 #include <iomanip>
 #include <iostream>
+#include <functional>
 #include <set>
 
 using namespace vxm::test;
@@ -112,14 +117,32 @@ protected:
 
     void mainWindow (const ThemeCase& t)
     {
-        // As the window starts, then with the EQ's row open (its band labels).
+        // All rows closed at the smallest window, then the rows in turn.
+        main->setSize (1152, 648);
+        measure (t, "main window 1152x648", *main, "main-1152x648");
+        main->setSize (1440, 800);
         measure (t, "main window", *main, "main");
-        auto& eq = *main->getEqPanel();
-        eq.expanded = true;
-        eq.onCollapseToggled();
-        measure (t, "main window, EQ open", *main, "main-eq-open");
-        eq.expanded = false;
-        eq.onCollapseToggled();
+        for (int row : { 1, 3 })
+        {
+            main->setSectionExpanded (row, true);
+            measure (t, "main window, " + rowNames[(size_t) row] + " open", *main,
+                     "main-" + rowNames[(size_t) row].toLowerCase().replace (" ", "-") + "-open");
+            main->setSectionExpanded (row, false);
+        }
+        main->setSize (1400, 900);
+    }
+
+    inline static const std::array<juce::String, 4> rowNames { "DELAY row", "EQ row", "SIREN row", "XOVER row" };
+
+    // REC pressed and answered: a take runs until the fixture goes.
+    void startRecording (int mode)
+    {
+        main->setRecordingMode (mode);
+        pressOn (main->getRecButton());
+        ASSERT_TRUE (chooser.choose ({ MainComponent::recordingsFolder().getChildFile ("take") }));
+        if (mode == 0)
+            ASSERT_TRUE (dialogs.answer ("Single File"));
+        ASSERT_TRUE (main->getRecTimeLabel().isVisible());
     }
 
     void drawers (const ThemeCase& t)
@@ -282,6 +305,8 @@ protected:
     ScriptedRig devices { { { "Studio Out" } }, { "Studio In" } };
     std::unique_ptr<MidiMappingWindow> keptMappings;
     std::unique_ptr<AudioSettingsWindow> keptSettings;
+    FakeFileChooser chooser;
+    FakeDialogs dialogs;
 };
 } // namespace
 
@@ -293,6 +318,7 @@ TEST_F (WindowContrastOnScreen, EveryWindowDrawerAndCallOutReadsInEveryTheme)
     pumpMessagesUntil ([this] { return ! main->getPlaylistPanel()->analysing; }, 20000);
     keptMappings = std::make_unique<MidiMappingWindow> (main->getMidiMapper(), [] {});
     keptSettings = std::make_unique<AudioSettingsWindow> (devices.manager, scriptedMidi());
+    startRecording (0);
 
     for (const auto& t : themeCases)
     {
@@ -313,4 +339,139 @@ TEST_F (WindowContrastOnScreen, EveryWindowDrawerAndCallOutReadsInEveryTheme)
     for (const auto& r : rows)
         std::cout << std::setw (26) << r.theme << std::setw (70) << r.element << std::fixed << std::setprecision (2)
                       << std::setw (7) << r.ratio << r.needed << (r.ratio < r.needed ? "  LOW" : "") << "\n";
+}
+
+// The small captions beside the controls a performer reaches for mid-set,
+// measured letter by letter (look/ContrastTestSupport.h): the running time
+// of either kind of take, VOL, the EQ's band read-outs and the crossover's
+// ranges, in every theme and at both window sizes. Each row is opened once, in
+// Cream White, and the themes are switched over it as the theme menu switches
+// them, with nothing laid out again in between. The running time keeps the
+// hue of its take (red, a stem take's orange) wherever it is lifted to read.
+// The EQ's read-outs sit in small dark wells: on a dark panel, where the well
+// hardly stands out, their letters are also measured against the panel around it.
+TEST_F (WindowContrastOnScreen, SmallCaptionsReadLetterByLetter)
+{
+    struct Case
+    {
+        juce::String name;
+        int row; // -1: no row open
+        std::function<juce::Component*()> caption;
+        bool inWell = false;
+        bool keepsHue = false;
+    };
+    auto* eq = main->getEqPanel();
+    auto* xover = main->getCrossoverPanel();
+    const auto range = [xover] (int band)
+    {
+        return [xover, band] () -> juce::Component*
+        {
+            for (auto* child : xover->getChildren())
+                if (child->getName() == "fr" + juce::String (band))
+                    return child;
+            return nullptr;
+        };
+    };
+    std::vector<Case> cases {
+        { "REC time", -1, [this] { return main->getHeaderControl ("recTime"); }, false, true },
+        { "VOL", -1, [this] { return static_cast<juce::Component*> (&main->getDeck1Panel()->volumeTitleLabel); } },
+        { "SUB range", 3, range (0) }, { "BASS range", 3, range (1) }, { "MID range", 3, range (2) },
+        { "HIGH range", 3, range (3) },
+    };
+    for (int band = 0; band < EQProcessor::numParametric; ++band)
+        for (const auto* kind : { "gain", "frequency" })
+        {
+            const juce::String id = (kind[0] == 'g' ? "gv" : "fv") + juce::String (band);
+            cases.push_back ({ juce::String (parametricBandTable[(size_t) band].name) + " " + kind, 1,
+                               [eq, id] { return eq->findChildWithID (id); }, true });
+        }
+
+    const auto check = [] (const Ink& ink, double needed, const juce::String& what)
+    {
+        EXPECT_GE (ink.ratio, needed) << what << " " << ink.text.toDisplayString (true) << " on "
+                                      << ink.background.toDisplayString (true);
+    };
+    const auto sameHue = [] (juce::Colour drawn, juce::Colour own)
+    {
+        const auto turn = std::abs (drawn.getHue() - own.getHue());
+        return std::min (turn, 1.0f - turn) < 0.04f && drawn.getSaturation() >= 0.5f * own.getSaturation();
+    };
+    const auto& lightTheme = themeCases[5];
+    ASSERT_EQ (lightTheme.id, (int) UiTheme::creamWhite);
+    for (const int mode : { 0, 1 })
+    {
+        startRecording (mode);
+        for (const auto& [w, h] : { std::pair (1152, 648), std::pair (1440, 800) })
+        {
+            for (const int row : { -1, 1, 3 })
+            {
+                // A stem take changes only the running time.
+                if (mode == 1 && row != -1)
+                    continue;
+                // Laid out in the light theme, then switched to the dark ones:
+                // a colour taken at layout must follow the switch.
+                applyTheme (lightTheme);
+                main->setSize (w, h);
+                if (row >= 0)
+                    main->setSectionExpanded (row, true);
+                for (const auto& t : themeCases)
+                {
+                    applyTheme (t);
+                    // The crossover's timer puts its own form of the range.
+                    static_cast<juce::Timer&> (*xover).timerCallback();
+                    const auto ground = juce::Colour (vxm::look::palette.bg);
+                    const auto full = renderGlyphs (*main, true, ground);
+                    const auto bare = renderGlyphs (*main, false, ground);
+                    const auto texts = groupGlyphs (full.second);
+                    if (t.id == UiTheme::defaultDark || t.id == UiTheme::creamWhite)
+                    {
+                        auto shot = "captions-" + juce::String (t.name) + "-" + juce::String (w) + "x" + juce::String (h);
+                        if (mode == 1)
+                            shot << "-stems";
+                        if (row >= 0)
+                            shot << "-" << rowNames[(size_t) row].toLowerCase().replace (" ", "-");
+                        saveImage (full.first, shot);
+                    }
+                    const juce::Colour panel (vxm::look::palette.panel);
+                    const bool darkPanel = vxm::look::contrastRatio (panel, juce::Colours::black)
+                                         < vxm::look::contrastRatio (panel, juce::Colours::white);
+                    for (const auto& c : cases)
+                    {
+                        if (c.row != row)
+                            continue;
+                        auto* caption = c.caption();
+                        ASSERT_NE (caption, nullptr) << c.name;
+                        const auto area = main->getLocalArea (caption, caption->getLocalBounds());
+                        const auto where = juce::String (t.name) + " " + juce::String (w) + "x" + juce::String (h)
+                                         + (mode == 1 ? ", stems" : "") + ", " + c.name;
+                        int found = 0;
+                        for (const auto& text : texts)
+                            if (area.contains (text.bounds.getCentre()))
+                            {
+                                ++found;
+                                const auto quoted = where + ": \"" + text.text + "\"";
+                                const auto ink = measureLetters (full.first, bare.first, text.glyphs);
+                                check (ink, captionRatio, quoted);
+                                if (c.inWell && darkPanel)
+                                    check (measureLettersAgainst (full.first, bare.first, text.glyphs, panel),
+                                           captionRatio, quoted + " around its well");
+                                if (c.keepsHue)
+                                {
+                                    const auto own = caption->findColour (juce::Label::textColourId);
+                                    EXPECT_TRUE (sameHue (ink.text, own))
+                                        << quoted << " drawn " << ink.text.toDisplayString (true) << " for "
+                                        << own.toDisplayString (true);
+                                }
+                            }
+                        EXPECT_GT (found, 0) << where << ": not on screen";
+                    }
+                }
+                if (row >= 0)
+                    main->setSectionExpanded (row, false);
+            }
+        }
+        // The take ends; the next starts afresh.
+        pressOn (main->getRecButton());
+        dialogs.answer ("Close");
+    }
 }

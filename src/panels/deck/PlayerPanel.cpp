@@ -433,7 +433,14 @@ void PlayerPanel::setUpLevels()
     // On the panel: the theme's text where the colour taken now would vanish in another theme.
     trimTitleLabel.getProperties().set (HalvaneLookAndFeel::onPanelProperty, true);
     setLabel (trimValueLabel, juce::Font (10.0f), 0xfff2ecdc, left, "valueLabel");
-    setLabel (volumeTitleLabel, juce::Font (9.0f), p.textdim, centred);
+    // Thin 9 px letters on the level box (the theme's bg) never cover a whole
+    // pixel: the dim grey is lifted until the letters read, and a theme
+    // switched to later falls back to its text where it would vanish.
+    setLabel (volumeTitleLabel, juce::Font (9.0f),
+              vxm::look::liftedOn (juce::Colour (p.textdim), juce::Colour (p.bg), vxm::look::bodyContrast,
+                                   vxm::look::liftTowards (juce::Colour (p.bg))).getARGB(),
+              centred);
+    volumeTitleLabel.getProperties().set (HalvaneLookAndFeel::onPanelProperty, true);
     setLabel (volumeValueLabel, juce::Font (9.0f), 0xfff2ecdc, centred, "valueLabel");
     volumeValueLabel.setText (" 0.0 dB", juce::dontSendNotification);
     setLabel (remainingTimeLabel, juce::Font (18.0f, juce::Font::bold), 0xfff2ecdc, right);

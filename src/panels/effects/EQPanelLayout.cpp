@@ -20,10 +20,27 @@ juce::Font sansBold (float size)
 constexpr juce::uint32 wellLight = 0xff0e0a04;
 
 // A band's colour for its read-out on the well: the darker hues lifted until they read.
+// On a dark panel the small well hardly stands out, and the eye takes the
+// thin letters on the panel around it as well: there the hue is lifted to
+// body contrast on both. A light panel frames the well, whose letters then
+// read on it alone.
 juce::Colour wellInk (juce::Colour band, juce::uint8 alpha)
 {
-    return vxm::look::liftedOn (band.withAlpha (alpha), juce::Colour (wellLight), vxm::look::captionContrast + 0.1,
-                                juce::Colour (vxm::look::lightOnDarkText));
+    using namespace vxm::look;
+    const juce::Colour well (wellLight), panel (palette.panel), light (lightOnDarkText);
+    const auto ink = band.withAlpha (alpha);
+    if (liftTowards (panel) != light)
+        return liftedOn (ink, well, captionContrast + 0.1, light);
+
+    const auto onWell = liftedOn (ink, well, bodyContrast, light);
+    const auto seen = well.overlaidWith (onWell);
+    return contrastRatio (seen, panel) >= bodyContrast ? onWell : liftedOn (seen, panel, bodyContrast, light);
+}
+
+void inkReadouts (juce::Label& gain, juce::Label& frequency, juce::Colour band)
+{
+    gain.setColour (juce::Label::textColourId, wellInk (band, 0xe6));
+    frequency.setColour (juce::Label::textColourId, wellInk (band, 0xcc));
 }
 
 // The PRES colour, taken from the palette once for the whole process.
@@ -241,12 +258,11 @@ void EQPanel::layoutParametric (int innerW, int top, int bodyH)
         b.gainValueLabel.setBounds (colX + 7, top + gap + 6 + K + 8, colW - 2, 14);
         b.gainValueLabel.setFont (sansBold (11.0f));
         b.gainValueLabel.setJustificationType (juce::Justification::centred);
-        b.gainValueLabel.setColour (juce::Label::textColourId, wellInk (colour, 0xe6));
 
         b.freqValueLabel.setBounds (colX + 7, top + gap + 36 + 2 * K, colW - 2, 14);
         b.freqValueLabel.setFont (sansBold (11.0f));
         b.freqValueLabel.setJustificationType (juce::Justification::centred);
-        b.freqValueLabel.setColour (juce::Label::textColourId, wellInk (colour, 0xcc));
+        inkReadouts (b.gainValueLabel, b.freqValueLabel, colour);
 
         if (i % 2 == 0)
         {
@@ -449,6 +465,8 @@ void EQPanel::paintValueWells (juce::Graphics& g)
 {
     for (int i = 0; i < EQProcessor::numParametric; ++i)
     {
+        // A theme switch only repaints: the read-outs take their ink for the panel in force.
+        inkReadouts (bands[(size_t) i].gainValueLabel, bands[(size_t) i].freqValueLabel, bandColour (i));
         const auto colour = bandColour (i).withAlpha ((juce::uint8) 0x66);
         for (const auto* label : { &bands[(size_t) i].gainValueLabel, &bands[(size_t) i].freqValueLabel })
         {
