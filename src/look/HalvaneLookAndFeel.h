@@ -131,9 +131,10 @@ public:
     // panel under it, and whether the caption is dimmed. Its colour is then
     // taken from the theme in use when it is drawn.
     static constexpr const char* captionFieldProperty = "captionField";
-    // Set true beside captionFieldProperty on a label whose colour means
-    // something (a running take's red): its hue is lifted until it reads
-    // rather than replaced by the theme's text.
+    // Set true beside captionFieldProperty or onPanelProperty on a label
+    // whose colour means something (a running take's red, a band's hue): its
+    // hue is lifted until it reads on the theme in use rather than replaced
+    // by the theme's text.
     static constexpr const char* captionHueProperty = "captionKeepsHue";
     static constexpr const char* captionDimmedProperty = "captionDimmed";
     // A faded control (an LED key, a label or a screen box): how far (0..1)

@@ -331,6 +331,9 @@ juce::Colour HalvaneLookAndFeel::labelTextColour (const juce::Label& label)
     }
     if (! label.getProperties()[onPanelProperty])
         return own;
+    // Thin letters read at about three quarters of their ink's contrast.
+    if (label.getProperties()[captionHueProperty])
+        return liftedOn (own, Colour (palette.panel), bodyContrast, liftTowards (Colour (palette.panel)));
 
     // A fixed colour on a themed panel: the palette's text where it would vanish.
     auto colour = readableOn (own, Colour (palette.panel), captionContrast, Colour (palette.text));

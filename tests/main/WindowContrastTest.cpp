@@ -347,7 +347,8 @@ TEST_F (WindowContrastOnScreen, EveryWindowDrawerAndCallOutReadsInEveryTheme)
 // ranges, in every theme and at both window sizes. Each row is opened once, in
 // Cream White, and the themes are switched over it as the theme menu switches
 // them, with nothing laid out again in between. The running time keeps the
-// hue of its take (red, a stem take's orange) wherever it is lifted to read.
+// hue of its take (red, a stem take's orange), and a range its band's,
+// wherever it is lifted to read.
 // The EQ's read-outs sit in small dark wells: on a dark panel, where the well
 // hardly stands out, their letters are also measured against the panel around it.
 TEST_F (WindowContrastOnScreen, SmallCaptionsReadLetterByLetter)
@@ -375,8 +376,8 @@ TEST_F (WindowContrastOnScreen, SmallCaptionsReadLetterByLetter)
     std::vector<Case> cases {
         { "REC time", -1, [this] { return main->getHeaderControl ("recTime"); }, false, true },
         { "VOL", -1, [this] { return static_cast<juce::Component*> (&main->getDeck1Panel()->volumeTitleLabel); } },
-        { "SUB range", 3, range (0) }, { "BASS range", 3, range (1) }, { "MID range", 3, range (2) },
-        { "HIGH range", 3, range (3) },
+        { "SUB range", 3, range (0), false, true }, { "BASS range", 3, range (1), false, true },
+        { "MID range", 3, range (2), false, true }, { "HIGH range", 3, range (3), false, true },
     };
     for (int band = 0; band < EQProcessor::numParametric; ++band)
         for (const auto* kind : { "gain", "frequency" })
@@ -394,7 +395,8 @@ TEST_F (WindowContrastOnScreen, SmallCaptionsReadLetterByLetter)
     const auto sameHue = [] (juce::Colour drawn, juce::Colour own)
     {
         const auto turn = std::abs (drawn.getHue() - own.getHue());
-        return std::min (turn, 1.0f - turn) < 0.04f && drawn.getSaturation() >= 0.5f * own.getSaturation();
+        // Thin letters' strongest pixels still carry some of the ground's hue.
+        return std::min (turn, 1.0f - turn) < 0.06f && drawn.getSaturation() >= 0.5f * own.getSaturation();
     };
     const auto& lightTheme = themeCases[5];
     ASSERT_EQ (lightTheme.id, (int) UiTheme::creamWhite);

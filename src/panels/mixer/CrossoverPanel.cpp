@@ -437,12 +437,9 @@ void CrossoverPanel::resized()
             b.rangeLabel->setBounds (x, hh + 28, cw, 13);
             b.rangeLabel->setJustificationType (juce::Justification::centred);
             b.rangeLabel->setFont (sans (10.0f, juce::Font::plain));
-            // Thin 10 px letters read at about three quarters of their ink's
-            // contrast: the band's hue is lifted, on a theme whose panel needs it, to body contrast.
-            b.rangeLabel->setColour (juce::Label::textColourId,
-                                     vxm::look::liftedOn (withAlphaByte (bandColours[(size_t) i], 0xd9), juce::Colour (vxm::look::palette.panel),
-                                                          vxm::look::bodyContrast,
-                                                          vxm::look::liftTowards (juce::Colour (vxm::look::palette.panel))));
+            // The band's hue, lifted where a theme's panel needs it when drawn.
+            b.rangeLabel->setColour (juce::Label::textColourId, withAlphaByte (bandColours[(size_t) i], 0xd9));
+            b.rangeLabel->getProperties().set (HalvaneLookAndFeel::captionHueProperty, true);
 
             const int kw = (int) ((float) (bw - 22) * 0.6f);
             b.killButton->setBounds (x, H - g - 21, juce::jmax (kw, 0), 24);
