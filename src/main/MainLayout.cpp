@@ -145,17 +145,25 @@ void MainComponent::layOut()
     const int by = pt + 4, bhh = juce::jmax (bh, 8) - 8;
     const int lm = juce::jmin (W, 14);
     const int rm = juce::jmin (W - lm, 14);
-    const int ls = juce::jmin (W - lm - rm, 200);
+    int ls = juce::jmin (W - lm - rm, 200);
 
     const auto captionFont = pinnedFont (lookAndFeel, "Helvetica Neue",
                                          juce::jlimit (9.0f, 12.0f, 0.55f * (float) bh), juce::Font::bold);
     auto cw = [&] (const juce::String& text) { return (int) captionFont.getStringWidthFloat (text) + 24; };
     const int settingsW = cw ("SETTINGS"), micW = cw ("MIC"), lineW = cw ("LINE");
 
-    const int radioX = W - rm - 100;
     const bool timeShown = recTimeLabel.isVisible() && recTimeLabel.getText().isNotEmpty();
     const int tail = timeShown ? 176 : 121;
-    const int g = juce::jmax (10, (radioX - (lm + ls) - (settingsW + micW + lineW) - 465 - tail) / 4);
+    int radioW = 100;
+    auto gapFor = [&] { return (W - rm - radioW - (lm + ls) - (settingsW + micW + lineW) - 465 - tail) / 4; };
+    // Below 10 px the groups' frames would run into each other: on a narrow
+    // window the room beside the wordmark goes first, then RADIO narrows.
+    if (const int short10 = 10 - gapFor(); short10 > 0 && logo.valid)
+        ls = juce::jmin (ls, juce::jmax (logo.bounds.getRight() + 10 - lm, ls - 4 * short10));
+    if (const int short10 = 10 - gapFor(); short10 > 0)
+        radioW = juce::jmax (80, radioW - 4 * short10);
+    const int radioX = W - rm - radioW;
+    const int g = juce::jmax (10, gapFor());
 
     auto place = [&] (juce::Component& c, int x, int w) { c.setBounds (x, by, w, bhh); };
     const int x0 = lm + ls + g;
@@ -182,7 +190,7 @@ void MainComponent::layOut()
         recTimeLabel.setBounds (r + 49, by, 52, bhh);
         place (sessionButton, r + 51, 70);
     }
-    place (radioButton, radioX, 100);
+    place (radioButton, radioX, radioW);
 
     // Reached through menus and drawers: no place in the header.
     for (juce::Component* c : std::initializer_list<juce::Component*> {

@@ -174,7 +174,9 @@ TEST_F (MainHeader, ANarrowWindowKeepsTheGapsAndTheButtonWidths)
     EXPECT_EQ (one.getX() - line.getRight(), 10);
     EXPECT_EQ (rec.getX() - boundsOf (m, "MASTER").getRight(), 10);
     EXPECT_EQ (one.getWidth(), 60);
-    EXPECT_EQ (boundsOf (m, "RADIO").getX(), 900 - 14 - 100);
+    // RADIO gives up what it can spare to the groups.
+    EXPECT_EQ (boundsOf (m, "RADIO"), juce::Rectangle<int> (900 - 14 - 80, boundsOf (m, "REC").getY(), 80,
+                                                            boundsOf (m, "REC").getHeight()));
 }
 
 TEST_F (MainHeader, ControlsCarryTheirCaptionsIdsTooltipsColoursAndOrder)

@@ -352,6 +352,30 @@ TEST_F (Recording, TheTimeLabelNeverCoversAnotherHeaderControl)
         EXPECT_FALSE (time.isVisible());
         EXPECT_EQ (session->getX(), rec->getRight() + 5);
     };
+    // At every width the window opens at, the header's groups keep their
+    // frames apart (each frame reaches 5 px past its buttons) and clear of
+    // the logo, with the time shown and gone.
+    auto expectGroupsApartAtEveryWidth = [&]
+    {
+        const auto size = main->getBounds();
+        const juce::StringArray firsts { "SETTINGS", "1 DECK", "REC", "RADIO" };
+        const juce::StringArray lasts { "LINE", "MASTER", "SESSION" };
+        for (const int width : { 1152, 1229, 1279, 1366, 1440 })
+        {
+            main->setSize (width, 648);
+            for (int group = 0; group < lasts.size(); ++group)
+            {
+                auto* last = main->getHeaderControl (lasts[group]);
+                auto* next = main->getHeaderControl (firsts[group + 1]);
+                EXPECT_GE (next->getX() - last->getRight(), 10)
+                    << width << " px: " << lasts[group] << " at " << last->getBounds().toString() << ", "
+                    << firsts[group + 1] << " at " << next->getBounds().toString();
+            }
+            EXPECT_LE (main->getHeaderControl ("RADIO")->getRight(), width - 5) << width << " px";
+            EXPECT_GE (main->getHeaderControl ("SETTINGS")->getX(), 185) << width << " px: the wordmark's room";
+        }
+        main->setBounds (size);
+    };
     const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                             .getParentDirectory().getChildFile ("main-images");
 
@@ -367,6 +391,7 @@ TEST_F (Recording, TheTimeLabelNeverCoversAnotherHeaderControl)
         expectClearHeader();
         main->heartbeat();
         expectClearHeader();
+        expectGroupsApartAtEveryWidth();
 
         for (auto [theme, name] : { std::pair { (int) UiTheme::defaultDark, "dark" },
                                     std::pair { (int) UiTheme::creamWhite, "cream" } })
@@ -379,6 +404,7 @@ TEST_F (Recording, TheTimeLabelNeverCoversAnotherHeaderControl)
 
         clickRec();
         expectTimeGone();
+        expectGroupsApartAtEveryWidth();
 
         // A stem take ended by the reset.
         main->setRecordingMode (1);
