@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <numeric>
 #include <vector>
 
 namespace
@@ -147,40 +148,73 @@ std::unique_ptr<juce::AudioBuffer<float>> SamplePlayer::convertRate (const juce:
         table[(size_t) i] = (float) (cutoff * sinc * besselI0 (kaiserBeta * std::sqrt (1.0 - u * u)) * windowScale);
     }
 
+    // The normalised weights of the 2 x reach input samples around a point
+    // frac past an input sample, from the one reach - 1 before it.
     const int reach = (int) std::ceil (halfWidth);
-    std::vector<float> weights ((size_t) (2 * reach + 1));
+    const int taps = 2 * reach;
+    auto fillWeights = [&] (double frac, float* w)
+    {
+        double sum = 0.0;
+        for (int t = 0; t < taps; ++t)
+        {
+            const double at = std::abs (frac + reach - 1 - t) * tablePointsPerSample;
+            const auto i0 = (int) at;
+            w[t] = i0 + 1 < tableSize ? table[(size_t) i0] + (float) (at - i0) * (table[(size_t) i0 + 1] - table[(size_t) i0])
+                                      : 0.0f;
+            sum += w[t];
+        }
+        // Unit gain at 0 Hz for every fraction.
+        const float norm = sum > 0.0 ? (float) (1.0 / sum) : 0.0f;
+        for (int t = 0; t < taps; ++t)
+            w[t] *= norm;
+    };
+
+    // Whole rates repeat their fractions: each one's weights are worked out
+    // once. Where they hardly repeat, every output sample works out its own.
+    const auto wholeFrom = (juce::int64) std::llround (fromRate), wholeTo = (juce::int64) std::llround (toRate);
+    const bool whole = (double) wholeFrom == fromRate && (double) wholeTo == toRate;
+    const juce::int64 step = whole ? std::gcd (wholeFrom, wholeTo) : 1;
+    const juce::int64 phases = whole ? wholeTo / step : 0;
+    std::vector<float> bank;
+    if (whole && phases * taps <= ((juce::int64) 1 << 22))
+    {
+        bank.resize ((size_t) (phases * taps));
+        for (juce::int64 q = 0; q < phases; ++q)
+            fillWeights ((double) (q * step) / (double) wholeTo, bank.data() + q * taps);
+    }
+    std::vector<float> own ((size_t) taps);
+
     const float* const* in = audio.getArrayOfReadPointers();
     auto* const* dest = out->getArrayOfWritePointers();
     for (juce::int64 j = 0; j < outLength; ++j)
     {
         // Where this output sample falls in the input, from the rates alone
         // so that no error builds up along the sample.
-        const double x = (double) j * fromRate / toRate;
-        const auto centre = (juce::int64) std::floor (x);
-        const juce::int64 first = centre - reach + 1;
-        double sum = 0.0;
-        for (int t = 0; t < 2 * reach; ++t)
+        juce::int64 centre;
+        const float* w;
+        if (! bank.empty())
         {
-            const double at = std::abs (x - (double) (first + t)) * tablePointsPerSample;
-            const auto i0 = (int) at;
-            float w = 0.0f;
-            if (i0 + 1 < tableSize)
-                w = table[(size_t) i0] + (float) (at - i0) * (table[(size_t) i0 + 1] - table[(size_t) i0]);
-            weights[(size_t) t] = w;
-            sum += w;
+            const juce::int64 position = j * wholeFrom;
+            centre = position / wholeTo;
+            w = bank.data() + (position % wholeTo) / step * taps;
         }
-        // Unit gain at 0 Hz for every fraction.
-        const float norm = sum > 0.0 ? (float) (1.0 / sum) : 0.0f;
-
+        else
+        {
+            const double x = (double) j * fromRate / toRate;
+            centre = (juce::int64) std::floor (x);
+            fillWeights (x - (double) centre, own.data());
+            w = own.data();
+        }
+        const juce::int64 first = centre - reach + 1;
         const int from = (int) juce::jmax ((juce::int64) 0, first);
-        const int to = (int) juce::jmin ((juce::int64) inLength, first + 2 * reach);
+        const int to = (int) juce::jmin ((juce::int64) inLength, first + taps);
         for (int ch = 0; ch < channels; ++ch)
         {
             const float* src = in[ch];
             float acc = 0.0f;
             for (int k = from; k < to; ++k)
-                acc += weights[(size_t) (k - first)] * src[k];
-            dest[ch][j] = acc * norm;
+                acc += w[k - first] * src[k];
+            dest[ch][j] = acc;
         }
     }
     // The filter can ring a little past the file's own peaks.
