@@ -167,7 +167,8 @@ void CrossoverProcessor::prepare (double newSampleRate, int blockSize)
         writeSection (*c, passThrough);
     resetIIRHistory();
 
-    // Three work channels: the IIR tree's low and high branches and a band.
+    // Three work channels for the IIR splits: what lies below a split, what
+    // lies above it, and one band.
     workBuffer.setSize (3, maxBlock);
     sumBuffer.setSize (2, maxBlock);
     gainCurves.setSize (numBands, maxBlock);
