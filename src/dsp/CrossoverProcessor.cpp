@@ -38,22 +38,36 @@ std::array<float, 5> highPassSection (float f, double sampleRate) noexcept
     const float c = 1.0f / (1.0f + sqrt2 * t + t * t);
     return { c, -2.0f * c, c, 2.0f * c * (t * t - 1.0f), c * (1.0f - sqrt2 * t + t * t) };
 }
+
+// The second-order all-pass that a Linkwitz-Riley pair at f sums to: the
+// Butterworth poles over their mirror image. A branch that does not split at
+// f passes through it, so that every band reaches the sum in the same phase.
+std::array<float, 5> allPassSection (float f, double sampleRate) noexcept
+{
+    const auto lp = lowPassSection (f, sampleRate);
+    return { lp[4], lp[3], 1.0f, lp[3], lp[4] };
+}
 } // namespace
 
 //==============================================================================
 CrossoverProcessor::CrossoverProcessor()
 {
     std::array<Filter, 4>* groups[6] = { &lowPass1, &highPass1, &lowPass2, &highPass2, &lowPass3, &highPass3 };
-    for (size_t g = 0; g < 6; ++g)
+    std::array<Filter, 2>* allPasses[2] = { &allPass1, &allPass2 };
+    for (size_t g = 0; g < (size_t) numSections; ++g)
     {
         // One second-order coefficient object per group, so that in-place
-        // updates reach all four sections and never change their order.
+        // updates reach all its sections and never change their order.
         sharedCoefficients[g] = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-        for (auto& f : *groups[g])
+        auto assign = [this, g] (Filter& f)
         {
             f.coefficients = sharedCoefficients[g];
             f.reset();
-        }
+        };
+        if (g < 6)
+            std::for_each (groups[g]->begin(), groups[g]->end(), assign);
+        else
+            std::for_each (allPasses[g - 6]->begin(), allPasses[g - 6]->end(), assign);
     }
 }
 
@@ -86,6 +100,8 @@ void CrossoverProcessor::updateIIRCoefficients()
         set[2 * j] = lowPassSection (splitHz[j], sampleRate);
         set[2 * j + 1] = highPassSection (splitHz[j], sampleRate);
     }
+    set[6] = allPassSection (splitHz[0], sampleRate);
+    set[7] = allPassSection (splitHz[1], sampleRate);
     iirStaging.stage (set);
 }
 
@@ -93,7 +109,7 @@ void CrossoverProcessor::applyPendingCoefficients() noexcept
 {
     iirStaging.tryConsume ([this] (const IIRSet& set)
     {
-        for (size_t g = 0; g < 6; ++g)
+        for (size_t g = 0; g < (size_t) numSections; ++g)
             writeSection (*sharedCoefficients[g], set[g]);
     });
 }
@@ -149,21 +165,22 @@ void CrossoverProcessor::prepare (double newSampleRate, int blockSize)
     static constexpr std::array<float, 5> passThrough { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
     for (auto& c : sharedCoefficients)
         writeSection (*c, passThrough);
-    for (auto* group : { &lowPass1, &highPass1, &lowPass2, &highPass2, &lowPass3, &highPass3 })
-        for (auto& f : *group)
-            f.reset();
+    resetIIRHistory();
 
-    workBuffer.setSize (2, maxBlock);
+    // Three work channels for the IIR splits: what lies below a split, what
+    // lies above it, and one band.
+    workBuffer.setSize (3, maxBlock);
     sumBuffer.setSize (2, maxBlock);
     gainCurves.setSize (numBands, maxBlock);
-    vxm::touchAndClear (workBuffer);
-    vxm::touchAndClear (sumBuffer);
-    vxm::touchAndClear (gainCurves);
+    iirOutput.setSize (2, maxBlock);
+    mixCurve.setSize (1, maxBlock);
+    for (auto* b : { &workBuffer, &sumBuffer, &gainCurves, &iirOutput, &mixCurve })
+        vxm::touchAndClear (*b);
 
     updateIIRCoefficients();
     iirStaging.consume ([this] (const IIRSet& set)
     {
-        for (size_t g = 0; g < 6; ++g)
+        for (size_t g = 0; g < (size_t) numSections; ++g)
             writeSection (*sharedCoefficients[g], set[g]);
     });
 
@@ -182,10 +199,25 @@ void CrossoverProcessor::prepare (double newSampleRate, int blockSize)
     dryDelay.setSize (2, juce::nextPowerOfTwo (maxBlock + firDelay + 8));
     vxm::touchAndClear (dryDelay);
     dryWriteIndex = 0;
+    for (size_t bus = 0; bus < (size_t) numAlignedBuses; ++bus)
+    {
+        alignRing[bus].setSize (2, dryDelay.getNumSamples());
+        vxm::touchAndClear (alignRing[bus]);
+        alignWrite[bus] = 0;
+        alignSilent[bus] = alignRing[bus].getNumSamples();
+    }
 
     // Without kernels ever loaded the engines would pass the input undelayed:
     // stay in IIR mode until a design has succeeded.
     firReady.store (firReady.load() || designed);
+
+    // The device starts in the chosen mode, with nothing to fade from.
+    towardLinearPhase = firMode.load() && firReady.load();
+    modeMix = towardLinearPhase ? 1.0f : 0.0f;
+    modeStep = 1.0f / (float) juce::jmax (1, vxm::rampLengthSamples (modeFadeMs, sampleRate));
+    warmLeft = 0;
+    lastMix = towardLinearPhase ? ModeMix::linearPhase : ModeMix::iir;
+    lastMixLength = 0;
 }
 
 //==============================================================================
@@ -197,9 +229,7 @@ void CrossoverProcessor::process (float* const* channels, int numChannels, int s
     if (channels == nullptr || chans <= 0 || numSamples <= 0 || maxBlock <= 0)
         return;
     if (clearHistoryRequest.exchange (false))
-        for (auto* group : { &lowPass1, &highPass1, &lowPass2, &highPass2, &lowPass3, &highPass3 })
-            for (auto& f : *group)
-                f.reset();
+        resetIIRHistory();
 
     // The scratch buffers hold one prepared block: longer ones are split.
     for (int done = 0; done < numSamples;)
@@ -210,12 +240,148 @@ void CrossoverProcessor::process (float* const* channels, int numChannels, int s
     }
 }
 
+void CrossoverProcessor::resetIIRHistory() noexcept
+{
+    for (auto* group : { &lowPass1, &highPass1, &lowPass2, &highPass2, &lowPass3, &highPass3 })
+        for (auto& f : *group)
+            f.reset();
+    for (auto* group : { &allPass1, &allPass2 })
+        for (auto& f : *group)
+            f.reset();
+}
+
+void CrossoverProcessor::beginModeSwitch (bool toLinearPhase) noexcept
+{
+    towardLinearPhase = toLinearPhase;
+    // A path that sat idle holds old audio (the kernels' history, the dry
+    // ring, the IIR sections): it runs unheard until that has passed. One
+    // that is still part of a fade is warm already.
+    const bool fromIdle = modeMix == (toLinearPhase ? 0.0f : 1.0f);
+    warmLeft = fromIdle ? juce::jmax (lowPasses.settlingLength(), firTaps) : 0;
+    if (fromIdle && ! toLinearPhase)
+        resetIIRHistory();
+}
+
 void CrossoverProcessor::processChunk (float* const* channels, int numChannels, int start, int n) noexcept
 {
-    if (firMode.load() && firReady.load())
-        processLinearPhase (channels, numChannels, start, n);
+    const bool wantLinearPhase = firMode.load() && firReady.load();
+    if (wantLinearPhase != towardLinearPhase)
+        beginModeSwitch (wantLinearPhase);
+
+    const bool runLinearPhase = towardLinearPhase || modeMix > 0.0f;
+    const bool runIIR = ! towardLinearPhase || modeMix < 1.0f;
+    const bool unity = iirAtUnity();
+    lastMixLength = n;
+
+    if (! runLinearPhase)
+    {
+        lastMix = ModeMix::iir;
+        if (unity)
+        {
+            // The block passes untouched; the SUB path keeps running.
+            for (auto& g : bandGain)
+                g *= bypassDecay;
+            runIIRBypass (channels, numChannels, start, n);
+            for (auto& level : bandLevel)
+                level.store (level.load() * 0.85f);
+            return;
+        }
+        computeGainCurves (n);
+        processIIRBands (channels, numChannels, start, n);
+        updateMeters (numChannels, n);
+        return;
+    }
+
+    const bool steady = computeGainCurves (n);
+    if (! runIIR)
+    {
+        lastMix = ModeMix::linearPhase;
+        processLinearPhase (channels, numChannels, start, n, steady);
+        updateMeters (numChannels, n);
+        return;
+    }
+
+    // Both paths, the IIR one on a copy of the input, blended sample by
+    // sample as the mix moves.
+    lastMix = ModeMix::blend;
+    float* iir[2] = { iirOutput.getWritePointer (0), iirOutput.getWritePointer (1) };
+    for (int ch = 0; ch < numChannels; ++ch)
+        juce::FloatVectorOperations::copy (iir[ch], channels[ch] + start, n);
+    if (unity)
+        runIIRBypass (iir, numChannels, 0, n);
     else
-        processIIR (channels, numChannels, start, n);
+        processIIRBands (iir, numChannels, 0, n);
+    processLinearPhase (channels, numChannels, start, n, steady);
+
+    float* curve = mixCurve.getWritePointer (0);
+    const float target = towardLinearPhase ? 1.0f : 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        if (warmLeft > 0)
+            --warmLeft;
+        else if (modeMix != target)
+            modeMix = towardLinearPhase ? juce::jmin (1.0f, modeMix + modeStep) : juce::jmax (0.0f, modeMix - modeStep);
+        curve[i] = modeMix;
+    }
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        float* out = channels[ch] + start;
+        float* sum = sumBuffer.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+            sum[i] = iir[ch][i] + curve[i] * (out[i] - iir[ch][i]);
+        juce::FloatVectorOperations::copy (out, sum, n);
+    }
+    updateMeters (numChannels, n);
+}
+
+void CrossoverProcessor::delayLikeOutput (int bus, float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (! juce::isPositiveAndBelow (bus, numAlignedBuses) || lastMix == ModeMix::iir || numSamples <= 0)
+        return;
+    auto& ring = alignRing[(size_t) bus];
+    const int size = ring.getNumSamples();
+    if (size <= 0)
+        return;
+    const int n = juce::jmin (numSamples, size - firDelay - 1);
+    const int mask = size - 1;
+    const int w = alignWrite[(size_t) bus];
+    alignWrite[(size_t) bus] = (w + n) & mask;
+
+    const int chans = channels != nullptr ? juce::jmin (2, numChannels) : 0;
+    if (chans <= 0)
+    {
+        // Silence goes in too, so a bus that comes back starts clean; a
+        // ring that holds nothing but silence is left as it is.
+        if (alignSilent[(size_t) bus] >= size)
+            return;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float* r = ring.getWritePointer (ch);
+            for (int i = 0; i < n; ++i)
+                r[(w + i) & mask] = 0.0f;
+        }
+        alignSilent[(size_t) bus] += n;
+        return;
+    }
+    alignSilent[(size_t) bus] = 0;
+
+    const float* curve = mixCurve.getReadPointer (0);
+    const int curveLength = juce::jmax (1, juce::jmin (lastMixLength, mixCurve.getNumSamples()));
+    for (int ch = 0; ch < chans; ++ch)
+    {
+        float* r = ring.getWritePointer (ch);
+        float* x = channels[ch];
+        for (int i = 0; i < n; ++i)
+        {
+            const float in = x[i];
+            r[(w + i) & mask] = in;
+            const float delayed = r[(w + i - firDelay) & mask];
+            if (lastMix == ModeMix::linearPhase)
+                x[i] = delayed;
+            else
+                x[i] = in + curve[juce::jmin (i, curveLength - 1)] * (delayed - in);
+        }
+    }
 }
 
 bool CrossoverProcessor::computeGainCurves (int n) noexcept
@@ -276,7 +442,7 @@ void CrossoverProcessor::updateMeters (int numChannels, int n) noexcept
         bandLevel[b].store (bandGain[b] < 0.001f ? bandLevel[b].load() * 0.85f : peak);
 }
 
-void CrossoverProcessor::processLinearPhase (float* const* channels, int numChannels, int start, int n) noexcept
+void CrossoverProcessor::processLinearPhase (float* const* channels, int numChannels, int start, int n, bool steady) noexcept
 {
     // The dry path, delayed to line up with the kernels' 511 samples.
     // The ring holds a block and the delay besides, so the whole block goes
@@ -298,7 +464,6 @@ void CrossoverProcessor::processLinearPhase (float* const* channels, int numChan
     }
     dryWriteIndex = (w + n) & mask;
 
-    const bool steady = computeGainCurves (n);
     const float* input[2] = { channels[0] + start, numChannels > 1 ? channels[1] + start : nullptr };
 
     // LP1 g0 + (LP2 - LP1) g1 + (LP3 - LP2) g2 + (dry - LP3) g3, gathered per
@@ -342,8 +507,6 @@ void CrossoverProcessor::processLinearPhase (float* const* channels, int numChan
             juce::FloatVectorOperations::copy (channels[ch] + start, sum, n);
         }
     }
-
-    updateMeters (numChannels, n);
 }
 
 void CrossoverProcessor::runSections (std::array<Filter, 4>& group, int channel, float* data, int n) noexcept
@@ -356,58 +519,71 @@ void CrossoverProcessor::runSections (std::array<Filter, 4>& group, int channel,
     group[first + 1].process (context);
 }
 
-void CrossoverProcessor::processIIR (float* const* channels, int numChannels, int start, int n) noexcept
+void CrossoverProcessor::runAllPass (std::array<Filter, 2>& group, int channel, float* data, int n) noexcept
 {
-    bool flat = true;
+    float* ptrs[1] = { data };
+    juce::dsp::AudioBlock<float> block (ptrs, 1, (size_t) n);
+    juce::dsp::ProcessContextReplacing<float> context (block);
+    group[channel == 0 ? 0 : 1].process (context);
+}
+
+bool CrossoverProcessor::iirAtUnity() const noexcept
+{
     for (size_t b = 0; b < (size_t) numBands; ++b)
-        flat = flat && std::abs (bandGainDb[b].load()) <= bypassThresholdDb && ! bandKill[b].load() && ! bandSolo[b].load();
+        if (std::abs (bandGainDb[b].load()) > bypassThresholdDb || bandKill[b].load() || bandSolo[b].load())
+            return false;
+    return true;
+}
 
+void CrossoverProcessor::runIIRBypass (float* const* channels, int numChannels, int start, int n) noexcept
+{
+    // The SUB band's sections keep their state on the input; the result is not heard.
     float* work = workBuffer.getWritePointer (0);
-
-    if (flat)
+    for (int ch = 0; ch < numChannels; ++ch)
     {
-        // The block passes untouched; only the SUB sections keep running.
-        for (auto& g : bandGain)
-            g *= bypassDecay;
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            juce::FloatVectorOperations::copy (work, channels[ch] + start, n);
-            runSections (lowPass1, ch, work, n);
-        }
-        for (auto& level : bandLevel)
-            level.store (level.load() * 0.85f);
-        return;
+        juce::FloatVectorOperations::copy (work, channels[ch] + start, n);
+        runSections (lowPass3, ch, work, n);
+        runSections (lowPass2, ch, work, n);
+        runSections (lowPass1, ch, work, n);
     }
+}
 
-    computeGainCurves (n);
+void CrossoverProcessor::processIIRBands (float* const* channels, int numChannels, int start, int n) noexcept
+{
+    // Split 3 first, then split 2 on what lies below it, then split 1. What
+    // was split off above a split also passes that split's all-pass (HIGH
+    // the one of split 2, MID and HIGH together the one of split 1), so the
+    // four bands add up in phase to an all-pass of the input and one band's
+    // gain leaves the others alone. MID and HIGH keep only their own edges.
+    float* rest = workBuffer.getWritePointer (0);
+    float* upper = workBuffer.getWritePointer (1);
+    float* band = workBuffer.getWritePointer (2);
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
         const float* in = channels[ch] + start;
         float* sum = sumBuffer.getWritePointer (ch);
-        juce::FloatVectorOperations::clear (sum, n);
 
-        // SUB - BASS + MID - HIGH: the alternating signs are this mode's colour.
-        juce::FloatVectorOperations::copy (work, in, n);
-        runSections (lowPass1, ch, work, n);
-        juce::FloatVectorOperations::addWithMultiply (sum, work, gainCurves.getReadPointer (0), n);
+        juce::FloatVectorOperations::copy (band, in, n);
+        runSections (highPass3, ch, band, n);
+        runAllPass (allPass2, ch, band, n);
+        juce::FloatVectorOperations::multiply (upper, band, gainCurves.getReadPointer (3), n);
 
-        juce::FloatVectorOperations::copy (work, in, n);
-        runSections (highPass1, ch, work, n);
-        runSections (lowPass2, ch, work, n);
-        juce::FloatVectorOperations::subtractWithMultiply (sum, work, gainCurves.getReadPointer (1), n);
+        juce::FloatVectorOperations::copy (rest, in, n);
+        runSections (lowPass3, ch, rest, n);
+        juce::FloatVectorOperations::copy (band, rest, n);
+        runSections (highPass2, ch, band, n);
+        juce::FloatVectorOperations::addWithMultiply (upper, band, gainCurves.getReadPointer (2), n);
+        runAllPass (allPass1, ch, upper, n);
 
-        juce::FloatVectorOperations::copy (work, in, n);
-        runSections (highPass2, ch, work, n);
-        runSections (lowPass3, ch, work, n);
-        juce::FloatVectorOperations::addWithMultiply (sum, work, gainCurves.getReadPointer (2), n);
-
-        juce::FloatVectorOperations::copy (work, in, n);
-        runSections (highPass3, ch, work, n);
-        juce::FloatVectorOperations::subtractWithMultiply (sum, work, gainCurves.getReadPointer (3), n);
+        runSections (lowPass2, ch, rest, n);
+        juce::FloatVectorOperations::copy (band, rest, n);
+        runSections (lowPass1, ch, band, n);
+        juce::FloatVectorOperations::multiply (sum, band, gainCurves.getReadPointer (0), n);
+        runSections (highPass1, ch, rest, n);
+        juce::FloatVectorOperations::addWithMultiply (sum, rest, gainCurves.getReadPointer (1), n);
+        juce::FloatVectorOperations::add (sum, upper, n);
 
         juce::FloatVectorOperations::copy (channels[ch] + start, sum, n);
     }
-
-    updateMeters (numChannels, n);
 }

@@ -45,6 +45,9 @@ public:
     // Callback stopped: installs the staged kernels at once, without a fade.
     void installStagedNow() noexcept;
     bool hasKernels() const noexcept { return current.spectra.partition == partition && partition > 0; }
+    // Samples of input after which nothing of the input before them is left
+    // in the outputs: a bank that sat idle is clean again after this many.
+    int settlingLength() const noexcept { return (segments + 1) * partition; }
 
     // Audio thread: filters n samples (any n; up to two channels). sum[ch] gets
     // the weighted sum of the three outputs; all-zero weights give silence.

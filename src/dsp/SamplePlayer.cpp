@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <numeric>
+#include <vector>
 
 namespace
 {
@@ -23,6 +25,25 @@ using Floats = float __attribute__ ((vector_size (16)));
 float heldGain (float gain) noexcept
 {
     return std::isfinite (gain) ? juce::jlimit (0.0f, 1.0f, gain) : 0.0f;
+}
+
+// Rate conversion: zero crossings of the sinc on each side, the Kaiser
+// window's shape, where the pass band ends as a share of the lower Nyquist
+// frequency, and the kernel table's points per input sample.
+constexpr int sincZeroCrossings = 24;
+constexpr double kaiserBeta = 7.0, passShare = 0.9;
+constexpr int tablePointsPerSample = 512;
+
+double besselI0 (double x) noexcept
+{
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 50 && term > 1.0e-12 * sum; ++k)
+    {
+        const double h = x / (2.0 * k);
+        term *= h * h;
+        sum += term;
+    }
+    return sum;
 }
 } // namespace
 
@@ -48,6 +69,158 @@ void SamplePlayer::setSampleRate (double newSampleRate)
 {
     sampleRate.store (newSampleRate);
     tailLength.store (juce::jmax (1, vxm::rampLengthSamples (tailMs, newSampleRate)));
+    for (size_t k = 0; k < (size_t) numPads; ++k)
+        convertPad (k, newSampleRate);
+}
+
+void SamplePlayer::convertPad (size_t k, double newRate)
+{
+    auto& source = sources[k];
+    auto& pad = pads[k];
+    if (source.fileRate <= 0.0 || source.playedRate == newRate || ! (newRate > 0.0))
+        return;
+
+    // Back at the file's own rate the pad plays the file's audio itself.
+    if (source.audio != nullptr && newRate == source.fileRate)
+    {
+        pad.sample.replace (std::move (source.audio));
+        source.playedRate = newRate;
+        return;
+    }
+
+    std::unique_ptr<juce::AudioBuffer<float>> converted;
+    try
+    {
+        // The pad played the file's own audio: it is kept for later changes.
+        if (source.audio == nullptr)
+        {
+            const auto* own = pad.sample.get();
+            if (own == nullptr)
+                return;
+            source.audio = std::make_unique<juce::AudioBuffer<float>> (*own);
+        }
+        converted = convertRate (*source.audio, source.fileRate, newRate);
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    // Without memory for it the pad keeps what it had.
+    if (converted == nullptr)
+        return;
+
+    // The old buffer is freed here once the audio thread has left it; that
+    // thread moves a playing pad's position to the new length.
+    pad.sample.replace (std::move (converted));
+    source.playedRate = newRate;
+}
+
+std::unique_ptr<juce::AudioBuffer<float>> SamplePlayer::convertRate (const juce::AudioBuffer<float>& audio,
+                                                                     double fromRate, double toRate)
+{
+    const int channels = audio.getNumChannels();
+    const int inLength = audio.getNumSamples();
+    if (! (fromRate > 0.0) || ! (toRate > 0.0) || channels <= 0)
+        return nullptr;
+    const double ratio = toRate / fromRate;
+    const auto outLength = (juce::int64) std::llround ((double) inLength * ratio);
+    if (! vxm::audiofile::fitsInMemory (juce::jmax ((juce::int64) 1, outLength), channels, vxm::audiofile::padBytes))
+        return nullptr;
+
+    auto out = std::make_unique<juce::AudioBuffer<float>> (channels, (int) outLength);
+    if (outLength == 0)
+        return out;
+
+    // The kernel in input samples: a sinc cut at passShare of the lower
+    // Nyquist frequency, windowed to halfWidth on each side, tabulated once.
+    const double cutoff = passShare * juce::jmin (1.0, ratio);
+    const double halfWidth = sincZeroCrossings / cutoff;
+    const int tableSize = (int) std::ceil (halfWidth * tablePointsPerSample) + 2;
+    std::vector<float> table ((size_t) tableSize, 0.0f);
+    const double pi = juce::MathConstants<double>::pi;
+    const double windowScale = 1.0 / besselI0 (kaiserBeta);
+    for (int i = 0; i < tableSize; ++i)
+    {
+        const double x = (double) i / tablePointsPerSample;
+        if (x >= halfWidth)
+            break;
+        const double u = x / halfWidth;
+        const double sinc = x == 0.0 ? 1.0 : std::sin (pi * cutoff * x) / (pi * cutoff * x);
+        table[(size_t) i] = (float) (cutoff * sinc * besselI0 (kaiserBeta * std::sqrt (1.0 - u * u)) * windowScale);
+    }
+
+    // The normalised weights of the 2 x reach input samples around a point
+    // frac past an input sample, from the one reach - 1 before it.
+    const int reach = (int) std::ceil (halfWidth);
+    const int taps = 2 * reach;
+    auto fillWeights = [&] (double frac, float* w)
+    {
+        double sum = 0.0;
+        for (int t = 0; t < taps; ++t)
+        {
+            const double at = std::abs (frac + reach - 1 - t) * tablePointsPerSample;
+            const auto i0 = (int) at;
+            w[t] = i0 + 1 < tableSize ? table[(size_t) i0] + (float) (at - i0) * (table[(size_t) i0 + 1] - table[(size_t) i0])
+                                      : 0.0f;
+            sum += w[t];
+        }
+        // Unit gain at 0 Hz for every fraction.
+        const float norm = sum > 0.0 ? (float) (1.0 / sum) : 0.0f;
+        for (int t = 0; t < taps; ++t)
+            w[t] *= norm;
+    };
+
+    // Whole rates repeat their fractions: each one's weights are worked out
+    // once. Where they hardly repeat, every output sample works out its own.
+    const auto wholeFrom = (juce::int64) std::llround (fromRate), wholeTo = (juce::int64) std::llround (toRate);
+    const bool whole = (double) wholeFrom == fromRate && (double) wholeTo == toRate;
+    const juce::int64 step = whole ? std::gcd (wholeFrom, wholeTo) : 1;
+    const juce::int64 phases = whole ? wholeTo / step : 0;
+    std::vector<float> bank;
+    if (whole && phases * taps <= ((juce::int64) 1 << 22))
+    {
+        bank.resize ((size_t) (phases * taps));
+        for (juce::int64 q = 0; q < phases; ++q)
+            fillWeights ((double) (q * step) / (double) wholeTo, bank.data() + q * taps);
+    }
+    std::vector<float> own ((size_t) taps);
+
+    const float* const* in = audio.getArrayOfReadPointers();
+    auto* const* dest = out->getArrayOfWritePointers();
+    for (juce::int64 j = 0; j < outLength; ++j)
+    {
+        // Where this output sample falls in the input, from the rates alone
+        // so that no error builds up along the sample.
+        juce::int64 centre;
+        const float* w;
+        if (! bank.empty())
+        {
+            const juce::int64 position = j * wholeFrom;
+            centre = position / wholeTo;
+            w = bank.data() + (position % wholeTo) / step * taps;
+        }
+        else
+        {
+            const double x = (double) j * fromRate / toRate;
+            centre = (juce::int64) std::floor (x);
+            fillWeights (x - (double) centre, own.data());
+            w = own.data();
+        }
+        const juce::int64 first = centre - reach + 1;
+        const int from = (int) juce::jmax ((juce::int64) 0, first);
+        const int to = (int) juce::jmin ((juce::int64) inLength, first + taps);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float* src = in[ch];
+            float acc = 0.0f;
+            for (int k = from; k < to; ++k)
+                acc += w[k - first] * src[k];
+            dest[ch][j] = acc;
+        }
+    }
+    // The filter can ring a little past the file's own peaks.
+    for (int ch = 0; ch < channels; ++ch)
+        vxm::audiofile::makeFiniteAndBounded (dest[ch], (int) outLength);
+    return out;
 }
 
 bool SamplePlayer::loadFile (int padIndex, const juce::File& file)
@@ -80,7 +253,29 @@ bool SamplePlayer::loadFile (int padIndex, const juce::File& file)
     }
     if (! af::readInto (*reader, *fresh, length))
         return false;
+    const double fileRate = reader->sampleRate;
     reader.reset();
+
+    // The pad plays at the device's rate; the file's own audio is kept for
+    // the next rate change.
+    const double deviceRate = sampleRate.load();
+    std::unique_ptr<juce::AudioBuffer<float>> own;
+    if (fileRate != deviceRate)
+    {
+        std::unique_ptr<juce::AudioBuffer<float>> converted;
+        try
+        {
+            converted = convertRate (*fresh, fileRate, deviceRate);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+        if (converted == nullptr)
+            return false;
+        own = std::move (fresh);
+        fresh = std::move (converted);
+    }
 
     auto& pad = pads[(size_t) padIndex];
     pad.startRequest.store (false);
@@ -89,6 +284,10 @@ bool SamplePlayer::loadFile (int padIndex, const juce::File& file)
     // Publishes the new sample and frees the old one here once the audio
     // thread has left the pad; it skips the pad from then on until loaded.
     pad.sample.replace (std::move (fresh));
+    auto& source = sources[(size_t) padIndex];
+    source.audio = std::move (own);
+    source.fileRate = fileRate;
+    source.playedRate = deviceRate;
     pad.name = file.getFileNameWithoutExtension();
     pad.path = file.getFullPathName();
     pad.position.store (0);
@@ -135,6 +334,7 @@ void SamplePlayer::clearPad (int padIndex)
     pad.generation.fetch_add (1);
     pad.name = "---";
     pad.path = {};
+    sources[(size_t) padIndex] = {};
 }
 
 //==============================================================================
@@ -180,6 +380,12 @@ void SamplePlayer::renderBlock (juce::AudioBuffer<float>& bus, int numSamples) n
                 beginTail (voice);
                 voice.sounding = false;
             }
+            const int length = sample->getNumSamples();
+            // The same sample at a new rate: the same moment of it, counted
+            // in the new rate's samples.
+            if (generation == voice.generation && length != voice.sampleLength && voice.sampleLength > 0)
+                pad.position.store ((juce::int32) ((juce::int64) juce::jmax (0, pad.position.load()) * length / voice.sampleLength));
+            voice.sampleLength = length;
             voice.generation = generation;
 
             // A pad starts only through a press, always from 0; playing alone

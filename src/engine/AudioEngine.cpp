@@ -686,6 +686,13 @@ void AudioEngine::renderBlock (juce::AudioBuffer<float>& buffer, int start, int 
     if (crossover.allBandsKilled())
         for (int ch = 0; ch < chans; ++ch)
             juce::FloatVectorOperations::clear (buffer.getWritePointer (ch, start), n);
+    // The deck sends were taken before the crossover: they wait as long as
+    // the deck mix did in it, so echoes and the reverb follow the dry sound
+    // by their own times in either mode.
+    crossover.delayLikeOutput (0, anyDelaySend ? delaySendBuffer.getArrayOfWritePointers() : nullptr,
+                               delaySendBuffer.getNumChannels(), n);
+    crossover.delayLikeOutput (1, anyReverbSend ? reverbSendBuffer.getArrayOfWritePointers() : nullptr,
+                               reverbSendBuffer.getNumChannels(), n);
     if (clock != nullptr)
         clock->mark (StageClock::crossover);
 

@@ -176,15 +176,18 @@ TEST (CrossoverBands, KillsAndSolosOnASineInEachBand)
         { "solo and kill BASS", { 0, 1, 0, 0 }, { 0, 1, 0, 0 }, { 0, 0, 0, 0 } },
         { "kill all", { 1, 1, 1, 1 }, { 0, 0, 0, 0 }, { 0, 0, 0, 0 } },
     };
-    // Whole cycles in the 4800-sample window; each tone deep inside its band.
-    const double tones[4] = { 40.0, 600.0, 3500.0, 16000.0 };
+    // Whole cycles in the 4800-sample window; each tone deep inside its band,
+    // at least three times its nearest split away (after the bilinear warp):
+    // the bands add up in phase, so a killed band leaves its neighbours'
+    // slopes at its tone.
+    const double tones[4] = { 40.0, 600.0, 6000.0, 20000.0 };
     const auto input = sumOfSines ({ tones[0], tones[1], tones[2], tones[3] }, 9600, 0.2f);
 
     for (bool linearPhase : { true, false })
         for (const auto& c : cases)
         {
             SCOPED_TRACE (juce::String (linearPhase ? "linear phase, " : "IIR, ") + c.name);
-            Prepared p (linearPhase, { 200.0f, 1500.0f, 8000.0f });
+            Prepared p (linearPhase, { 200.0f, 2000.0f, 14000.0f });
             for (size_t b = 0; b < 4; ++b)
             {
                 p.x.bandKill[b].store (c.kill[b]);
@@ -346,5 +349,149 @@ TEST (CrossoverRealtime, NoAllocationOrLockWhileSplitsChange)
         EXPECT_EQ (allocations, 0u);
         EXPECT_EQ (locks, 0u);
         EXPECT_FALSE (vxm::test::hasNonFinite (block));
+    }
+}
+
+//==============================================================================
+namespace
+{
+// Whether a tone sits far enough from a split for a band's slope to leave it
+// alone: the IIR sections fall by octaves (after the bilinear warp), the
+// kernels over a fixed width in hertz.
+bool clearOfSplit (bool linearPhase, double tone, double split)
+{
+    if (linearPhase)
+        return std::abs (tone - split) >= 300.0;
+    const double pi = juce::MathConstants<double>::pi;
+    const double ratio = std::tan (pi * tone / fs) / std::tan (pi * split / fs);
+    return ratio >= 3.0 || ratio <= 1.0 / 3.0;
+}
+} // namespace
+
+TEST (CrossoverBands, EachFaderMovesOnlyItsOwnBand)
+{
+    // Whole cycles of each tone in the 4800-sample window.
+    const double tones[] = { 30.0, 150.0, 1000.0, 8000.0, 20000.0 };
+    constexpr float amplitude = 0.1f;
+    const auto input = sumOfSines ({ tones[0], tones[1], tones[2], tones[3], tones[4] }, 24000, amplitude);
+    auto levelsDb = [&] (CrossoverProcessor& x)
+    {
+        auto out = input;
+        processInBlocks (x, out);
+        std::array<double, 5> db {};
+        for (size_t t = 0; t < 5; ++t)
+            db[t] = juce::Decibels::gainToDecibels (toneAmplitude (out, 0, 19200, 4800, tones[t]) / amplitude);
+        return db;
+    };
+
+    for (bool linearPhase : { true, false })
+        for (std::array<float, 3> splits : { std::array<float, 3> { 90.0f, 200.0f, 4500.0f }, { 90.0f, 200.0f, 10000.0f } })
+        {
+            const juce::String where = juce::String (linearPhase ? "linear phase" : "IIR") + ", splits "
+                                       + juce::String (splits[0]) + "/" + juce::String (splits[1]) + "/" + juce::String (splits[2]);
+            Prepared flat (linearPhase, splits);
+            const auto reference = levelsDb (flat.x);
+            // Edges of each band; SUB reaches down to 0 Hz and HIGH up to Nyquist.
+            const double lower[4] = { 0.0, splits[0], splits[1], splits[2] };
+            const double upper[4] = { splits[0], splits[1], splits[2], fs };
+
+            struct Move { int band; float db; }; // band -1: every fader
+            for (const Move move : { Move { 0, -12.0f }, { 1, -12.0f }, { 2, -12.0f }, { 3, -12.0f }, { 0, 12.0f },
+                                     { 1, 12.0f }, { 2, 12.0f }, { 3, 12.0f }, { -1, -12.0f } })
+            {
+                Prepared p (linearPhase, splits);
+                for (int b = 0; b < 4; ++b)
+                    if (move.band < 0 || move.band == b)
+                        p.x.bandGainDb[(size_t) b].store (move.db);
+                const auto moved = levelsDb (p.x);
+
+                for (size_t t = 0; t < 5; ++t)
+                {
+                    const double f = tones[t];
+                    double expected = 0.0;
+                    bool judged = move.band < 0;
+                    if (move.band >= 0)
+                    {
+                        const auto b = (size_t) move.band;
+                        const bool inside = f > lower[b] && f < upper[b];
+                        const bool clearOfLower = b == 0 || clearOfSplit (linearPhase, f, lower[b]);
+                        const bool clearOfUpper = b == 3 || clearOfSplit (linearPhase, f, upper[b]);
+                        judged = inside ? clearOfLower && clearOfUpper : (f <= lower[b] ? clearOfLower : clearOfUpper);
+                        expected = inside ? move.db : 0.0;
+                    }
+                    else
+                    {
+                        expected = move.db;
+                    }
+                    if (judged)
+                        EXPECT_NEAR (moved[t] - reference[t], expected, 0.5)
+                            << where << ": " << (move.band < 0 ? "every band" : CrossoverProcessor::bandNames[(size_t) move.band])
+                            << " at " << move.db << " dB, tone " << f << " Hz";
+                }
+            }
+        }
+}
+
+TEST (CrossoverModes, SwitchingWhilePlayingNeverClicksAndBusesFollowTheOutput)
+{
+    // At unity the output is the input, delayed by the kernels' latency or
+    // not: a bus delayed like the output must match it sample for sample,
+    // before, during and after each switch, and no switch may step.
+    for (bool unity : { true, false })
+    {
+        SCOPED_TRACE (unity ? "bands at unity" : "a band at -6 dB");
+        Prepared p (true);
+        if (! unity)
+            p.x.bandGainDb[1].store (-6.0f);
+        constexpr int length = 48000 * 2;
+        const auto input = sumOfSines ({ 110.0, 440.0 }, length, 0.4f);
+        auto out = input, bus = input;
+        const float steepest = (float) (juce::MathConstants<double>::twoPi * (110.0 + 440.0) * 0.4 / fs);
+
+        int switches = 0;
+        for (int start = 0; start < length; start += blockSize)
+        {
+            // A switch every 0.3 s, and one half-way through a fade.
+            const int block = start / blockSize;
+            if (block % 56 == 20 || block == 24)
+            {
+                p.x.firMode.store (! p.x.firMode.load());
+                ++switches;
+            }
+            p.x.process (out.getArrayOfWritePointers(), 2, start, blockSize);
+            float* busChannels[2] = { bus.getWritePointer (0, start), bus.getWritePointer (1, start) };
+            p.x.delayLikeOutput (0, busChannels, 2, blockSize);
+        }
+        ASSERT_GE (switches, 6);
+
+        // The first kernel latency is the start-up silence of the delayed path.
+        juce::AudioBuffer<float> settled (2, length - 1024);
+        for (int ch = 0; ch < 2; ++ch)
+            settled.copyFrom (ch, 0, out, ch, 1024, length - 1024);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_LT (vxm::test::largestStep (settled, ch), steepest * 1.1f) << "channel " << ch;
+
+        if (unity)
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                    ASSERT_EQ (bus.getSample (ch, i), out.getSample (ch, i)) << "channel " << ch << " sample " << i;
+    }
+}
+
+TEST (CrossoverModes, ASwitchSettlesOnTheNewModeWithinAFewBlocks)
+{
+    for (bool toLinearPhase : { true, false })
+    {
+        SCOPED_TRACE (toLinearPhase ? "IIR to linear phase" : "linear phase to IIR");
+        Prepared p (! toLinearPhase);
+        const auto input = makeNoise (48000, 0.5f);
+        auto out = input;
+        p.x.firMode.store (toLinearPhase);
+        processInBlocks (p.x, out);
+        // After 100 ms the output is the new mode's own: the delayed input or the input.
+        const int lag = toLinearPhase ? CrossoverProcessor::firDelay : 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 4800; i < out.getNumSamples(); ++i)
+                ASSERT_EQ (out.getSample (ch, i), input.getSample (ch, i - lag)) << "channel " << ch << " sample " << i;
     }
 }

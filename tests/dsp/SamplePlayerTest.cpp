@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <thread>
 
@@ -103,8 +104,7 @@ TEST_F (SamplePlayerTest, PlaysTheSampleExactlyAtItsRate)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        // Written at another rate than the device's: played one file sample per output sample.
-        ASSERT_TRUE (player.loadFile (3, write ("pad.wav", c.monoFile ? mono : stereo, 22050.0)));
+        ASSERT_TRUE (player.loadFile (3, write ("pad.wav", c.monoFile ? mono : stereo)));
         auto& pad = player.pads[3];
         pad.setRate (c.rate);
         pad.loop.store (c.loop);
@@ -432,4 +432,160 @@ TEST_F (SamplePlayerTest, LoopedReadsFollowTheRateAtAnyBlockSize)
             player.stopPad (0);
             render (player, 1024);
         }
+}
+
+//==============================================================================
+namespace
+{
+// A tone written at fileRate for a given time; the pad plays it on a device
+// at deviceRate.
+struct ToneFile
+{
+    double hz, fileRate, seconds;
+};
+
+juce::AudioBuffer<float> makeTone (const ToneFile& t)
+{
+    return vxm::test::makeSine (t.hz, t.fileRate, (int) std::lround (t.seconds * t.fileRate), 0.5f, 2);
+}
+
+// Amplitude and phase of one frequency over [start, start + length) of a channel.
+std::complex<double> toneAt (const juce::AudioBuffer<float>& b, int start, int length, double hz, double rate)
+{
+    std::complex<double> acc;
+    for (int i = 0; i < length; ++i)
+        acc += (double) b.getSample (0, start + i) * std::polar (1.0, -juce::MathConstants<double>::twoPi * hz * (start + i) / rate);
+    return 2.0 * acc / (double) length;
+}
+
+// Where the tone ends: its last crest (the fade after a pad's end never
+// reaches that high).
+int soundingLength (const juce::AudioBuffer<float>& b, float level)
+{
+    for (int i = b.getNumSamples(); --i >= 0;)
+        if (std::abs (b.getSample (0, i)) > 0.9f * level)
+            return i + 1;
+    return 0;
+}
+} // namespace
+
+TEST_F (SamplePlayerTest, AFileAtAnotherRatePlaysAtItsOwnPitchAndLength)
+{
+    struct Case
+    {
+        ToneFile tone;
+        double deviceRate;
+    };
+    const Case cases[] = {
+        { { 3000.0, 44100.0, 0.5 }, 48000.0 }, { { 3000.0, 48000.0, 0.5 }, 44100.0 },
+        { { 3000.0, 44100.0, 0.5 }, 44100.0 }, { { 3000.0, 48000.0, 0.5 }, 48000.0 },
+        // Far apart: a low-rate file on a fast device, a fast file on a slow one.
+        { { 440.0, 22050.0, 0.5 }, 96000.0 }, { { 5000.0, 96000.0, 0.5 }, 44100.0 },
+    };
+    const float level = 0.5f * gainTimesVolume;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.tone.hz) + " Hz at " + juce::String (c.tone.fileRate) + " on a "
+                      + juce::String (c.deviceRate) + " device");
+        player.setSampleRate (c.deviceRate);
+        ASSERT_TRUE (player.loadFile (0, write ("tone.wav", makeTone (c.tone), c.tone.fileRate)));
+        player.startPad (0);
+        const auto out = render (player, (int) (c.deviceRate * (c.tone.seconds + 0.1)));
+
+        const double expectedLength = c.tone.seconds * c.deviceRate;
+        EXPECT_NEAR (soundingLength (out, level), expectedLength, c.deviceRate / c.tone.hz + 64.0);
+
+        // The tone is measured over whole cycles away from the ends: its own
+        // pitch, its own level, and nothing else besides.
+        const int start = (int) (0.1 * c.deviceRate);
+        const int window = (int) std::lround (std::floor (0.25 * c.tone.hz) * c.deviceRate / c.tone.hz);
+        juce::AudioBuffer<float> middle (1, window);
+        middle.copyFrom (0, 0, out, 0, start, window);
+        EXPECT_NEAR (vxm::test::estimateFrequency (middle, 0, c.deviceRate), c.tone.hz, c.tone.hz * 0.001);
+        const auto tone = toneAt (out, start, window, c.tone.hz, c.deviceRate);
+        EXPECT_NEAR (std::abs (tone), level, level * 0.01);
+        double residual = 0.0;
+        for (int i = 0; i < window; ++i)
+        {
+            const double phase = juce::MathConstants<double>::twoPi * c.tone.hz * (start + i) / c.deviceRate;
+            const double fitted = std::abs (tone) * std::cos (phase + std::arg (tone));
+            residual += std::pow (out.getSample (0, start + i) - fitted, 2.0);
+        }
+        EXPECT_LT (std::sqrt (residual / window), level * 0.001) << "more than the tone: distortion or aliasing";
+        player.clearPad (0);
+        render (player, 512);
+    }
+}
+
+TEST_F (SamplePlayerTest, ARateChangeWhileAPadPlaysGoesOnFromTheSameMoment)
+{
+    // The device stops, opens at the new rate and plays on: the tone keeps
+    // its pitch at each rate and the whole plays for the file's length.
+    const ToneFile t { 1000.0, 44100.0, 1.0 };
+    player.setSampleRate (48000.0);
+    ASSERT_TRUE (player.loadFile (2, write ("tone.wav", makeTone (t), t.fileRate)));
+    player.startPad (2);
+    const auto before = render (player, 12000);
+    player.setSampleRate (44100.0);
+    const auto after = render (player, 44100);
+
+    juce::AudioBuffer<float> steady (1, 8820);
+    steady.copyFrom (0, 0, after, 0, 4410, 8820);
+    EXPECT_NEAR (vxm::test::estimateFrequency (steady, 0, 44100.0), 1000.0, 1.0);
+    // A quarter of a second went by at 48 kHz; three quarters are left.
+    EXPECT_NEAR (soundingLength (after, 0.5f * gainTimesVolume), 0.75 * 44100.0, 50.0);
+    // The same moment of the tone, give or take a sample of either rate.
+    const float lastBefore = before.getSample (0, 11999), firstAfter = after.getSample (0, 0);
+    const float oneStep = (float) (juce::MathConstants<double>::twoPi * 1000.0 / 44100.0) * 0.5f * gainTimesVolume;
+    EXPECT_LT (std::abs (firstAfter - lastBefore), 2.0f * oneStep);
+}
+
+TEST_F (SamplePlayerTest, RateChangesDuringRenderingSwapBuffersWithoutTheAudioThreadFreeingOrLocking)
+{
+    // Rate changes normally come with the callback stopped; even between two
+    // blocks of a running one the swap must leave the audio thread alone.
+    for (int p = 0; p < SamplePlayer::numPads; ++p)
+    {
+        const ToneFile t { 200.0 + 50.0 * p, p % 2 == 0 ? 44100.0 : 48000.0, 2.0 };
+        ASSERT_TRUE (player.loadFile (p, write ("s" + juce::String (p) + ".wav", makeTone (t), t.fileRate)));
+        player.pads[(size_t) p].loop.store (true);
+        player.startPad (p);
+    }
+
+    std::atomic<bool> done { false };
+    std::atomic<int> changes { 0 };
+    std::thread device ([&]
+    {
+        const double rates[] = { 44100.0, 96000.0, 48000.0, 22050.0 };
+        for (int k = 0; k < 12; ++k)
+        {
+            player.setSampleRate (rates[k % 4]);
+            ++changes;
+        }
+        done.store (true);
+    });
+
+    juce::AudioBuffer<float> bus (2, 256);
+    std::size_t allocations = 0, frees = 0, locks = 0;
+    bool finite = true;
+    int blocks = 0;
+    while (! done.load() || blocks < 100)
+    {
+        vxm::test::RealtimeGuard guard;
+        player.renderBlock (bus, 256);
+        allocations += guard.allocations();
+        frees += guard.frees();
+        locks += guard.locks();
+        finite = finite && ! vxm::test::hasNonFinite (bus);
+        ++blocks;
+    }
+    device.join();
+
+    EXPECT_EQ (changes.load(), 12);
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (frees, 0u);
+    EXPECT_EQ (locks, 0u);
+    EXPECT_TRUE (finite);
+    for (int p = 0; p < SamplePlayer::numPads; ++p)
+        EXPECT_TRUE (player.pads[(size_t) p].playing.load()) << "pad " << p;
 }

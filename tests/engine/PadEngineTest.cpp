@@ -116,3 +116,22 @@ TEST_F (PadEngineTest, CallbackWithEveryPadSoundingNeitherAllocatesNorLocks)
     EXPECT_EQ (guard.locks(), 0u);
     EXPECT_TRUE (e.samplePlayer.anyPlaying());
 }
+
+TEST_F (PadEngineTest, APadKeepsItsPitchWhenTheDeviceOpensAtAnotherRate)
+{
+    // A 44.1 kHz tone: the engine prepared at 48 kHz, then at 44.1 kHz as a
+    // device opened at that rate would, then at 96 kHz.
+    const auto f = temp.file ("tone.wav");
+    ASSERT_TRUE (vxm::test::writeAudioFile (f, vxm::test::makeSine (3000.0, 44100.0, 88200, 0.2f), 44100.0, 32));
+    EngineHarness h (48000.0, 256);
+    ASSERT_TRUE (h->samplePlayer.loadFile (0, f));
+    h->samplePlayer.pads[0].loop.store (true);
+    for (double deviceRate : { 48000.0, 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (deviceRate);
+        h.prepare (deviceRate, 256);
+        h->samplePlayer.startPad (0);
+        const auto out = h.render ((int) (deviceRate * 0.2));
+        EXPECT_NEAR (vxm::test::estimateFrequency (out, 0, deviceRate), 3000.0, 3.0);
+    }
+}

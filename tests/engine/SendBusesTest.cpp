@@ -21,7 +21,8 @@ void PrintTo (const SendCase& c, std::ostream* os)
 
 // The send buses hold each deck x its send level, summed deck 1 first, for
 // every mix of switched-on sends; the cue at full level carries deck 1 as it
-// reached the buses.
+// reached the buses. The IIR crossover adds no latency, so the buses are
+// those of this block (the linear-phase one delays them like the deck mix).
 class SendBusesTest : public ::testing::TestWithParam<SendCase>
 {
 };
@@ -31,6 +32,7 @@ TEST_P (SendBusesTest, EachBusIsTheDecksTimesTheirLevels)
     const auto c = GetParam();
     EngineHarness h (48000.0, 256);
     auto& e = *h;
+    e.crossover.firMode.store (false);
     TempFolder folder;
     ASSERT_TRUE (playOnDeck1 (h, folder, makeNoise (48000, 0.5f, 2, 3)));
     const auto two = folder.file ("two.wav");
