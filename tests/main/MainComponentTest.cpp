@@ -160,26 +160,14 @@ TEST (MainLook, ScreenshotsWithOneAndTwoDecksInDarkAndLightThemes)
     writeAudioFile (one, makeSine (110.0, 48000.0, 8 * 48000), 48000.0);
     writeAudioFile (two, makeNoise (8 * 48000, 0.4f), 48000.0);
 
-    for (const auto& [themeName, settings] :
-         { std::pair { "dark", juce::String() },
-           std::pair { "cream-white", "<VexmoorSettings uiTheme=\"Custom\" customPalette=\""
-                                          + UiTheme::palette (UiTheme::creamWhite).toText() + "\"/>" } })
+    for (const auto* themeName : { "dark", "cream-white" })
     {
         SCOPED_TRACE (themeName);
-        auto settingsFile = vxm::settings::file();
-        settingsFile.getParentDirectory().createDirectory();
-        if (settings.isEmpty())
-            settingsFile.deleteFile();
-        else
-            settingsFile.replaceWithText (settings);
+        useScreenshotTheme (themeName);
 
         auto main = std::make_unique<MainComponent>();
         main->getEngine().prepareToPlay (256, 48000.0);
-        main->getDeck1Panel()->loadFile (one);
-        main->getDeck2Panel()->loadFile (two);
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return main->getDeck1Panel()->loadedName.isNotEmpty()
-                                                      && main->getDeck2Panel()->loadedName.isNotEmpty(); }));
-        pumpMessages (600);   // the band analysis
+        loadBothDecksForScreenshots (*main, one, two);
 
         main->singleDeckView = true;
         main->applyDeckLayout();

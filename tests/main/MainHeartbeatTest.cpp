@@ -214,18 +214,10 @@ TEST (HeartbeatLook, StationUnavailableScreenshotsInDarkAndLightThemes)
 {
     TempHome home;
     LookStateGuard look;
-    for (const auto& [themeName, settings] :
-         { std::pair { "dark", juce::String() },
-           std::pair { "cream-white", "<VexmoorSettings uiTheme=\"Custom\" customPalette=\""
-                                          + UiTheme::palette (UiTheme::creamWhite).toText() + "\"/>" } })
+    for (const auto* themeName : { "dark", "cream-white" })
     {
         SCOPED_TRACE (themeName);
-        auto settingsFile = vxm::settings::file();
-        settingsFile.getParentDirectory().createDirectory();
-        if (settings.isEmpty())
-            settingsFile.deleteFile();
-        else
-            settingsFile.replaceWithText (settings);
+        useScreenshotTheme (themeName);
 
         auto main = std::make_unique<MainComponent>();
         main->getEngine().prepareToPlay (256, 48000.0);

@@ -500,16 +500,6 @@ juce::Image windowWithMenu (juce::Component& main, juce::Component& menu)
     return image;
 }
 
-void useTheme (const char* name)
-{
-    auto settingsFile = vxm::settings::file();
-    settingsFile.getParentDirectory().createDirectory();
-    if (juce::String (name) == "dark")
-        settingsFile.deleteFile();
-    else
-        settingsFile.replaceWithText ("<VexmoorSettings uiTheme=\"Custom\" customPalette=\""
-                                      + UiTheme::palette (UiTheme::creamWhite).toText() + "\"/>");
-}
 } // namespace
 
 // The RADIO menu opened at its button over deck 1 in the radio view, for a
@@ -521,7 +511,7 @@ TEST (RadioMenuOnScreen, MenuOpenOverDeckOneInTheRadioView)
     for (const auto* theme : { "dark", "cream-white" })
     {
         SCOPED_TRACE (theme);
-        useTheme (theme);
+        useScreenshotTheme (theme);
         FakeRadioStations fakes;
         auto main = std::make_unique<MainComponent>();
         main->getEngine().prepareToPlay (256, 48000.0);

@@ -430,27 +430,15 @@ TEST (SmallWindowLook, ScreenshotsAtTheSmallSizesInBothViewsInDarkAndCreamWhite)
     const auto images = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                             .getParentDirectory().getChildFile ("main-images");
 
-    for (const auto& [themeName, settings] :
-         { std::pair { "dark", juce::String() },
-           std::pair { "cream-white", "<VexmoorSettings uiTheme=\"Custom\" customPalette=\""
-                                          + UiTheme::palette (UiTheme::creamWhite).toText() + "\"/>" } })
+    for (const auto* themeName : { "dark", "cream-white" })
     {
         SCOPED_TRACE (themeName);
-        auto settingsFile = vxm::settings::file();
-        settingsFile.getParentDirectory().createDirectory();
-        if (settings.isEmpty())
-            settingsFile.deleteFile();
-        else
-            settingsFile.replaceWithText (settings);
+        useScreenshotTheme (themeName);
 
         auto m = std::make_unique<MainComponent>();
         m->getEngine().prepareToPlay (256, 48000.0);
-        m->getDeck1Panel()->loadFile (one);
-        m->getDeck2Panel()->loadFile (two);
         m->getPlaylistPanel()->addFiles ({ one.getFullPathName(), two.getFullPathName() });
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return m->getDeck1Panel()->loadedName.isNotEmpty()
-                                                   && m->getDeck2Panel()->loadedName.isNotEmpty(); }));
-        pumpMessages (600);
+        loadBothDecksForScreenshots (*m, one, two);
 
         for (const auto size : { WindowSize { 1152, 648 }, WindowSize { 1229, 691 }, WindowSize { 1279, 720 } })
             for (const bool single : { true, false })

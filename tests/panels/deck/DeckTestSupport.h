@@ -2,6 +2,7 @@
 
 #include "look/LookTestSupport.h"
 #include "main/MainComponent.h"
+#include "persistence/SettingsFile.h"
 #include "support/FakeServices.h"
 #include "support/Fixtures.h"
 #include "support/PlayerHelpers.h"
@@ -12,6 +13,30 @@
 
 namespace vxm::test
 {
+// Each deck given its track, loaded and its bands analysed, so that both
+// waveforms draw in a screenshot.
+inline void loadBothDecksForScreenshots (MainComponent& m, const juce::File& one, const juce::File& two)
+{
+    m.getDeck1Panel()->loadFile (one);
+    m.getDeck2Panel()->loadFile (two);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return m.getDeck1Panel()->loadedName.isNotEmpty()
+                                               && m.getDeck2Panel()->loadedName.isNotEmpty(); }));
+    pumpMessages (600);
+}
+
+// The settings file a main component's screenshots in one theme start from:
+// none for "dark", Cream White's palette as the custom one for "cream-white".
+inline void useScreenshotTheme (const juce::String& name)
+{
+    auto settingsFile = vxm::settings::file();
+    settingsFile.getParentDirectory().createDirectory();
+    if (name == "dark")
+        settingsFile.deleteFile();
+    else
+        settingsFile.replaceWithText ("<VexmoorSettings uiTheme=\"Custom\" customPalette=\""
+                                      + UiTheme::palette (UiTheme::creamWhite).toText() + "\"/>");
+}
+
 // A press and release delivered straight to a component, as the mouse would.
 inline void pressOn (juce::Component& c, bool rightButton = false)
 {
