@@ -28,11 +28,6 @@ protected:
         pressAt (xover(), glyph.getX() + 2, glyph.getY() + 2);
     }
 
-    static void arrive (SettingsDrawer& d)
-    {
-        for (int i = 0; i < 200 && d.isAnimating(); ++i)
-            d.tick();
-    }
 
     // Time passes between the performer's clicks.
     void later() { clockMs += 1000; }

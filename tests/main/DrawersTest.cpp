@@ -51,11 +51,6 @@ protected:
         main->switchExtInputMode = [] (juce::Component& c, int mode) { dynamic_cast<StandInPanel&> (c).mode = mode; };
     }
 
-    static void arrive (SettingsDrawer& d)
-    {
-        for (int i = 0; i < 200 && d.isAnimating(); ++i)
-            d.tick();
-    }
 
     bool toggled (const char* caption) { return dynamic_cast<juce::Button*> (main->getHeaderControl (caption))->getToggleState(); }
     void setToggle (const char* caption, bool on)

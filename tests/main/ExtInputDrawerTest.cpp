@@ -21,11 +21,6 @@ protected:
         main->msClock = [this] { return clockMs; };
     }
 
-    static void arrive (SettingsDrawer& d)
-    {
-        for (int i = 0; i < 200 && d.isAnimating(); ++i)
-            d.tick();
-    }
 
     juce::Button& header (const char* caption) { return dynamic_cast<juce::Button&> (*main->getHeaderControl (caption)); }
     bool lit (const char* caption) { return header (caption).getToggleState(); }

@@ -12,11 +12,6 @@ using namespace vxm::test;
 
 namespace
 {
-void arrive (PlaylistDrawer& d)
-{
-    for (int i = 0; i < 200 && d.isAnimating(); ++i)
-        d.tick();
-}
 
 juce::MouseEvent dragEvent (juce::Component& c, juce::Point<float> where, juce::Point<float> downAt)
 {

@@ -228,17 +228,7 @@ struct LayoutAudit
     }
 };
 
-void arrive (SettingsDrawer& d)
-{
-    for (int i = 0; i < 200 && d.isAnimating(); ++i)
-        d.tick();
-}
 
-void arrive (PlaylistDrawer& d)
-{
-    for (int i = 0; i < 200 && d.isAnimating(); ++i)
-        d.tick();
-}
 
 struct WindowSize
 {

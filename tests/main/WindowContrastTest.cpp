@@ -7,6 +7,7 @@
 // and with the EQ and crossover rows open.
 
 #include "look/ContrastTestSupport.h"
+#include "support/UiTestSupport.h"
 #include "support/FakeServices.h"
 
 #include "look/DrawStylePanel.h"
@@ -108,12 +109,6 @@ protected:
             || dynamic_cast<MidiMappingEditor::Row*> (c) != nullptr;
     }
 
-    template <typename Drawer>
-    static void arrive (Drawer& d)
-    {
-        for (int i = 0; i < 200 && d.isAnimating(); ++i)
-            d.tick();
-    }
 
     void mainWindow (const ThemeCase& t)
     {

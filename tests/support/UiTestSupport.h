@@ -42,6 +42,14 @@ inline void bringToFront (juce::Component& window, int timeoutMs = 3000)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 }
 
+// Runs a drawer's slide to its end, as its timer would.
+template <typename Drawer>
+void arrive (Drawer& d)
+{
+    for (int i = 0; i < 200 && d.isAnimating(); ++i)
+        d.tick();
+}
+
 // Writes image as name.png into folder (made when missing), replacing an
 // older file of that name; returns the file.
 inline juce::File writePng (const juce::Image& image, const juce::File& folder, const juce::String& name)
