@@ -11,7 +11,7 @@ using namespace vxm::test;
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double graphRate = 48000.0;
 
 // What the scene is expected to have put to work while a test rendered.
 struct StagesSeen
@@ -60,7 +60,7 @@ TEST (FullGraphRealtime, NoAllocationOrLockWithEveryStageRunningAndParametersMov
     for (const Case c : { Case { 256, 13.0 }, Case { 64, 4.0 }, Case { 1024, 4.0 } })
     {
         SCOPED_TRACE (c.block);
-        FullGraphScene scene (rate, c.block);
+        FullGraphScene scene (graphRate, c.block);
         auto& e = scene.engine();
         juce::AudioBuffer<float> out (2, c.block);
         std::size_t allocations = 0, frees = 0, locks = 0;
@@ -69,7 +69,7 @@ TEST (FullGraphRealtime, NoAllocationOrLockWithEveryStageRunningAndParametersMov
         bool finite = true;
         StagesSeen seen;
 
-        const auto total = (juce::int64) (c.seconds * rate);
+        const auto total = (juce::int64) (c.seconds * graphRate);
         for (juce::int64 done = 0; done < total; done += c.block)
         {
             scene.moveParameters (done);
@@ -79,7 +79,7 @@ TEST (FullGraphRealtime, NoAllocationOrLockWithEveryStageRunningAndParametersMov
                 RealtimeGuard guard;
                 scene.renderBlock (out, c.block);
                 if ((guard.allocations() != 0 || guard.frees() != 0 || guard.locks() != 0) && firstFault < 0.0)
-                    firstFault = (double) done / rate;
+                    firstFault = (double) done / graphRate;
                 allocations += guard.allocations();
                 frees += guard.frees();
                 locks += guard.locks();
@@ -104,10 +104,10 @@ TEST (FullGraphRealtime, NoAllocationOrLockWithEveryStageRunningAndParametersMov
 // renders it in pieces, still without allocating.
 TEST (FullGraphRealtime, LongerDeviceBlocksAreRenderedInPiecesWithoutAllocating)
 {
-    FullGraphScene scene (rate, 256);
+    FullGraphScene scene (graphRate, 256);
     juce::AudioBuffer<float> out (2, 1000);
     std::size_t allocations = 0, frees = 0, locks = 0;
-    for (juce::int64 done = 0; done < (juce::int64) rate; done += 1000)
+    for (juce::int64 done = 0; done < (juce::int64) graphRate; done += 1000)
     {
         scene.moveParameters (done);
         scene.deliverInput (1000);
@@ -134,8 +134,8 @@ TEST (FullGraphRealtime, LongerDeviceBlocksAreRenderedInPiecesWithoutAllocating)
 TEST (FullGraphRace, MessageThreadWritesParametersWhileAnotherThreadRenders)
 {
     constexpr int block = 256;
-    FullGraphScene scene (rate, block);
-    const auto total = (juce::int64) (11.0 * rate);
+    FullGraphScene scene (graphRate, block);
+    const auto total = (juce::int64) (11.0 * graphRate);
     std::atomic<juce::int64> rendered { 0 };
     std::atomic<bool> finite { true };
 

@@ -10,7 +10,7 @@ using vxm::test::EngineHarness;
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double padRate = 48000.0;
 
 class PadEngineTest : public ::testing::Test
 {
@@ -19,7 +19,7 @@ protected:
     void loadBurst (AudioEngine& e, int pad, float amplitude)
     {
         const auto f = temp.file ("burst" + juce::String (pad) + ".wav");
-        ASSERT_TRUE (vxm::test::writeAudioFile (f, vxm::test::makeSine (1000.0, rate, 4800, amplitude), rate, 32));
+        ASSERT_TRUE (vxm::test::writeAudioFile (f, vxm::test::makeSine (1000.0, padRate, 4800, amplitude), padRate, 32));
         ASSERT_TRUE (e.samplePlayer.loadFile (pad, f));
         e.samplePlayer.pads[(size_t) pad].setGain (1.0f);
         e.samplePlayer.volume.store (1.0f);
@@ -36,14 +36,14 @@ TEST_F (PadEngineTest, DryPadsReachTheMasterAndTheDelaySendScalesTheirEcho)
     for (int k = 0; k < 3; ++k)
     {
         SCOPED_TRACE (sends[k]);
-        EngineHarness h (rate, 256);
+        EngineHarness h (padRate, 256);
         h->mainDelay.wowDepth.store (0.0f);
         h->mainDelay.flutterDepth.store (0.0f);
         h->padDelaySend.store (sends[k]);
         loadBurst (*h, 0, 0.05f);
         h->samplePlayer.startPad (0);
 
-        const auto out = h.render ((int) (0.48 * rate));
+        const auto out = h.render ((int) (0.48 * padRate));
         const float dry = 0.05f / std::sqrt (2.0f);
         EXPECT_NEAR (vxm::test::rms (out, 0, 480, 3840), dry, 2e-4f);
         EXPECT_NEAR (vxm::test::rms (out, 1, 480, 3840), dry, 2e-4f);
@@ -57,7 +57,7 @@ TEST_F (PadEngineTest, DryPadsReachTheMasterAndTheDelaySendScalesTheirEcho)
 
 TEST_F (PadEngineTest, PadsReachTheReverbOnlyWhileADeckSendIsOn)
 {
-    EngineHarness h (rate, 256);
+    EngineHarness h (padRate, 256);
     auto& e = *h;
     e.reverb.bandLow.store (true);
     e.reverb.applyInputBands();
@@ -93,7 +93,7 @@ TEST_F (PadEngineTest, PadsReachTheReverbOnlyWhileADeckSendIsOn)
 
 TEST_F (PadEngineTest, CallbackWithEveryPadSoundingNeitherAllocatesNorLocks)
 {
-    EngineHarness h (rate, 256);
+    EngineHarness h (padRate, 256);
     auto& e = *h;
     e.reverb.deck1SendOn.store (true);
     for (int p = 0; p < SamplePlayer::numPads; ++p)

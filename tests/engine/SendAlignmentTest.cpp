@@ -12,7 +12,7 @@ using vxm::test::EngineHarness;
 // the deck sends feed must wait as long.
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double deviceRate = 48000.0;
 constexpr int burstAt = 24000;
 
 // A 2 kHz burst of 2 ms under a Hann window, alone in half a second of silence.
@@ -24,7 +24,7 @@ juce::AudioBuffer<float> makeBurst (int length)
     for (int i = 0; i < n; ++i)
     {
         const double w = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (n - 1));
-        const float x = (float) (0.5 * w * std::sin (juce::MathConstants<double>::twoPi * 2000.0 * i / rate));
+        const float x = (float) (0.5 * w * std::sin (juce::MathConstants<double>::twoPi * 2000.0 * i / deviceRate));
         for (int ch = 0; ch < 2; ++ch)
             b.setSample (ch, burstAt + i, x);
     }
@@ -38,14 +38,14 @@ enum class Send { none, delay, reverb };
 juce::AudioBuffer<float> renderBurst (bool linearPhase, Source source, Send send, float delayMs, int length)
 {
     vxm::test::TempFolder folder;
-    EngineHarness h (rate, 256);
+    EngineHarness h (deviceRate, 256);
     auto& e = *h;
     e.crossover.firMode.store (linearPhase);
     e.mainDelay.wowDepth.store (0.0f);
     e.mainDelay.flutterDepth.store (0.0f);
     e.mainDelay.setTime (delayMs);
     // Prepared again so the delay starts at its time rather than gliding there.
-    h.prepare (rate, 256);
+    h.prepare (deviceRate, 256);
 
     const auto burst = makeBurst (length);
     if (source == Source::deck)
@@ -59,7 +59,7 @@ juce::AudioBuffer<float> renderBurst (bool linearPhase, Source source, Send send
     else
     {
         const auto f = folder.file ("pad.wav");
-        if (! vxm::test::writeAudioFile (f, burst, rate, 32) || ! e.samplePlayer.loadFile (0, f))
+        if (! vxm::test::writeAudioFile (f, burst, deviceRate, 32) || ! e.samplePlayer.loadFile (0, f))
             return {};
         e.padDelaySend.store (send == Send::delay ? 1.0f : 0.0f);
         // The pads reach the reverb through the largest deck send.
@@ -104,7 +104,7 @@ TEST (SendAlignment, TheFirstEchoFollowsTheDrySoundByTheDelayTimeInBothCrossover
             {
                 SCOPED_TRACE (juce::String (source == Source::deck ? "deck, " : "pad, ") + juce::String (delayMs) + " ms, "
                               + (linearPhase ? "linear phase" : "IIR"));
-                const int length = burstAt + (int) (rate * 1.5);
+                const int length = burstAt + (int) (deviceRate * 1.5);
                 const auto dry = renderBurst (linearPhase, source, Send::none, delayMs, length);
                 const auto withEcho = renderBurst (linearPhase, source, Send::delay, delayMs, length);
                 ASSERT_EQ (withEcho.getNumSamples(), length);
@@ -112,11 +112,11 @@ TEST (SendAlignment, TheFirstEchoFollowsTheDrySoundByTheDelayTimeInBothCrossover
 
                 const int dryAt = peakIndex (dry, 0, burstAt + 2400);
                 ASSERT_GT (std::abs (dry.getSample (0, dryAt)), 0.1f);
-                const int delay = (int) std::lround (delayMs * rate / 1000.0);
+                const int delay = (int) std::lround (delayMs * deviceRate / 1000.0);
                 const int echoAt = peakIndex (wet, dryAt + delay - 2400, dryAt + delay + 2400);
                 ASSERT_GT (std::abs (wet.getSample (0, echoAt)), 0.01f);
                 // The tape's filters may smear the burst by a fraction of a millisecond.
-                EXPECT_NEAR ((echoAt - dryAt) * 1000.0 / rate, delayMs, 0.5);
+                EXPECT_NEAR ((echoAt - dryAt) * 1000.0 / deviceRate, delayMs, 0.5);
                 // Nothing of the echo comes before it.
                 EXPECT_LT (wet.getMagnitude (0, dryAt, delay - 480), 0.002f);
             }
