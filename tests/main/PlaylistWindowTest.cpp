@@ -604,7 +604,11 @@ TEST_F (PlaylistOnScreen, ClicksAddPlayPopOutAndPause)
     EXPECT_FALSE (main->getPlaylistDrawer()->isOpen());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return pl.getParentComponent() == main.get(); }, 3000));
 
-    // "^" opens it; its own press is no press outside.
+    // "^" opens it; its own press is no press outside. The window has the
+    // keyboard first (a busy window manager can be slow to give it), so the
+    // panel can take the keys as it pops out.
+    vxm::test::bringToFront (*main);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return main->getPeer()->isFocused(); }, 5000));
     click (main->getPopOutButton());
     pumpMessages (50);
     auto& drawer = *main->getPlaylistDrawer();
