@@ -109,6 +109,7 @@ void settleDeckRequests (AudioEngine& e)
 
 //==============================================================================
 AudioEngine::AudioEngine()
+    : juce::AudioAppComponent (ownDeviceManager)
 {
     {
         const auto& first = builtInRadioStations()[0];

@@ -22,6 +22,7 @@
 #include "engine/RadioStreamer.h"
 #include "engine/SessionRecorder.h"
 #include "engine/StageClock.h"
+#include "platform/LostDeviceKeeper.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -29,9 +30,16 @@
 #include <atomic>
 #include <functional>
 
+// The engine's device manager, built before the audio component that uses it.
+struct EngineDeviceManager
+{
+    KeepingDeviceManager ownDeviceManager;
+};
+
 // The one audio object: owns every processor and renders the whole mix in
 // one callback per device block. Large: only ever created on the heap.
-class AudioEngine : public juce::AudioAppComponent,
+class AudioEngine : private EngineDeviceManager,
+                    public juce::AudioAppComponent,
                     public juce::ChangeListener
 {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Realtime.h"
+#include "platform/LostDeviceKeeper.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -49,7 +50,7 @@ public:
     int getTargetFrames() const noexcept;
 
     bool initialised = false;
-    juce::AudioDeviceManager outputDevices;
+    KeepingDeviceManager outputDevices;
     std::atomic<bool> open { false };
     std::atomic<float> gain { 0.8f };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Realtime.h"
+#include "platform/LostDeviceKeeper.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -29,7 +30,7 @@ public:
     std::function<void()> onEvent;        // microphone access was refused
 
     juce::String deviceName;
-    juce::AudioDeviceManager captureDeviceManager;
+    KeepingDeviceManager captureDeviceManager;
     // The device is open with this manager as its callback. Written on the
     // message thread, read by the engine's audio thread.
     std::atomic<bool> isOpen { false };

@@ -349,8 +349,11 @@ TEST (AudioOutputLoss, TheServerStoppedAndStartedAgainWhileADeckPlaysAndRecRuns)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder.totalFrames.load() > (juce::int64) (1.2 * jack.sampleRate); }, 5000));
 
     // The server dies.
+    const int keptBefore = KeepingDeviceType::keptDeviceCount();
     ASSERT_TRUE (TestJackServer::stop (SIGKILL));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return main->getOutputBannerTitle() == "AUDIO OUTPUT LOST"; }, 3000));
+    EXPECT_EQ (KeepingDeviceType::keptDeviceCount(), keptBefore + 1)
+        << "the dead device is kept: the JACK library calls it back after the program let it go";
     EXPECT_TRUE (main->getOutputBannerText().startsWith ("\"" + jack.name + "\" (JACK) stopped.")) << main->getOutputBannerText();
     EXPECT_EQ (engine.outputLevelLeft.load(), 0.0f) << "nothing is heard: the meters say so";
     pumpMessages (300);
